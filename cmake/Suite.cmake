@@ -1,0 +1,77 @@
+# Warnings, sanitizers and the helpers that every folder uses to declare
+# tests, fuzz targets and benchmarks.
+
+set(SUITE_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
+    -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
+if(ESEQ_WERROR)
+  list(APPEND SUITE_WARNINGS -Werror)
+endif()
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${SUITE_WARNINGS}>")
+
+if(ESEQ_SANITIZE OR ESEQ_FUZZ)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(ESEQ_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  set(ESEQ_TESTS OFF)
+endif()
+
+if(WIN32)
+  # Statically linked, so the .exe files run on any Windows without DLLs.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601 _WIN32_IE=0x0600 NOMINMAX)
+endif()
+
+if(ESEQ_TESTS)
+  if(WIN32)
+    # Debian's googletest package ships sources; build them with the cross compiler.
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  else()
+    find_package(GTest REQUIRED)
+  endif()
+endif()
+
+if(ESEQ_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# suite_test(NAME SOURCES ... LIBS ... [LABELS ...])
+# A GoogleTest program, run by ctest natively or under Wine in the windows build.
+function(suite_test name)
+  if(NOT ESEQ_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "ESEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ESEQ_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    LABELS "${T_LABELS}")
+endfunction()
+
+# suite_fuzz(NAME SOURCES ... LIBS ...): a libFuzzer target, only in the fuzz build.
+function(suite_fuzz name)
+  if(NOT ESEQ_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY SUITE_FUZZ_TARGETS ${name})
+endfunction()
+
+# suite_bench(NAME SOURCES ... LIBS ...): a Google Benchmark program.
+function(suite_bench name)
+  if(NOT ESEQ_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
+endfunction()

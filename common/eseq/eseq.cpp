@@ -1,0 +1,160 @@
+#include "eseq.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace eseq {
+
+namespace {
+
+constexpr size_t kSignatureOffset = 0x07;
+
+bool signatureIs(std::span<const uint8_t> file, const char (&sig)[9]) {
+  return file.size() >= kSignatureOffset + 8 &&
+         std::memcmp(file.data() + kSignatureOffset, sig, 8) == 0;
+}
+
+// Bytes a wait record occupies inside a SysEx message (status included).
+size_t waitLength(uint8_t status) { return status == kShortWait ? 2 : 3; }
+
+}  // namespace
+
+FileKind classify(std::span<const uint8_t> file) {
+  if (signatureIs(file, "COM-ESEQ")) return FileKind::Song;
+  if (signatureIs(file, "PIANODIR")) return FileKind::PlayList;
+  return FileKind::NotEseq;
+}
+
+std::array<uint8_t, kHeaderSize> newSongHeader() {
+  std::array<uint8_t, kHeaderSize> h{};
+  h[0x00] = kFileMark;
+  std::memcpy(&h[0x07], "COM-ESEQ", 8);
+  const uint8_t fixed17[] = {0x80, 0x00, 0x40, 0x00, 0x50, 0x00};
+  std::memcpy(&h[0x17], fixed17, sizeof fixed17);
+  const uint8_t fixed23[] = {0x01, 0x58, 0x00, 0x00};
+  std::memcpy(&h[0x23], fixed23, sizeof fixed23);
+  std::memset(&h[0x27], ' ', 8);
+  std::memcpy(&h[0x2F], "FIL", 3);
+  h[0x33] = 0x58;
+  h[0x34] = 0x04;
+  h[0x35] = 0x04;
+  const uint8_t fixed43[] = {0x00, 0x77, 0x00, 0x00, 0x10, 0x7F, 0x00, 0x00, 0x41, 0x01, 0x00, 0x00};
+  std::memcpy(&h[0x43], fixed43, sizeof fixed43);
+  h[0x4F] = 0x80;
+  std::memset(&h[0x57], ' ', 32);
+  return h;
+}
+
+bool hasTitle(std::span<const uint8_t, 32> title) {
+  return std::any_of(title.begin(), title.end(), [](uint8_t b) { return b != 0x00 && b != 0x20; });
+}
+
+void encodeWait(uint32_t ticks, bytes::ByteWriter& out) {
+  while (ticks > kMaxLongWait) {
+    out.put({kLongWait, 0x7F, 0x7F});
+    ticks -= kMaxLongWait;
+  }
+  if (ticks == 0) return;
+  if (ticks <= 127)
+    out.put({kShortWait, uint8_t(ticks)});
+  else
+    out.put({kLongWait, uint8_t(ticks & 0x7F), uint8_t(ticks >> 7)});
+}
+
+std::vector<uint8_t> encodeWait(uint32_t ticks) {
+  // 3 bytes per 16383 ticks, plus a final record.
+  std::vector<uint8_t> buf(3 * (ticks / kMaxLongWait) + 3);
+  bytes::ByteWriter w(buf);
+  encodeWait(ticks, w);
+  buf.resize(w.size());
+  return buf;
+}
+
+uint32_t decodeWait(uint8_t status, const uint8_t* data) {
+  if (status == kShortWait) return data[0];
+  return uint32_t(data[0] & 0x7F) + 128u * data[1];
+}
+
+WalkResult RecordWalker::next(Record& rec) {
+  if (ended_) return WalkResult::End;
+  const size_t size = file_.size();
+  if (pos_ >= size) return WalkResult::Truncated;
+
+  const uint8_t* p = file_.data();
+  rec = Record{};
+  rec.offset = pos_;
+  rec.status = p[pos_];
+  size_t dataLen = 0;
+  const uint8_t s = rec.status;
+
+  if (s < 0x80) {
+    rec.kind = RecordKind::Stray;
+  } else if (s < 0xF0) {
+    rec.kind = RecordKind::Channel;
+    dataLen = channelDataBytes(s);
+  } else {
+    switch (s) {
+      case kSysEx: {
+        // Up to and including F7; waits inside carry data bytes that may
+        // look like F7, so they are stepped over whole.
+        size_t i = pos_ + 1;
+        for (;;) {
+          if (i >= size) return WalkResult::Truncated;
+          uint8_t b = p[i];
+          if (b == kSysExEnd) break;
+          if (b == kShortWait || b == kLongWait) {
+            size_t n = waitLength(b);
+            if (n > size - i) return WalkResult::Truncated;
+            i += n;
+          } else {
+            ++i;
+          }
+        }
+        rec.kind = RecordKind::SysEx;
+        dataLen = i + 1 - (pos_ + 1);
+        break;
+      }
+      case kStartMark: rec.kind = RecordKind::StartMark; dataLen = 1; break;
+      case kEndMark: rec.kind = RecordKind::EndMark; ended_ = true; break;
+      case kShortWait: rec.kind = RecordKind::ShortWait; dataLen = 1; break;
+      case kLongWait: rec.kind = RecordKind::LongWait; dataLen = 2; break;
+      case kTempoRatio: rec.kind = RecordKind::TempoRatio; dataLen = 2; break;
+      case kPrefixRecord: rec.kind = RecordKind::Prefix; dataLen = 1; break;
+      default: rec.kind = RecordKind::Undefined; break;
+    }
+  }
+
+  if (dataLen > size - (pos_ + 1)) return WalkResult::Truncated;
+  rec.data = file_.subspan(pos_ + 1, dataLen);
+  if (rec.kind == RecordKind::ShortWait || rec.kind == RecordKind::LongWait)
+    rec.ticks = decodeWait(s, rec.data.data());
+  pos_ += 1 + dataLen;
+  return WalkResult::Record;
+}
+
+bool SysExPackets::next(SysExPacket& packet) {
+  if (done_) return false;
+  const size_t start = pos_;
+  // The walker has checked the layout; still, stay inside the span.
+  while (pos_ < data_.size()) {
+    uint8_t b = data_[pos_];
+    if (b == kSysExEnd) {
+      packet = SysExPacket{data_.subspan(start, pos_ + 1 - start), false, 0};
+      done_ = true;
+      pos_ += 1;
+      return true;
+    }
+    if (b == kShortWait || b == kLongWait) {
+      size_t n = waitLength(b);
+      if (n > data_.size() - pos_) break;
+      packet = SysExPacket{data_.subspan(start, pos_ - start), true, decodeWait(b, &data_[pos_ + 1])};
+      pos_ += n;
+      return true;
+    }
+    ++pos_;
+  }
+  done_ = true;
+  return false;
+}
+
+}  // namespace eseq

@@ -1,0 +1,205 @@
+// The E-SEQ song file: the 119-byte header, its 80-byte song entry, the
+// records of the event stream and the wait encoding. Pure functions over
+// bytes; nothing here touches a file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+#include "bytes.h"
+
+namespace eseq {
+
+inline constexpr size_t kHeaderSize = 0x77;  // 119
+inline constexpr size_t kSongEntryOffset = 0x27;
+inline constexpr size_t kSongEntrySize = 80;
+inline constexpr size_t kStreamOffset = kHeaderSize;
+inline constexpr size_t kDelayBeforeOffset = 0x79;  // right after F1 nn
+inline constexpr uint8_t kFileMark = 0xFE;
+inline constexpr uint8_t kWriteProtectBit = 0x80;
+inline constexpr uint16_t kMaxLongWait = 16383;
+
+// Record status bytes.
+inline constexpr uint8_t kSysEx = 0xF0;
+inline constexpr uint8_t kStartMark = 0xF1;
+inline constexpr uint8_t kEndMark = 0xF2;
+inline constexpr uint8_t kShortWait = 0xF3;
+inline constexpr uint8_t kLongWait = 0xF4;
+inline constexpr uint8_t kSysExEnd = 0xF7;
+inline constexpr uint8_t kTempoRatio = 0xFB;
+inline constexpr uint8_t kPrefixRecord = 0xFF;
+
+// Song types as stored in songType.
+enum SongType : uint8_t { Solo = 0, LRSplit = 1, Ensemble = 2 };
+
+enum class FileKind { Song, PlayList, NotEseq };
+
+// Song when the signature reads "COM-ESEQ", play-list index for "PIANODIR";
+// a file too short to hold the signature is neither.
+FileKind classify(std::span<const uint8_t> file);
+
+// Field access over the 80-byte song entry (fileName .. titleLine2). B is
+// uint8_t for read-write access or const uint8_t for read-only access.
+template <class B>
+class SongEntryAccess {
+ public:
+  static constexpr bool kWritable = !std::is_const_v<B>;
+
+  explicit SongEntryAccess(B* entry) : e_(entry) {}
+
+  std::span<B, 8> fileName() const { return std::span<B, 8>(e_ + 0x00, 8); }
+  std::span<B, 3> fileExt() const { return std::span<B, 3>(e_ + 0x08, 3); }
+  uint8_t tempoCode() const { return e_[0x0C]; }
+  uint32_t songTicks() const { return bytes::readU32LE(e_ + 0x10); }
+  uint16_t tailOffset() const { return bytes::readU16BE(e_ + 0x1A); }
+  uint8_t songFlags() const { return e_[0x28]; }
+  bool writeProtected() const { return (e_[0x28] & kWriteProtectBit) != 0; }
+  uint8_t songType() const { return e_[0x29]; }
+  std::span<B, 16> titleLine1() const { return std::span<B, 16>(e_ + 0x30, 16); }
+  std::span<B, 16> titleLine2() const { return std::span<B, 16>(e_ + 0x40, 16); }
+  // Both title lines as one 32-byte title.
+  std::span<B, 32> title() const { return std::span<B, 32>(e_ + 0x30, 32); }
+  std::span<B, kSongEntrySize> raw() const { return std::span<B, kSongEntrySize>(e_, kSongEntrySize); }
+
+  void setTempoCode(uint8_t v) const requires kWritable { e_[0x0C] = v; }
+  void setSongTicks(uint32_t v) const requires kWritable { bytes::writeU32LE(e_ + 0x10, v); }
+  void setTailOffset(uint16_t v) const requires kWritable { bytes::writeU16BE(e_ + 0x1A, v); }
+  void setSongFlags(uint8_t v) const requires kWritable { e_[0x28] = v; }
+  void setWriteProtected(bool on) const requires kWritable {
+    e_[0x28] = on ? uint8_t(e_[0x28] | kWriteProtectBit) : uint8_t(e_[0x28] & ~kWriteProtectBit);
+  }
+  void setSongType(uint8_t v) const requires kWritable { e_[0x29] = v; }
+
+ protected:
+  B* e_;
+};
+
+// Field access over the whole 119-byte header; the song-entry fields come
+// from the entry that starts at 0x27.
+template <class B>
+class HeaderAccess : public SongEntryAccess<B> {
+ public:
+  using SongEntryAccess<B>::kWritable;
+
+  explicit HeaderAccess(B* header) : SongEntryAccess<B>(header + kSongEntryOffset), h_(header) {}
+
+  uint8_t fileMark() const { return h_[0x00]; }
+  uint32_t fileLength() const { return bytes::readU32LE(h_ + 0x03); }
+  std::span<B, 8> signature() const { return std::span<B, 8>(h_ + 0x07, 8); }
+  std::span<B, 8> comment() const { return std::span<B, 8>(h_ + 0x0F, 8); }
+  uint32_t eventLength() const { return bytes::readU32LE(h_ + 0x1F); }
+  SongEntryAccess<B> songEntry() const { return SongEntryAccess<B>(h_ + kSongEntryOffset); }
+  std::span<B, kHeaderSize> raw() const { return std::span<B, kHeaderSize>(h_, kHeaderSize); }
+
+  void setFileMark(uint8_t v) const requires kWritable { h_[0x00] = v; }
+  void setFileLength(uint32_t v) const requires kWritable { bytes::writeU32LE(h_ + 0x03, v); }
+  void setEventLength(uint32_t v) const requires kWritable { bytes::writeU32LE(h_ + 0x1F, v); }
+
+ private:
+  B* h_;
+};
+
+// EseqHeader edits a header in place; ConstEseqHeader only reads it. Both
+// need at least kHeaderSize bytes behind the pointer.
+using EseqHeader = HeaderAccess<uint8_t>;
+using ConstEseqHeader = HeaderAccess<const uint8_t>;
+using SongEntry = SongEntryAccess<uint8_t>;
+using ConstSongEntry = SongEntryAccess<const uint8_t>;
+
+// (fileLength - 1) AND 0x7FF.
+inline uint16_t tailOffsetFor(uint32_t fileLength) { return uint16_t((fileLength - 1) & 0x7FF); }
+
+// The header every new song starts from: the fixed values, fileName and
+// both title lines as spaces, computed fields 0.
+std::array<uint8_t, kHeaderSize> newSongHeader();
+
+// True when the 32 title bytes hold anything other than 0x00 and 0x20.
+bool hasTitle(std::span<const uint8_t, 32> title);
+
+// ---- Waits ----
+
+// The records for a wait of n ticks: nothing for 0, F3 n up to 127,
+// F4 lo hi up to 16383, and runs of F4 7F 7F for the rest.
+void encodeWait(uint32_t ticks, bytes::ByteWriter& out);
+std::vector<uint8_t> encodeWait(uint32_t ticks);
+
+// Tick count of a ShortWait (F3 n) or LongWait (F4 lo hi) record whose
+// bytes start at the status. The LongWait's high byte is taken whole.
+uint32_t decodeWait(uint8_t status, const uint8_t* data);
+
+// ---- Record walker ----
+
+enum class RecordKind {
+  Channel,     // 8n..En: data holds 1 or 2 bytes, not checked
+  SysEx,       // F0 .. F7; see SysExPackets for the waits inside
+  StartMark,   // F1 nn
+  EndMark,     // F2
+  ShortWait,   // F3 n
+  LongWait,    // F4 lo hi
+  TempoRatio,  // FB lo hi
+  Prefix,      // FF nn
+  Undefined,   // F5..FA, FC..FE: the status alone
+  Stray,       // a byte below 0x80 where a status was expected
+};
+
+struct Record {
+  size_t offset = 0;  // of the status (or stray) byte
+  uint8_t status = 0;
+  RecordKind kind = RecordKind::Stray;
+  std::span<const uint8_t> data;  // the bytes after the status (for SysEx up to and including F7)
+  uint32_t ticks = 0;             // waits only
+};
+
+enum class WalkResult { Record, End, Truncated };
+
+// Walks the stream from a start offset. next() yields each record in turn;
+// End comes after the EndMark has been yielded, Truncated when the data
+// ends before a record is complete or before any EndMark. It never reads
+// past the span.
+class RecordWalker {
+ public:
+  explicit RecordWalker(std::span<const uint8_t> file, size_t start = kStreamOffset)
+      : file_(file), pos_(start) {}
+
+  WalkResult next(Record& rec);
+  size_t position() const { return pos_; }
+
+ private:
+  std::span<const uint8_t> file_;
+  size_t pos_;
+  bool ended_ = false;
+};
+
+// Number of data bytes that follow a channel status (8n..En).
+inline size_t channelDataBytes(uint8_t status) {
+  uint8_t hi = status & 0xF0;
+  return (hi == 0xC0 || hi == 0xD0) ? 1 : 2;
+}
+
+// Splits the data of a SysEx record (bytes after F0, through F7) into the
+// runs of message bytes and the waits that cut them. Each packet is the
+// bytes before the next wait or F7 (F7 included in the last packet); the
+// wait that ends a packet is given in ticks (0 for the last).
+struct SysExPacket {
+  std::span<const uint8_t> bytes;
+  bool endsWithWait = false;
+  uint32_t waitTicks = 0;
+};
+
+class SysExPackets {
+ public:
+  explicit SysExPackets(std::span<const uint8_t> data) : data_(data) {}
+  // False after the packet that ends with F7 has been given.
+  bool next(SysExPacket& packet);
+
+ private:
+  std::span<const uint8_t> data_;
+  size_t pos_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace eseq

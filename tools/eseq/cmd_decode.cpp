@@ -1,0 +1,7 @@
+#include "commands.h"
+
+namespace cli {
+
+int runDecode(Args) { return fail("not available yet"); }
+
+}  // namespace cli

@@ -1,0 +1,7 @@
+#include "commands.h"
+
+namespace cli {
+
+int runEncode(Args) { return fail("not available yet"); }
+
+}  // namespace cli

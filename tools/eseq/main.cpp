@@ -1,0 +1,56 @@
+// eseq: the suite's conversions and disk jobs from the command line.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+
+namespace cli {
+
+int fail(std::string_view message) {
+  std::fprintf(stderr, "eseq: %.*s\n", int(message.size()), message.data());
+  return 1;
+}
+
+int usage(std::string_view line) {
+  std::fprintf(stderr, "usage: %.*s\n", int(line.size()), line.data());
+  return 2;
+}
+
+}  // namespace cli
+
+namespace {
+
+struct Subcommand {
+  std::string_view name;
+  int (*run)(cli::Args);
+  std::string_view summary;
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"decode", cli::runDecode, "decode SONG [-o OUT]        E-SEQ song to MIDI file"},
+    {"encode", cli::runEncode, "encode MIDI...              MIDI files to E-SEQ songs"},
+    {"index", cli::runIndex, "index DIR [COMMAND ...]     show or change a disk's PIANODIR.FIL"},
+    {"song", cli::runSong, "song FILE [OPTIONS]         show or edit a song's header"},
+    {"rename", cli::runRename, "rename OLD NEW              rename a song file"},
+    {"touch", cli::runTouch, "touch NAME... --time T      set files' last-modified time"},
+    {"velocity", cli::runVelocity, "velocity FILE [--min V] [--max V]  show or remap velocities"},
+};
+
+int printUsage() {
+  std::fprintf(stderr, "usage: eseq COMMAND [ARGS]\n");
+  for (const auto& s : kSubcommands)
+    std::fprintf(stderr, "  eseq %.*s\n", int(s.summary.size()), s.summary.data());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return printUsage();
+  std::string_view name = argv[1];
+  std::vector<std::string_view> args(argv + 2, argv + argc);
+  for (const auto& s : kSubcommands)
+    if (s.name == name) return s.run(args);
+  return printUsage();
+}
