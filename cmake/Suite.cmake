@@ -75,3 +75,19 @@ function(suite_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
 endfunction()
+
+# suite_art(TARGET SOURCE OUTPUT): makes OUTPUT (.ico, .cur or .bmp) from the
+# text pixel map SOURCE at build time, for the .rc files of TARGET.
+find_package(Python3 COMPONENTS Interpreter)
+function(suite_art target source output)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${output})
+  add_custom_command(OUTPUT ${out}
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/art/mkart.py
+            ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${out}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/art/mkart.py
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+  # windres looks for the files named in the .rc in the include path.
+  set_property(TARGET ${target} APPEND PROPERTY ART_DIRS ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

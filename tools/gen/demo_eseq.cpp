@@ -1,0 +1,7 @@
+#include "demo_songs.h"
+
+namespace demo {
+
+std::vector<DemoFile> eseqSongs() { return {}; }
+
+}  // namespace demo
