@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,9 +142,10 @@ TEST(Waits, WriterRefusesPastItsBlock) {
 namespace {
 
 Bytes song(const Bytes& stream) {
+  Bytes f(eseq::kHeaderSize + stream.size());
   auto h = eseq::newSongHeader();
-  Bytes f(h.begin(), h.end());
-  f.insert(f.end(), stream.begin(), stream.end());
+  std::copy(h.begin(), h.end(), f.begin());
+  std::copy(stream.begin(), stream.end(), f.begin() + eseq::kHeaderSize);
   return f;
 }
 
