@@ -1,6 +1,7 @@
 // Songs made by the repository for demos, tests, fuzz seeds and benchmarks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@ struct DemoFile {
 
 // E-SEQ songs assembled byte by byte.
 std::vector<DemoFile> eseqSongs();
+
+// A long E-SEQ song of at least `size` bytes (chords, pedal, waits, now and
+// then a TempoRatio and a system exclusive message cut by a wait), for
+// benchmarks.
+std::vector<uint8_t> largeEseqSong(size_t size);
 
 // Standard MIDI Files assembled byte by byte.
 std::vector<DemoFile> midiFiles();
