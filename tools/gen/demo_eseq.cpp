@@ -80,7 +80,6 @@ std::vector<uint8_t> waltz() {
   SongBuilder s("WALTZ", 0x58, eseq::Solo, "Demo Waltz", "in C major");
   s.wait(kLeadIn);
   s.put({0xC0, 0x00});  // acoustic grand piano
-  s.pedal(true);
   const uint8_t c[3] = {0x3C, 0x40, 0x43}, g7[3] = {0x3B, 0x3E, 0x41}, f[3] = {0x3C, 0x41, 0x45};
   const struct { uint8_t bass; const uint8_t* chord; } bars[] = {
       {0x30, c}, {0x2B, g7}, {0x30, c}, {0x35, f}, {0x30, c}, {0x2B, g7}, {0x2B, g7}, {0x30, c},
@@ -89,8 +88,8 @@ std::vector<uint8_t> waltz() {
   int n = 0;
   for (const auto& b : bars) {
     if (n == 6) s.put({0xFB, 0x04, 0x07});  // ratio 900: the last two bars slower
-    if (n % 2 == 0) {
-      s.pedal(false);
+    if (n % 2 == 0) {  // pedal changed every two bars
+      if (n > 0) s.pedal(false);
       s.pedal(true);
     }
     waltzBar(s, b.bass, b.chord, vel);
