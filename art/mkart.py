@@ -8,6 +8,8 @@ A source file holds a palette and one or more images of equal width:
     color . none         (transparent; in a .bmp it is drawn as magenta FF00FF)
     color K 000000
     color Y FFFF00
+    depth 4              (.bmp only: 16-colour bitmap with a colour table,
+                          palette in the order given; default 24-bit)
     image
     ..KK..
     .KYYK.
@@ -25,6 +27,8 @@ import sys
 
 def parse(path):
     colors, images, hotspot = {}, [], (0, 0)
+    global depth
+    depth = 24
     with open(path, encoding="ascii") as f:
         for raw in f:
             line = raw.rstrip("\n")
@@ -33,6 +37,8 @@ def parse(path):
             words = line.split()
             if words[0] == "color":
                 colors[words[1]] = None if words[2] == "none" else int(words[2], 16)
+            elif words[0] == "depth":
+                depth = int(words[1])
             elif words[0] == "hotspot":
                 hotspot = (int(words[1]), int(words[2]))
             elif words[0] == "image":
@@ -83,9 +89,35 @@ def icon_file(colors, images, hotspot, kind):
     return out + b"".join(blobs)
 
 
+def bmp4_file(colors, rows):
+    """16-colour bitmap; its colour table lets the loader swap the background."""
+    names = list(colors)
+    if len(names) > 16:
+        sys.exit("depth 4 takes at most 16 colours")
+    h, w = len(rows), len(rows[0])
+    table = b""
+    for n in names:
+        c = 0xFF00FF if colors[n] is None else colors[n]
+        table += bytes((c & 0xFF, (c >> 8) & 0xFF, c >> 16, 0))
+    table += bytes(4 * (16 - len(names)))
+    stride = ((w + 7) // 8) * 4
+    pixels = bytearray()
+    for row in reversed(rows):
+        line = bytearray(stride)
+        for x, ch in enumerate(row):
+            line[x // 2] |= names.index(ch) << (0 if x % 2 else 4)
+        pixels += line
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 4, 0, len(pixels), 2835, 2835, 16, 0)
+    off = 14 + len(info) + len(table)
+    head = struct.pack("<2sIHHI", b"BM", off + len(pixels), 0, 0, off)
+    return head + info + table + bytes(pixels)
+
+
 def bmp_file(colors, images):
     h = len(images[0])
     rows = ["".join(img[y] for img in images) for y in range(h)]
+    if depth == 4:
+        return bmp4_file(colors, rows)
     w = len(rows[0])
     stride = (w * 3 + 3) & ~3
     pixels = bytearray()

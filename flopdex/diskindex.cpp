@@ -1,0 +1,167 @@
+#include "diskindex.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace flopdex {
+
+namespace {
+
+void noConversion(char*, size_t) {}
+
+void asciiUpper(char* text, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 'a' + 'A');
+}
+
+// A bare name as a terminated string for the file calls; names longer than
+// a path are cut, and then simply not found.
+struct NameBuffer {
+  char text[261];
+  explicit NameBuffer(std::string_view name) {
+    size_t n = std::min(name.size(), sizeof text - 1);
+    std::memcpy(text, name.data(), n);
+    text[n] = '\0';
+  }
+};
+
+}  // namespace
+
+const TextConv& plainText() {
+  static const TextConv conv{noConversion, noConversion, asciiUpper};
+  return conv;
+}
+
+void newIndex(DiskIndex& index) {
+  index.bytes.fill(0);
+  std::copy(kIndexHeader.begin(), kIndexHeader.end(), index.bytes.begin());
+  index.setSongCounter(1);
+}
+
+void clearEntries(DiskIndex& index) {
+  std::memset(index.slot(0), 0, kSlotCount * kSlotSize);
+  index.setTotalTicks(0);
+  index.setSongCounter(1);
+}
+
+bool addEntry(DiskIndex& index, HeaderBuffer& header, std::string_view name,
+              const TextConv& text) {
+  size_t free = 0;
+  while (free < kSlotCount && index.slotFilled(free)) ++free;
+  if (free == kSlotCount) return false;
+  textToShortName(name, std::span<uint8_t, kShortNameSize>(header.data() + 0x27, kShortNameSize),
+                  text);
+  std::memcpy(index.slot(free), header.data() + eseq::kSongEntryOffset, kSlotSize);
+  eseq::ConstEseqHeader h(header.data());
+  index.setTotalTicks(index.totalTicks() + h.songTicks());
+  index.setSongCounter(uint16_t(index.songCounter() + 1));
+  return true;
+}
+
+void removeEntry(DiskIndex& index, size_t slot) {
+  if (slot >= kSlotCount || !index.slotFilled(slot)) return;
+  eseq::ConstSongEntry e(index.slot(slot));
+  index.setTotalTicks(index.totalTicks() - e.songTicks());
+  index.setSongCounter(uint16_t(index.songCounter() - 1));
+  std::memset(index.slot(slot), 0, kSlotSize);
+}
+
+void compactEntries(DiskIndex& index) {
+  size_t next = 0;
+  for (size_t i = 0; i < kSlotCount; ++i) {
+    if (!index.slotFilled(i)) continue;
+    if (i != next) std::memcpy(index.slot(next), index.slot(i), kSlotSize);
+    ++next;
+  }
+  if (next < kSlotCount) std::memset(index.slot(next), 0, (kSlotCount - next) * kSlotSize);
+}
+
+bool loadIndex(DiskIndex& index, const IndexHost& host) {
+  size_t got = 0;
+  uint32_t error = 0;
+  if (!host.files.readStart(host.ctx, kIndexFileName, index.bytes.data(), kIndexSize, got,
+                            error)) {
+    host.reportError(host.ctx, error);
+    return false;
+  }
+  return true;
+}
+
+bool saveIndex(const DiskIndex& index, const IndexHost& host) {
+  uint32_t error = 0;
+  if (!host.files.writeStart(host.ctx, kIndexFileName, index.bytes.data(), kIndexSize, true,
+                             error)) {
+    host.reportError(host.ctx, error);
+    return false;
+  }
+  if (host.indexSaved) host.indexSaved(host.ctx);
+  return true;
+}
+
+bool readSongHeader(HeaderBuffer& header, std::string_view name, const IndexHost& host) {
+  header[7] = 0;
+  NameBuffer n(name);
+  size_t got = 0;
+  uint32_t error = 0;
+  if (!host.files.readStart(host.ctx, n.text, header.data(), header.size(), got, error)) {
+    host.reportError(host.ctx, error);
+    return false;
+  }
+  return true;
+}
+
+bool writeSongHeader(const HeaderBuffer& header, std::string_view name, const IndexHost& host) {
+  NameBuffer n(name);
+  uint32_t error = 0;
+  if (!host.files.writeStart(host.ctx, n.text, header.data(), header.size(), false, error)) {
+    host.reportError(host.ctx, error);
+    return false;
+  }
+  return true;
+}
+
+bool isEseqSong(const HeaderBuffer& header) {
+  return std::memcmp(header.data() + 7, "COM-ESEQ", 8) == 0;
+}
+
+std::string shortNameToText(std::span<const uint8_t, kShortNameSize> field, const TextConv& text) {
+  std::string out;
+  out.reserve(12);
+  for (size_t i = 0; i < 8; ++i)
+    if (field[i] != ' ') out.push_back(char(field[i]));
+  if (field[8] != ' ') {
+    out.push_back('.');
+    for (size_t i = 8; i < 11; ++i)
+      if (field[i] != ' ') out.push_back(char(field[i]));
+  }
+  // A zero byte ends the text, as it would a C string.
+  out.resize(std::strlen(out.c_str()));
+  text.oemToAnsi(out.data(), out.size());
+  text.toUpper(out.data(), out.size());
+  return out;
+}
+
+void textToShortName(std::string_view name, std::span<uint8_t, kShortNameSize> field,
+                     const TextConv& text) {
+  std::string oem(name);
+  text.ansiToOem(oem.data(), oem.size());
+  std::fill(field.begin(), field.end(), uint8_t(' '));
+  size_t i = 0, n = 0;
+  while (i < oem.size() && oem[i] != '.') {
+    if (n < 8) field[n++] = uint8_t(oem[i]);
+    ++i;
+  }
+  n = 8;
+  for (++i; i < oem.size() && n < 11; ++i)
+    if (oem[i] != '.') field[n++] = uint8_t(oem[i]);
+}
+
+bool sameFileName(std::string_view a, std::string_view b, const TextConv& text) {
+  if (a.size() != b.size()) return false;
+  std::string ua(a), ub(b);
+  text.toUpper(ua.data(), ua.size());
+  text.toUpper(ub.data(), ub.size());
+  return ua == ub;
+}
+
+}  // namespace flopdex
