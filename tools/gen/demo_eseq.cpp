@@ -27,11 +27,13 @@ class SongBuilder {
     put({eseq::kStartMark, 0x00});
   }
 
-  void put(std::initializer_list<uint8_t> b) { stream_.insert(stream_.end(), b); }
+  // push_back rather than insert: GCC 12 at -O3 warns falsely on insert here.
+  void put(std::initializer_list<uint8_t> b) {
+    for (uint8_t x : b) stream_.push_back(x);
+  }
   // A wait record (or records) between events; counted into songTicks.
   void wait(uint32_t ticks) {
-    auto w = eseq::encodeWait(ticks);
-    stream_.insert(stream_.end(), w.begin(), w.end());
+    for (uint8_t x : eseq::encodeWait(ticks)) stream_.push_back(x);
     ticks_ += ticks;
   }
   void noteOn(uint8_t ch, uint8_t key, uint8_t vel) { put({uint8_t(0x90 | ch), key, vel}); }
@@ -41,8 +43,9 @@ class SongBuilder {
 
   std::vector<uint8_t> finish() {
     put({eseq::kEndMark});
-    std::vector<uint8_t> file(header_.begin(), header_.end());
-    file.insert(file.end(), stream_.begin(), stream_.end());
+    std::vector<uint8_t> file(header_.size() + stream_.size());
+    std::memcpy(file.data(), header_.data(), header_.size());
+    std::memcpy(file.data() + header_.size(), stream_.data(), stream_.size());
     eseq::EseqHeader h(file.data());
     const auto length = uint32_t(file.size());
     h.setFileLength(length);
