@@ -1,5 +1,6 @@
 #include "winshared.h"
 
+#include <cstring>
 #include <utility>
 
 namespace win {
@@ -63,6 +64,34 @@ bool writeWholeFile(const char* path, const void* data, DWORD size) {
     SetLastError(ERROR_DISK_FULL);
     return false;
   }
+  return true;
+}
+
+bool writeExistingFile(const char* path, const void* data, DWORD size) {
+  FileHandle f(CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr));
+  if (!f.ok()) return false;
+  DWORD written = 0;
+  if (!WriteFile(f.get(), data, size, &written, nullptr)) return false;
+  if (written != size) {
+    SetLastError(ERROR_DISK_FULL);
+    return false;
+  }
+  return true;
+}
+
+bool useStoredName(char* path, size_t capacity) {
+  size_t start = 0, length = 0;
+  for (; path[length]; ++length)
+    if (path[length] == ':' || path[length] == '\\') start = length + 1;
+  if (start == length || std::strpbrk(path + start, "*?")) return false;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(path, &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  size_t nameLength = std::strlen(found.cFileName);
+  if (start + nameLength + 1 > capacity) return false;
+  std::memcpy(path + start, found.cFileName, nameLength + 1);
   return true;
 }
 

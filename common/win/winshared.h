@@ -97,6 +97,17 @@ bool readWholeFile(const char* path, HeapBlock& block);
 // the bytes in one write.
 bool writeWholeFile(const char* path, const void* data, DWORD size);
 
+// Opens an existing file for writing (not shared; neither created nor
+// truncated) and writes the bytes from its start in one write.
+bool writeExistingFile(const char* path, const void* data, DWORD size);
+
+// Replaces the last component of path (after the last ':' or '\\') by the
+// name under which the file system stores that file: a short name, or one
+// typed in other letter case, becomes the stored long name. False, with
+// path unchanged, when no file is found, the component holds a wildcard
+// (which would pick some other file) or the result would not fit.
+bool useStoredName(char* path, size_t capacity);
+
 // ---- Errors ----
 
 // The system's text for an error code in the default language, without the
