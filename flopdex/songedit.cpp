@@ -104,7 +104,7 @@ std::optional<std::string> centreTitleLine(std::string_view line) {
   return std::string(k, ' ') + std::string(core);
 }
 
-std::string durationText(uint32_t songTicks) {
+std::string durationBoxText(uint32_t songTicks) {
   unsigned s = songTicks / 750;
   char buf[24];
   std::snprintf(buf, sizeof buf, "%u:%02u ", s / 60, s % 60);

@@ -76,8 +76,9 @@ void storeTitle(std::span<uint8_t, 2 * kTitleLineSize> title, std::string_view l
 // blanks: then it stays as it is.
 std::optional<std::string> centreTitleLine(std::string_view line);
 
-// "%u:%02u " of floor(ticks / 750) seconds, with its trailing blank.
-std::string durationText(uint32_t songTicks);
+// The Duration box: "%u:%02u " of floor(ticks / 750) seconds, with its
+// trailing blank.
+std::string durationBoxText(uint32_t songTicks);
 
 // After a save: totalTicks follows the change of songTicks (unsigned 32-bit)
 // and the slot takes the song's SongEntry.

@@ -202,10 +202,10 @@ TEST(SongEdit, CentreTitleLine) {
 }
 
 TEST(SongEdit, DurationText) {
-  EXPECT_EQ(flopdex::durationText(45000), "1:00 ");
-  EXPECT_EQ(flopdex::durationText(0), "0:00 ");
-  EXPECT_EQ(flopdex::durationText(44999), "0:59 ");
-  EXPECT_EQ(flopdex::durationText(2700000), "60:00 ");
+  EXPECT_EQ(flopdex::durationBoxText(45000), "1:00 ");
+  EXPECT_EQ(flopdex::durationBoxText(0), "0:00 ");
+  EXPECT_EQ(flopdex::durationBoxText(44999), "0:59 ");
+  EXPECT_EQ(flopdex::durationBoxText(2700000), "60:00 ");
 }
 
 TEST(SongEdit, IndexSlotFollowsTheSong) {
