@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "convert.h"
+#include "encode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (64 << 10)) return 0;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "convert.h"
+#include "encode.h"
 
 namespace {
 

@@ -1,7 +1,34 @@
+// eseq encode MIDI...: each MIDI file to an E-SEQ song beside it, in turn,
+// stopping at the first failure.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "commands.h"
+#include "encode.h"
+#include "fileio.h"
 
 namespace cli {
 
-int runEncode(Args) { return fail("not available yet"); }
+int runEncode(Args args) {
+  if (args.empty()) return usage("eseq encode MIDI...");
+  for (std::string_view arg : args) {
+    const std::string path(arg);
+    auto failed = [&](std::string_view why) { return fail(path + ": " + std::string(why)); };
+    std::vector<uint8_t> midi;
+    std::string error;
+    if (!readWholeFile(path, midi, error)) return failed(error);
+    encodora::OutputName name;
+    // Folders end at '/' here as well as at ':' and '\'.
+    if (const char* m = encodora::makeOutputName(path, ".FIL", ":\\/", encodora::asciiUpperCase, name))
+      return failed(m);
+    std::vector<uint8_t> song;
+    auto r = encodora::convertToVector(midi, name.name(), song);
+    if (!r.ok()) return failed(r.message() ? r.message() : encodora::kNoMemory);
+    if (!writeWholeFile(name.path, song, error)) return failed(std::string(name.path) + ": " + error);
+    std::printf("%s -> %s\n", path.c_str(), name.path);
+  }
+  return 0;
+}
 
 }  // namespace cli

@@ -24,4 +24,9 @@ std::vector<uint8_t> largeEseqSong(size_t size);
 // Standard MIDI Files assembled byte by byte.
 std::vector<DemoFile> midiFiles();
 
+// A format 1 file of `tracks` tracks (1 to 256) holding about `events`
+// channel events, the same events whatever the track count, spread over
+// the tracks in turn: for measuring the merge.
+std::vector<uint8_t> manyTrackMidi(unsigned tracks, unsigned events);
+
 }  // namespace demo

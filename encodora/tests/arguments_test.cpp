@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cmdline.h"
+#include "arguments.h"
 
 TEST(CommandLine, ArgumentText) {
   struct Case { const char* line; const char* argument; };

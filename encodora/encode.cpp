@@ -1,4 +1,4 @@
-#include "convert.h"
+#include "encode.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
+#include "encode.h"
 #include "eseq.h"
 #include "smf_chunks.h"
 

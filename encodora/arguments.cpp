@@ -1,4 +1,4 @@
-#include "cmdline.h"
+#include "arguments.h"
 
 #include <cstring>
 
