@@ -1,9 +1,492 @@
+// eseq song / rename / touch: Flopdex's Song Properties, Rename and Set
+// File Time from the command line, with the same rules: the stream repaired
+// and compacted on every save, 8.3 names checked, an indexed song's header
+// and slot kept in line with PIANODIR.FIL, impossible dates refused.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include "commands.h"
+#include "diskindex.h"
+#include "eseq.h"
+#include "fileio.h"
+#include "filetime.h"
+#include "shortname.h"
+#include "songedit.h"
+#include "songlist.h"
+#include "stream.h"
+
+namespace fs = std::filesystem;
 
 namespace cli {
 
-int runSong(Args) { return fail("not available yet"); }
-int runRename(Args) { return fail("not available yet"); }
-int runTouch(Args) { return fail("not available yet"); }
+namespace {
+
+constexpr char kMalformedText[] = "Unrecognized or Missing Statement in file";
+
+// ---- PIANODIR.FIL of the song's folder, through the index operations ----
+
+struct Folder {
+  fs::path dir;
+  bool failed = false;
+};
+
+std::string inFolder(void* ctx, const char* name) {
+  return (static_cast<Folder*>(ctx)->dir / name).string();
+}
+
+bool readStart(void* ctx, const char* name, uint8_t* buf, size_t max, size_t& got,
+               uint32_t& error) {
+  std::FILE* f = std::fopen(inFolder(ctx, name).c_str(), "rb");
+  if (!f) {
+    error = uint32_t(errno);
+    return false;
+  }
+  got = std::fread(buf, 1, max, f);
+  bool ok = !std::ferror(f);
+  if (!ok) error = uint32_t(errno ? errno : EIO);
+  std::fclose(f);
+  return ok;
+}
+
+// Writes over the start of the file; the rest of it stays.
+bool writeStart(void* ctx, const char* name, const uint8_t* data, size_t n, bool create,
+                uint32_t& error) {
+  std::string path = inFolder(ctx, name);
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  if (!f && create && errno == ENOENT) f = std::fopen(path.c_str(), "w+b");
+  if (!f) {
+    error = uint32_t(errno);
+    return false;
+  }
+  bool ok = std::fwrite(data, 1, n, f) == n;
+  if (!ok) error = uint32_t(errno ? errno : EIO);
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    error = uint32_t(errno ? errno : EIO);
+  }
+  return ok;
+}
+
+void reportError(void* ctx, uint32_t code) {
+  static_cast<Folder*>(ctx)->failed = true;
+  std::fprintf(stderr, "eseq: %s\n", std::strerror(int(code)));
+}
+
+void showMessage(void*, const char* text, const char* caption) {
+  if (caption)
+    std::fprintf(stderr, "eseq: %s: %s\n", caption, text);
+  else
+    std::fprintf(stderr, "eseq: %s\n", text);
+}
+
+flopdex::IndexHost folderHost(Folder& folder) {
+  flopdex::IndexHost host;
+  host.ctx = &folder;
+  host.text = flopdex::plainText();
+  host.files = {readStart, writeStart};
+  host.reportError = reportError;
+  host.showMessage = showMessage;
+  return host;
+}
+
+// The rows the list would show for the folder: its first 64 files joined
+// with its index.
+bool listRows(Folder& folder, const flopdex::IndexHost& host, flopdex::DiskIndex& index,
+              std::vector<flopdex::Row>& rows) {
+  std::vector<flopdex::ScannedFile> scan;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory(ec)) continue;
+    if (scan.size() == flopdex::kMaxScanFiles) break;
+    flopdex::ScannedFile f;
+    f.name = it->path().filename().string();
+    f.size = uint32_t(it->file_size(ec));
+    scan.push_back(f);
+  }
+  if (ec) {
+    std::fprintf(stderr, "eseq: %s: %s\n", folder.dir.string().c_str(), ec.message().c_str());
+    return false;
+  }
+  return flopdex::joinRows(scan, index, host, rows);
+}
+
+const flopdex::Row* findRow(const std::vector<flopdex::Row>& rows, const std::string& name) {
+  for (size_t i = 1; i < rows.size(); ++i)
+    if (flopdex::sameFileName(rows[i].name, name, flopdex::plainText())) return &rows[i];
+  return nullptr;
+}
+
+fs::path folderOf(const fs::path& file) {
+  return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// The name as a FAT volume reports a short name: upper case.
+std::string upperName(std::string name) {
+  flopdex::plainText().toUpper(name.data(), name.size());
+  return name;
+}
+
+// ---- Writing the song back ----
+
+// Replaces the file with data through a new file in the same folder, so that
+// a failed write leaves the original as it was. A file that cannot be
+// opened for writing is refused, as the dialog refuses it; when no new file
+// can be made there, the file is written in place.
+bool replaceFile(const fs::path& path, std::span<const uint8_t> data, std::string& errorText) {
+  std::FILE* probe = std::fopen(path.string().c_str(), "r+b");
+  if (!probe) {
+    errorText = std::strerror(errno);
+    return false;
+  }
+  std::fclose(probe);
+
+  std::error_code ec;
+  fs::path temp;
+  for (int i = 0; i < 100; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ESEQ%04d.TMP", i);
+    fs::path p = folderOf(path) / name;
+    if (!fs::exists(p, ec)) {
+      temp = p;
+      break;
+    }
+  }
+  if (!temp.empty() && writeWholeFile(temp.string(), data, errorText)) {
+    fs::permissions(temp, fs::status(path, ec).permissions(), ec);
+    fs::rename(temp, path, ec);
+    if (!ec) return true;
+    errorText = ec.message();
+    fs::remove(temp, ec);
+    return false;
+  }
+  if (!temp.empty()) fs::remove(temp, ec);
+
+  std::FILE* f = std::fopen(path.string().c_str(), "r+b");
+  if (!f) {
+    errorText = std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) {
+    errorText = std::strerror(errno ? errno : EIO);
+    return false;
+  }
+  fs::resize_file(path, data.size(), ec);
+  if (ec) errorText = ec.message();
+  return !ec;
+}
+
+// ---- eseq song ----
+
+const char* typeText(uint8_t type) {
+  switch (type) {
+    case 0: return "Solo";
+    case 1: return "L-R Split";
+    case 2: return "Ensemble";
+    default: return nullptr;
+  }
+}
+
+void printDelay(const char* label, std::optional<uint32_t> ticks) {
+  if (ticks)
+    std::printf("%-15s%u ms\n", label, flopdex::msFromTicks(*ticks));
+  else
+    std::printf("%-15snone\n", label);
+}
+
+int printSong(const std::string& path, std::vector<uint8_t> file) {
+  const auto& text = flopdex::plainText();
+  eseq::ConstEseqHeader h(file.data());
+  std::string name = flopdex::shortNameToText(
+      std::span<const uint8_t, flopdex::kShortNameSize>(file.data() + 0x27, 11), text);
+  std::printf("%-15s%s\n", "Name:", name.c_str());
+  std::printf("%-15s%s\n", "Title line 1:", flopdex::fieldText(h.titleLine1(), text).c_str());
+  std::printf("%-15s%s\n", "Title line 2:", flopdex::fieldText(h.titleLine2(), text).c_str());
+  std::printf("%-15s%s\n", "Comment:", flopdex::fieldText(h.comment(), text).c_str());
+  if (const char* t = typeText(h.songType()))
+    std::printf("%-15s%s\n", "Type:", t);
+  else
+    std::printf("%-15sunknown (%u)\n", "Type:", unsigned(h.songType()));
+  std::printf("%-15s%s\n", "Write protect:", h.writeProtected() ? "on" : "off");
+  std::printf("%-15s%s (%u ticks)\n", "Duration:", flopdex::durationText(h.songTicks()).c_str(),
+              unsigned(h.songTicks()));
+
+  // The delays as the dialog finds them: the stream scanned with the true
+  // file size, the tail just before the end mark.
+  uint32_t size = uint32_t(file.size());
+  eseq::EseqHeader(file.data()).setFileLength(size);
+  if (!flopdex::rescanSong(file)) {
+    std::fprintf(stderr, "eseq: %s: %s\n", path.c_str(), kMalformedText);
+    return 1;
+  }
+  printDelay("Before:", flopdex::delayBefore(file));
+  printDelay("After:", flopdex::delayAfter(file));
+  return 0;
+}
+
+struct SongEdits {
+  std::optional<std::string> title1, title2, comment;
+  std::optional<uint8_t> type;
+  std::optional<bool> protect;
+  std::optional<uint32_t> before, after;
+  bool any() const { return title1 || title2 || comment || type || protect || before || after; }
+};
+
+bool parseMs(std::string_view s, uint32_t& ms) {
+  if (s.empty() || s.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + unsigned(c - '0');
+  }
+  if (v > UINT32_MAX) return false;
+  ms = uint32_t(v);
+  return true;
+}
+
+// Song Properties' Save: the repaired, compacted song with the edits, then
+// the file, then its index slot.
+int editSong(const fs::path& path, std::vector<uint8_t> file, const SongEdits& edits) {
+  const auto& text = flopdex::plainText();
+  std::string name = upperName(path.filename().string());
+  size_t size = file.size();
+  file.resize(std::max(size, eseq::kHeaderSize), 0);
+  flopdex::prepareSong(file, uint32_t(size), name, text);
+  file.resize(flopdex::songBufferSize(file, size), 0);
+  auto delays = flopdex::openSongStream(file);
+  if (!delays) return fail(path.string() + ": " + kMalformedText);
+
+  eseq::EseqHeader h(file.data());
+  // The texts start as the dialog shows them, so untouched fields are saved
+  // as the dialog would save them.
+  std::string comment = edits.comment.value_or(flopdex::fieldText(h.comment(), text));
+  std::string title1 = edits.title1.value_or(flopdex::fieldText(h.titleLine1(), text));
+  std::string title2 = edits.title2.value_or(flopdex::fieldText(h.titleLine2(), text));
+  if (edits.type) h.setSongType(*edits.type);
+  if (edits.protect) h.setWriteProtected(*edits.protect);
+  struct {
+    const std::optional<uint32_t>& ms;
+    flopdex::DelayField field;
+    const char* what;
+  } delayEdits[] = {{edits.before, flopdex::DelayField::Before, "before"},
+                    {edits.after, flopdex::DelayField::After, "after"}};
+  for (const auto& d : delayEdits) {
+    if (!d.ms) continue;
+    auto commit = flopdex::commitDelay(file, d.field, *d.ms);
+    if (!commit.ok) return fail(path.string() + ": " + kMalformedText);
+    if (!commit.shownMs)
+      std::fprintf(stderr, "eseq: %s: no delay %s the music to set\n", path.string().c_str(),
+                   d.what);
+  }
+  flopdex::storeComment(h.comment(), comment, text);
+  flopdex::storeTitle(h.title(), title1, title2, text);
+
+  uint32_t length = h.fileLength();
+  std::string errorText;
+  if (!replaceFile(path, std::span<const uint8_t>(file.data(), length), errorText))
+    return fail(path.string() + ": " + errorText);
+  std::printf("%s: saved, %u bytes, %s\n", path.string().c_str(), unsigned(length),
+              flopdex::durationText(h.songTicks()).c_str());
+
+  // The slot of an indexed song follows the file.
+  Folder folder{folderOf(path)};
+  auto host = folderHost(folder);
+  flopdex::DiskIndex index;
+  std::vector<flopdex::Row> rows;
+  if (!listRows(folder, host, index, rows)) return 1;
+  const flopdex::Row* row = findRow(rows, path.filename().string());
+  if (!row || row->kind != flopdex::SongPresent) return 0;
+  flopdex::updateIndexSlot(index, size_t(row->entryRef), file);
+  if (!flopdex::saveIndex(index, host)) return 1;
+  std::printf("%s: slot %d updated\n", flopdex::kIndexFileName, row->entryRef + 1);
+  return 0;
+}
+
+}  // namespace
+
+int runSong(Args args) {
+  static constexpr std::string_view kUsage =
+      "eseq song FILE [--title1 T] [--title2 T] [--comment C] [--type solo|lr|ensemble] "
+      "[--protect on|off] [--before MS] [--after MS]";
+  if (args.empty()) return usage(kUsage);
+  std::string path(args[0]);
+  SongEdits edits;
+  for (size_t i = 1; i < args.size(); i += 2) {
+    std::string_view opt = args[i];
+    if (i + 1 >= args.size()) return usage(kUsage);
+    std::string_view value = args[i + 1];
+    if (opt == "--title1") {
+      edits.title1 = std::string(value);
+    } else if (opt == "--title2") {
+      edits.title2 = std::string(value);
+    } else if (opt == "--comment") {
+      edits.comment = std::string(value);
+    } else if (opt == "--type") {
+      if (value == "solo") edits.type = 0;
+      else if (value == "lr") edits.type = 1;
+      else if (value == "ensemble") edits.type = 2;
+      else return usage(kUsage);
+    } else if (opt == "--protect") {
+      if (value == "on") edits.protect = true;
+      else if (value == "off") edits.protect = false;
+      else return usage(kUsage);
+    } else if (opt == "--before" || opt == "--after") {
+      uint32_t ms;
+      if (!parseMs(value, ms)) return usage(kUsage);
+      (opt == "--before" ? edits.before : edits.after) = ms;
+    } else {
+      return usage(kUsage);
+    }
+  }
+  // The dialog's fields hold at most 16 and 8 characters.
+  if ((edits.title1 && edits.title1->size() > flopdex::kTitleLineSize) ||
+      (edits.title2 && edits.title2->size() > flopdex::kTitleLineSize))
+    return fail("a title line holds at most 16 characters");
+  if (edits.comment && edits.comment->size() > flopdex::kCommentSize)
+    return fail("the comment holds at most 8 characters");
+
+  std::vector<uint8_t> file;
+  std::string errorText;
+  if (!readWholeFile(path, file, errorText)) return fail(path + ": " + errorText);
+  if (eseq::classify(file) != eseq::FileKind::Song) return fail(path + ": Not an E-SEQ file");
+  if (!edits.any()) return printSong(path, std::move(file));
+  return editSong(fs::path(path), std::move(file), edits);
+}
+
+// ---- eseq rename ----
+
+int runRename(Args args) {
+  static constexpr std::string_view kUsage = "eseq rename OLD NEW";
+  if (args.size() != 2) return usage(kUsage);
+  fs::path oldPath(args[0]);
+  // The list's label edit types upper case only.
+  std::string newName = upperName(std::string(args[1]));
+  if (!flopdex::validateShortName(newName)) return fail(flopdex::kInvalidNameText);
+  if (newName.empty()) return fail(std::strerror(EINVAL));  // the move would refuse it
+
+  Folder folder{folderOf(oldPath)};
+  auto host = folderHost(folder);
+  flopdex::DiskIndex index;
+  std::vector<flopdex::Row> rows;
+  if (!listRows(folder, host, index, rows)) return 1;
+  std::string oldName = oldPath.filename().string();
+  const flopdex::Row* row = findRow(rows, oldName);
+  if (!row) {
+    if (flopdex::sameFileName(oldName, flopdex::kIndexFileName, flopdex::plainText()))
+      return fail("the index file is not renamed");
+    return fail(oldPath.string() + ": " + std::strerror(ENOENT));
+  }
+  if (row->kind != flopdex::SongPresent && row->kind != flopdex::NotIndexed)
+    return fail(oldPath.string() + ": " + std::strerror(ENOENT));
+
+  // The move refuses a name that exists (unless only the case changes).
+  fs::path newPath = folder.dir / newName;
+  std::error_code ec;
+  if (fs::exists(newPath, ec) && !fs::equivalent(oldPath, newPath, ec))
+    return fail(newPath.string() + ": " + std::strerror(EEXIST));
+  fs::rename(oldPath, newPath, ec);
+  if (ec) return fail(oldPath.string() + ": " + ec.message());
+  std::printf("%s -> %s\n", oldPath.string().c_str(), newName.c_str());
+  if (row->kind == flopdex::NotIndexed) return 0;
+
+  // An indexed song: its header and slot take the new name, and it becomes
+  // write-protected.
+  flopdex::HeaderBuffer header{};
+  if (!flopdex::readSongHeader(header, newName, host)) return 1;
+  flopdex::textToShortName(
+      newName, std::span<uint8_t, flopdex::kShortNameSize>(header.data() + 0x27, 11),
+      flopdex::plainText());
+  eseq::EseqHeader(header.data()).setWriteProtected(true);
+  if (!flopdex::writeSongHeader(header, newName, host)) return 1;
+  std::memcpy(index.slot(size_t(row->entryRef)), header.data() + eseq::kSongEntryOffset,
+              flopdex::kSlotSize);
+  if (!flopdex::saveIndex(index, host)) return 1;
+  std::printf("%s: slot %d updated\n", flopdex::kIndexFileName, row->entryRef + 1);
+  return 0;
+}
+
+// ---- eseq touch ----
+
+namespace {
+
+uint64_t fileTimeOf(const std::tm& t) {
+  flopdex::CalendarTime c;
+  c.year = uint16_t(t.tm_year + 1900);
+  c.month = uint16_t(t.tm_mon + 1);
+  c.day = uint16_t(t.tm_mday);
+  c.hour = uint16_t(t.tm_hour);
+  c.minute = uint16_t(t.tm_min);
+  c.second = uint16_t(t.tm_sec > 59 ? 59 : t.tm_sec);
+  uint64_t ft = 0;
+  flopdex::calendarToFileTime(c, ft);
+  return ft;
+}
+
+// Local minus UTC now, in file time units: the present time-zone bias, as
+// the dialog's conversions use it.
+int64_t presentBias() {
+  std::time_t now = std::time(nullptr);
+  std::tm local = *std::localtime(&now);
+  std::tm utc = *std::gmtime(&now);
+  return int64_t(fileTimeOf(local)) - int64_t(fileTimeOf(utc));
+}
+
+constexpr uint64_t kUnixEpoch = 116444736000000000ull;  // 1 Jan 1970 as a file time
+
+bool setWriteTime(const fs::path& path, uint64_t utcFileTime, std::string& errorText) {
+  using namespace std::chrono;
+  auto sinceEpoch = duration<int64_t, std::ratio<1, 10'000'000>>(int64_t(utcFileTime) - int64_t(kUnixEpoch));
+  auto sys = sys_time<nanoseconds>(duration_cast<nanoseconds>(sinceEpoch));
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    errorText = ec ? ec.message() : std::strerror(ENOENT);
+    return false;
+  }
+  fs::last_write_time(path, file_clock::from_sys(sys), ec);
+  if (ec) errorText = ec.message();
+  return !ec;
+}
+
+}  // namespace
+
+int runTouch(Args args) {
+  static constexpr std::string_view kUsage = "eseq touch NAME... --time \"YYYY-MM-DD HH:MM:SS\"";
+  std::vector<std::string> names;
+  std::optional<std::string_view> timeText;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--time") {
+      if (i + 1 >= args.size()) return usage(kUsage);
+      timeText = args[++i];
+    } else {
+      names.emplace_back(args[i]);
+    }
+  }
+  if (names.empty() || !timeText) return usage(kUsage);
+  flopdex::CalendarTime calendar;
+  if (!flopdex::parseCalendarText(*timeText, calendar)) return usage(kUsage);
+  uint64_t local = 0;
+  if (!flopdex::calendarToFileTime(calendar, local))
+    return fail("no such date or time: " + std::string(*timeText));
+  int64_t bias = presentBias();
+  if (bias > 0 && local < uint64_t(bias)) return fail("no such date or time");
+  uint64_t utc = uint64_t(int64_t(local) - bias);
+
+  // In order; the first failure stops, the files before it keep the new time.
+  for (const auto& name : names) {
+    std::string errorText;
+    if (!setWriteTime(name, utc, errorText)) return fail(name + ": " + errorText);
+    std::printf("%s: %s\n", name.c_str(), std::string(*timeText).c_str());
+  }
+  return 0;
+}
 
 }  // namespace cli
