@@ -84,6 +84,9 @@ bool loadIndex(DiskIndex& index, const IndexHost& host) {
     host.reportError(host.ctx, error);
     return false;
   }
+  // A short file must not leave the previous folder's bytes behind it,
+  // where the next save would write them into this folder's index.
+  std::memset(index.bytes.data() + got, 0, kIndexSize - got);
   return true;
 }
 
@@ -107,6 +110,9 @@ bool readSongHeader(HeaderBuffer& header, std::string_view name, const IndexHost
     host.reportError(host.ctx, error);
     return false;
   }
+  // A short file must not borrow the rest of its header (the signature
+  // included) from the song read before it.
+  std::memset(header.data() + got, 0, header.size() - got);
   return true;
 }
 

@@ -106,13 +106,14 @@ void removeEntry(DiskIndex& index, size_t slot);
 // Moves the filled slots together at the front, in order; totals stay.
 void compactEntries(DiskIndex& index);
 
-// Reads up to 6144 bytes of PIANODIR.FIL over the start of the index; no
-// check of size or header. Failure is reported through the host.
+// Reads up to 6144 bytes of PIANODIR.FIL into the index, zeroing what a
+// shorter file leaves; no check of size or header. Failure is reported
+// through the host.
 bool loadIndex(DiskIndex& index, const IndexHost& host);
 // Writes the 6144 bytes over the start of PIANODIR.FIL (created if absent,
 // never truncated) and tells the list; failure is reported.
 bool saveIndex(const DiskIndex& index, const IndexHost& host);
-// Clears byte 7 of the buffer, then reads up to 119 bytes of the file.
+// Reads up to 119 bytes of the file; what a shorter file leaves is zeroed.
 bool readSongHeader(HeaderBuffer& header, std::string_view name, const IndexHost& host);
 // Writes the 119 bytes over the start of an existing file.
 bool writeSongHeader(const HeaderBuffer& header, std::string_view name, const IndexHost& host);

@@ -1,0 +1,49 @@
+#include "stdiofiles.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace flopdex {
+
+namespace {
+
+bool readStart(void*, const char* name, uint8_t* buf, size_t max, size_t& got, uint32_t& error) {
+  got = 0;
+  std::FILE* f = std::fopen(name, "rb");
+  if (!f) {
+    error = uint32_t(errno);
+    return false;
+  }
+  got = std::fread(buf, 1, max, f);
+  bool ok = !std::ferror(f);
+  if (!ok) error = uint32_t(errno ? errno : EIO);
+  std::fclose(f);
+  return ok;
+}
+
+bool writeStart(void*, const char* name, const uint8_t* data, size_t n, bool create,
+                uint32_t& error) {
+  // "r+b" keeps what lies behind the written bytes; "wb" only for a new file.
+  std::FILE* f = std::fopen(name, "r+b");
+  if (!f && create && errno == ENOENT) f = std::fopen(name, "wb");
+  if (!f) {
+    error = uint32_t(errno);
+    return false;
+  }
+  bool ok = std::fwrite(data, 1, n, f) == n;
+  if (!ok) error = uint32_t(errno ? errno : ENOSPC);
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    error = uint32_t(errno);
+  }
+  return ok;
+}
+
+}  // namespace
+
+const FileAccess& stdioFiles() {
+  static const FileAccess files{readStart, writeStart};
+  return files;
+}
+
+}  // namespace flopdex

@@ -1,0 +1,118 @@
+#include "indexops.h"
+
+#include <gtest/gtest.h>
+
+#include "nativehost.h"
+#include "testsongs.h"
+
+namespace flopdex {
+namespace {
+
+using testing::FolderTest;
+using testing::makeSong;
+
+class IndexOps : public FolderTest {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    newIndex(index_);
+  }
+  std::string slotName(size_t slot) const {
+    return shortNameToText(std::span<const uint8_t, kShortNameSize>(index_.slot(slot), kShortNameSize),
+                           plainText());
+  }
+  size_t filled() const {
+    size_t n = 0;
+    while (n < kSlotCount && index_.slotFilled(n)) ++n;
+    return n;
+  }
+  DiskIndex index_;
+  HeaderBuffer header_{};
+};
+
+TEST_F(IndexOps, BuildTakesExistingSongsInRowOrderUpTo60) {
+  std::vector<RowRef> rows = {{"PIANODIR.FIL", IndexPresent, kIndexRef},
+                              {"MISSING.FIL", SongMissing, 0},
+                              {"TEXT.TXT", NotIndexed, kNoEntry},
+                              {"VANISHED.FIL", NotIndexed, kNoEntry}};
+  writeFile("TEXT.TXT", {'h', 'e', 'l', 'l', 'o'});
+  for (int i = 0; i < 62; ++i) {
+    std::string name = "S" + std::to_string(i) + ".FIL";
+    writeFile(name, makeSong({"T", "", 100}));
+    rows.push_back({name, NotIndexed, kNoEntry});
+  }
+  writeFile("MISSING.FIL", makeSong({"T", "", 100}));  // listed as missing: not taken
+  fillIndexFromRows(rows, index_, header_, host_);
+  EXPECT_EQ(index_.songCounter(), 61);
+  EXPECT_EQ(index_.totalTicks(), 6000u);
+  EXPECT_EQ(slotName(0), "S0.FIL");
+  EXPECT_EQ(slotName(59), "S59.FIL");
+  EXPECT_EQ(rec_.errors.size(), 1u);  // VANISHED.FIL; the text file says nothing
+  EXPECT_TRUE(rec_.messages.empty());
+  EXPECT_EQ(rec_.reads, 62);  // two files, then 60 songs: the walk stopped there
+}
+
+TEST_F(IndexOps, AddReportsAFileThatIsNotASongAndAddsTheOthersBehind) {
+  testing::fillSlot(index_, 0, "OLD.FIL", {"", "", 10});
+  index_.setSongCounter(2);
+  writeFile("NOTES.TXT", std::vector<uint8_t>(200, 'x'));
+  writeFile("A.FIL", makeSong({"A", "", 750}));
+  writeFile("B.FIL", makeSong({"B", "", 1500}));
+  std::vector<RowRef> sel = {{"A.FIL", NotIndexed, kNoEntry},
+                             {"NOTES.TXT", NotIndexed, kNoEntry},
+                             {"B.FIL", NotIndexed, kNoEntry}};
+  EXPECT_TRUE(addSongs(sel, index_, header_, host_));
+  ASSERT_EQ(rec_.messages.size(), 1u);
+  EXPECT_EQ(rec_.messages[0].first, "Not an E-SEQ file");
+  EXPECT_EQ(rec_.messages[0].second, "NOTES.TXT");
+  EXPECT_EQ(slotName(1), "A.FIL");
+  EXPECT_EQ(slotName(2), "B.FIL");
+  EXPECT_EQ(index_.songCounter(), 4);
+  EXPECT_EQ(index_.totalTicks(), 2250u);
+  // The song files are not changed.
+  EXPECT_EQ(readFile("A.FIL"), makeSong({"A", "", 750}));
+}
+
+TEST_F(IndexOps, AddStopsOnceWhenTheIndexIsFull) {
+  for (size_t i = 0; i < 59; ++i) testing::fillSlot(index_, i, "F" + std::to_string(i), {});
+  index_.setSongCounter(60);
+  for (const char* n : {"A.FIL", "B.FIL", "C.FIL"}) writeFile(n, makeSong({n, "", 5}));
+  std::vector<RowRef> sel = {{"A.FIL", NotIndexed, kNoEntry},
+                             {"B.FIL", NotIndexed, kNoEntry},
+                             {"C.FIL", NotIndexed, kNoEntry}};
+  EXPECT_TRUE(addSongs(sel, index_, header_, host_));
+  ASSERT_EQ(rec_.messages.size(), 1u);
+  EXPECT_EQ(rec_.messages[0].first, "The Index is full");
+  EXPECT_EQ(rec_.messages[0].second, "");  // the default caption
+  EXPECT_EQ(rec_.reads, 2);                 // C.FIL was not tried
+  EXPECT_EQ(slotName(59), "A.FIL");
+  EXPECT_EQ(index_.songCounter(), 61);
+}
+
+TEST_F(IndexOps, AddWhereEverythingFailsChangesNothing) {
+  writeFile("T.TXT", {'x'});
+  DiskIndex before = index_;
+  std::vector<RowRef> sel = {{"GONE.FIL", NotIndexed, kNoEntry}, {"T.TXT", NotIndexed, kNoEntry}};
+  EXPECT_FALSE(addSongs(sel, index_, header_, host_));
+  EXPECT_EQ(index_.bytes, before.bytes);
+  EXPECT_EQ(rec_.errors.size(), 1u);
+  EXPECT_EQ(rec_.messages.size(), 1u);
+}
+
+TEST_F(IndexOps, RemoveTakesTheSlotsOfTheSelectedRows) {
+  for (size_t i = 0; i < 4; ++i)
+    testing::fillSlot(index_, i, "S" + std::to_string(i) + ".FIL", {"", "", 100});
+  index_.setSongCounter(5);
+  index_.setTotalTicks(400);
+  std::vector<RowRef> sel = {{"S1.FIL", SongMissing, 1}, {"S3.FIL", SongPresent, 3},
+                             {"X.TXT", NotIndexed, kNoEntry}};
+  removeSongs(sel, index_);
+  EXPECT_EQ(filled(), 2u);
+  EXPECT_EQ(slotName(0), "S0.FIL");
+  EXPECT_EQ(slotName(1), "S2.FIL");
+  EXPECT_EQ(index_.songCounter(), 3);
+  EXPECT_EQ(index_.totalTicks(), 200u);
+}
+
+}  // namespace
+}  // namespace flopdex
