@@ -41,9 +41,16 @@ bool joinRows(std::span<const ScannedFile> scan, DiskIndex& index, const IndexHo
   // A name found for row 0 or an entry leaves the table, so each file is
   // listed once: a second entry naming the same file shows as missing.
   std::vector<bool> taken(scan.size(), false);
+  std::vector<std::string> keys(scan.size());
+  for (size_t i = 0; i < scan.size(); ++i) {
+    keys[i] = scan[i].name;
+    host.text.toUpper(keys[i].data(), keys[i].size());
+  }
   auto take = [&](std::string_view name) -> const ScannedFile* {
+    std::string key(name);
+    host.text.toUpper(key.data(), key.size());
     for (size_t i = 0; i < scan.size(); ++i)
-      if (!taken[i] && sameFileName(scan[i].name, name, host.text)) {
+      if (!taken[i] && keys[i] == key) {
         taken[i] = true;
         return &scan[i];
       }

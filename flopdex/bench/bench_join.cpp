@@ -1,0 +1,87 @@
+// The join of a folder listing with the index: 64 files, 60 entries, the
+// rows and their column texts, beside a plain copy of the image as a floor.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "diskindex.h"
+#include "songlist.h"
+
+namespace {
+
+flopdex::DiskIndex g_image;
+
+bool readStart(void*, const char*, uint8_t* buf, size_t max, size_t& got, uint32_t&) {
+  got = std::min(max, flopdex::kIndexSize);
+  std::memcpy(buf, g_image.bytes.data(), got);
+  return true;
+}
+
+struct Fixture {
+  flopdex::IndexHost host;
+  std::vector<flopdex::ScannedFile> scan;
+
+  Fixture() {
+    flopdex::newIndex(g_image);
+    for (size_t i = 0; i < flopdex::kSlotCount; ++i) {
+      uint8_t* slot = g_image.slot(i);
+      std::string name = "SONG" + std::to_string(i) + ".FIL";
+      flopdex::textToShortName(name, std::span<uint8_t, flopdex::kShortNameSize>(slot, 11),
+                               flopdex::plainText());
+      std::memcpy(slot + 0x30, "A TITLE LINE    ANOTHER LINE    ", 32);
+      eseq::SongEntry(slot).setSongTicks(uint32_t(45000 + i));
+    }
+    g_image.setSongCounter(61);
+    // 63 files: 59 of the songs (one is missing), three others, the index.
+    scan.push_back({"PIANODIR.FIL", 6144, 0});
+    for (size_t i = 1; i < flopdex::kSlotCount; ++i)
+      scan.push_back({"song" + std::to_string(i) + ".fil", 1000, i});
+    for (const char* n : {"NOTES.TXT", "README", "NEW.FIL", "OTHER.FIL"}) scan.push_back({n, 10, 0});
+    host.text = flopdex::plainText();
+    host.files.readStart = readStart;
+  }
+};
+
+void BM_JoinRows(benchmark::State& state) {
+  Fixture f;
+  flopdex::DiskIndex index;
+  std::vector<flopdex::Row> rows;
+  for (auto _ : state) {
+    flopdex::joinRows(f.scan, index, f.host, rows);
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(BM_JoinRows);
+
+void BM_JoinRowsWithTexts(benchmark::State& state) {
+  Fixture f;
+  flopdex::DiskIndex index;
+  std::vector<flopdex::Row> rows;
+  for (auto _ : state) {
+    flopdex::joinRows(f.scan, index, f.host, rows);
+    size_t n = 0;
+    for (const auto& r : rows)
+      for (int c = flopdex::ColTitle; c <= flopdex::ColDuration; ++c)
+        n += flopdex::columnText(index, r.entryRef, c).size();
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_JoinRowsWithTexts);
+
+// The floor: reading the image alone.
+void BM_CopyImage(benchmark::State& state) {
+  Fixture f;
+  flopdex::DiskIndex index;
+  for (auto _ : state) {
+    size_t got = 0;
+    uint32_t error = 0;
+    readStart(nullptr, "PIANODIR.FIL", index.bytes.data(), flopdex::kIndexSize, got, error);
+    benchmark::DoNotOptimize(index.bytes.data());
+  }
+}
+BENCHMARK(BM_CopyImage);
+
+}  // namespace
