@@ -1,0 +1,202 @@
+#include "decodora_win.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+
+#include "cmdline.h"
+#include "resource.h"
+#include "winshared.h"
+
+namespace decodora {
+
+namespace {
+
+MainState* stateOf(HWND hwnd) {
+  return reinterpret_cast<MainState*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+// ---- Commands ----
+
+void onOpen(HWND hwnd) {
+  MainState* s = stateOf(hwnd);
+  if (!s) return;
+  OPENFILENAMEA& ofn = s->ofn;
+  ofn = OPENFILENAMEA{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = hwnd;
+  ofn.lpstrFilter = "E-SEQ Files (*.FIL, *.ESQ)\0*.FIL;*.ESQ\0All Files (*.*)\0*.*\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = s->fileName;
+  ofn.nMaxFile = sizeof s->fileName;
+  ofn.lpstrFileTitle = s->fileTitle;
+  ofn.nMaxFileTitle = sizeof s->fileTitle;
+  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  if (!GetOpenFileNameA(&ofn)) {
+    // A name from the command line that is not a valid file name keeps
+    // the dialog from opening at all; open it empty instead.
+    if (CommDlgExtendedError() != FNERR_INVALIDFILENAME) return;
+    s->fileName[0] = '\0';
+    if (!GetOpenFileNameA(&ofn)) return;
+  }
+  convertFile(s->fileName, s->fileTitle, hwnd);
+}
+
+void onExit(HWND hwnd) { DestroyWindow(hwnd); }
+
+void onHelpTopics(HWND hwnd) {
+  if (MainState* s = stateOf(hwnd)) s->help(hwnd, kHelpFile, HELP_FINDER, 0);
+}
+
+INT_PTR CALLBACK aboutProc(HWND dlg, UINT message, WPARAM, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return TRUE;
+    case WM_COMMAND:  // OK, Escape
+      EndDialog(dlg, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void onAbout(HWND hwnd) {
+  if (MainState* s = stateOf(hwnd))
+    DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_ABOUT), hwnd, aboutProc, 0);
+}
+
+const win::CommandEntry kCommands[] = {
+    {IDM_OPEN, onOpen},
+    {IDM_EXIT, onExit},
+    {IDM_HELPTOPICS, onHelpTopics},
+    {IDM_ABOUT, onAbout},
+};
+
+// ---- Messages ----
+
+bool onCreate(HWND hwnd, WPARAM, LPARAM lParam, LRESULT& result) {
+  auto* s = static_cast<MainState*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+  result = -1;  // creation fails unless every part below is had
+
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
+  InitCommonControlsEx(&icc);
+  s->menu = GetMenu(hwnd);
+  s->statusBar = CreateStatusWindowA(WS_CHILD | WS_VISIBLE, "", hwnd, IDC_STATUSBAR);
+  if (!s->statusBar) return true;
+
+  const TBBUTTON buttons[] = {
+      {0, 0, TBSTATE_ENABLED, BTNS_SEP, {}, 0, 0},
+      {STD_FILEOPEN, IDM_OPEN, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+  };
+  s->toolbar = CreateToolbarEx(hwnd, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBSTYLE_TOOLTIPS,
+                               IDC_TOOLBAR, 15, HINST_COMMCTRL, IDB_STD_SMALL_COLOR, buttons,
+                               int(std::size(buttons)), 0, 0, 0, 0, sizeof(TBBUTTON));
+  if (!s->toolbar) return true;
+  s->heap = GetProcessHeap();
+  if (!s->heap) return true;
+
+  const std::string arg = commandLineArgument(s->commandLine, sizeof s->fileName);
+  std::memcpy(s->fileName, arg.c_str(), arg.size() + 1);
+  // The Open dialog comes up as soon as the message loop runs.
+  PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDM_OPEN, 0), 0);
+  result = 0;
+  return true;
+}
+
+bool onMenuSelect(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  MainState* s = stateOf(hwnd);
+  if (!s) return false;
+  // Commands: the string of the command's id. Drop-down menus of the menu
+  // bar: IDS_FILE_MENU + their position, handed over as the popup string.
+  UINT ids[2] = {0, 0};
+  if ((HIWORD(wParam) & MF_POPUP) && HIWORD(wParam) != 0xFFFF &&
+      reinterpret_cast<HMENU>(lParam) == s->menu)
+    ids[1] = IDS_FILE_MENU + LOWORD(wParam);
+  MenuHelp(WM_MENUSELECT, wParam, lParam, s->menu, s->instance, s->statusBar, ids);
+  result = 0;
+  return true;
+}
+
+bool onSize(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  MainState* s = stateOf(hwnd);
+  if (!s) return false;
+  // Both bars place themselves from the parent's new size.
+  SendMessageA(s->statusBar, WM_SIZE, wParam, lParam);
+  SendMessageA(s->toolbar, WM_SIZE, wParam, lParam);
+  result = 0;
+  return true;
+}
+
+bool onNotify(HWND hwnd, WPARAM, LPARAM lParam, LRESULT& result) {
+  MainState* s = stateOf(hwnd);
+  auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+  if (!s || !hdr) return false;
+  // The A and W forms share the layout of hinst and lpszText's slot.
+  if (hdr->code == TTN_GETDISPINFOA) {
+    auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+    info->hinst = s->instance;
+    info->lpszText = MAKEINTRESOURCEA(hdr->idFrom + IDS_TOOLTIP_BASE);
+  } else if (hdr->code == TTN_GETDISPINFOW) {
+    auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+    info->hinst = s->instance;
+    info->lpszText = MAKEINTRESOURCEW(hdr->idFrom + IDS_TOOLTIP_BASE);
+  }
+  result = 0;
+  return true;
+}
+
+bool onCommand(HWND hwnd, WPARAM wParam, LPARAM, LRESULT& result) {
+  win::dispatchCommand(kCommands, hwnd, LOWORD(wParam));  // other ids: ignored
+  result = 0;
+  return true;
+}
+
+bool onClose(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
+  DestroyWindow(hwnd);
+  result = 0;
+  return true;
+}
+
+bool onDestroy(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
+  if (MainState* s = stateOf(hwnd)) s->help(hwnd, kHelpFile, HELP_QUIT, 0);
+  PostQuitMessage(0);
+  result = 0;
+  return true;
+}
+
+const win::MessageEntry kMessages[] = {
+    {WM_CREATE, onCreate},   {WM_MENUSELECT, onMenuSelect}, {WM_SIZE, onSize},
+    {WM_NOTIFY, onNotify},   {WM_COMMAND, onCommand},       {WM_CLOSE, onClose},
+    {WM_DESTROY, onDestroy},
+};
+
+LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (win::dispatchMessage(kMessages, hwnd, message, wParam, lParam, result)) return result;
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+bool registerMainClass(HINSTANCE instance) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = wndProc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_DECODORA));
+  wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszMenuName = MAKEINTRESOURCEA(IDM_MAINMENU);
+  wc.lpszClassName = kClassName;
+  return RegisterClassExA(&wc) != 0;
+}
+
+HWND createMainWindow(MainState& state) {
+  return CreateWindowExA(0, kClassName, kCaption,
+                         WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                         state.instance, &state);
+}
+
+}  // namespace decodora

@@ -1,0 +1,95 @@
+// Decodora.exe started as the shell starts it, driven from outside through
+// its windows: the Open dialog, the conversion, the success box, the exit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "demo_songs.h"
+#include "wintest_util.h"
+
+namespace {
+
+std::string programPath() {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string dir = self;
+  dir.resize(dir.find_last_of('\\') + 1);
+  return dir + DECODORA_EXE;
+}
+
+class Program {
+ public:
+  explicit Program(const std::string& argument) {
+    std::string line = "\"" + programPath() + "\"";
+    if (!argument.empty()) line += " " + argument;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    started_ = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &si, &pi_);
+  }
+  ~Program() {
+    if (!started_) return;
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
+    CloseHandle(pi_.hThread);
+    CloseHandle(pi_.hProcess);
+  }
+  bool started() const { return started_; }
+  DWORD pid() const { return pi_.dwProcessId; }
+  // Closes the main window and returns the exit code (or 999 on timeout).
+  DWORD close(HWND main) {
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(pi_.hProcess, 20000) != WAIT_OBJECT_0) return 999;
+    DWORD code = 0;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  PROCESS_INFORMATION pi_{};
+  bool started_ = false;
+};
+
+TEST(DecodoraExe, SongOnTheCommandLineIsConvertedOnceConfirmed) {
+  wintest::TempDir dir;
+  const std::string song = dir.file("waltz.fil");
+  ASSERT_TRUE(wintest::writeFile(song, demo::eseqSongs()[0].bytes));
+
+  Program app(song);
+  ASSERT_TRUE(app.started());
+  HWND main = wintest::waitForWindow(app.pid(), "DECODORA");
+  ASSERT_NE(main, nullptr);
+  HWND open = wintest::waitForDialog(app.pid());
+  ASSERT_NE(open, nullptr);
+  // The dialog opens the song's folder with the name in its field.
+  EXPECT_EQ(wintest::openDialogFileName(open), "waltz.fil");
+  // Nothing is converted before the user confirms.
+  EXPECT_FALSE(wintest::fileExists(dir.file("WALTZ.MID")));
+
+  wintest::pressButton(open, IDOK);
+  ASSERT_TRUE(wintest::waitGone(open));
+  HWND box = wintest::waitForDialog(app.pid());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(wintest::staticTexts(box), "Conversion complete");
+  EXPECT_EQ(_stricmp(wintest::windowText(box).c_str(), "waltz.fil"), 0);
+  EXPECT_TRUE(wintest::fileExists(dir.file("WALTZ.MID")));
+  wintest::pressButton(box, IDOK);
+  ASSERT_TRUE(wintest::waitGone(box));
+
+  EXPECT_EQ(app.close(main), 0u);
+}
+
+TEST(DecodoraExe, WithoutArgumentTheDialogIsEmpty) {
+  Program app("");
+  ASSERT_TRUE(app.started());
+  HWND main = wintest::waitForWindow(app.pid(), "DECODORA");
+  ASSERT_NE(main, nullptr);
+  HWND open = wintest::waitForDialog(app.pid());
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(wintest::openDialogFileName(open), "");
+  wintest::pressButton(open, IDCANCEL);
+  ASSERT_TRUE(wintest::waitGone(open));
+  EXPECT_TRUE(IsWindow(main));  // the window stays for further conversions
+  EXPECT_EQ(app.close(main), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,357 @@
+// Decodora's main window, created in this process under Wine and driven
+// with messages; modal boxes are answered from a second thread.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <thread>
+#include <vector>
+
+#include "convert.h"
+#include "decodora_win.h"
+#include "demo_songs.h"
+#include "resource.h"
+#include "wintest_util.h"
+
+namespace {
+
+std::vector<std::pair<std::string, UINT>> helpCalls;
+
+BOOL WINAPI recordHelp(HWND, LPCSTR file, UINT command, ULONG_PTR) {
+  helpCalls.push_back({file, command});
+  return TRUE;
+}
+
+std::string loadString(UINT id) {
+  char buf[512] = {};
+  LoadStringA(GetModuleHandleA(nullptr), id, buf, sizeof buf);
+  return buf;
+}
+
+// What a box showed before it was answered.
+struct Box {
+  bool found = false;
+  std::string caption, text;
+  HICON icon = nullptr;
+};
+
+Box readBox(HWND box) {
+  Box b;
+  b.found = box != nullptr;
+  if (!box) return b;
+  b.caption = wintest::windowText(box);
+  b.text = wintest::staticTexts(box);
+  EnumChildWindows(
+      box,
+      [](HWND child, LPARAM lp) -> BOOL {
+        auto* icon = reinterpret_cast<HICON*>(lp);
+        if (HICON h = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0))) *icon = h;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&b.icon));
+  return b;
+}
+
+// Waits for the next box of this process, reads it and presses `button`.
+Box answerBox(int button, HWND exclude = nullptr) {
+  HWND box = wintest::waitForDialog(GetCurrentProcessId(), 20000, exclude);
+  Box b = readBox(box);
+  if (box) {
+    wintest::pressButton(box, button);
+    wintest::waitGone(box);
+  }
+  return b;
+}
+
+class MainWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(decodora::registerMainClass(GetModuleHandleA(nullptr))); }
+
+  void create(const std::string& commandLine) {
+    helpCalls.clear();
+    state_.instance = GetModuleHandleA(nullptr);
+    state_.commandLine = commandLine;
+    state_.help = recordHelp;
+    hwnd_ = decodora::createMainWindow(state_);
+    ASSERT_NE(hwnd_, nullptr);
+    // Creation posted the Open command; take it out of the queue so that
+    // each test runs it (or not) itself.
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, hwnd_, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(LOWORD(msg.wParam), IDM_OPEN);
+  }
+  void TearDown() override {
+    if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  HWND child(int id) const { return GetDlgItem(hwnd_, id); }
+  std::string statusText() const {
+    char buf[512] = {};
+    // In simple mode every part index reads the simple text.
+    SendMessageA(child(IDC_STATUSBAR), SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(buf));
+    return buf;
+  }
+  // Runs the Open command; `answer` plays the user in a second thread.
+  void runOpen(const std::function<void()>& answer) {
+    std::thread user(answer);
+    SendMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(IDM_OPEN, 0), 0);
+    user.join();
+  }
+
+  decodora::MainState state_;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(MainWindow, ClassCaptionMenuAndBars) {
+  create("\"C:\\Prog\\Decodora.exe\"");
+  EXPECT_EQ(wintest::className(hwnd_), "DECODORA");
+  EXPECT_EQ(wintest::windowText(hwnd_), "DECODORA - Converts ESEQ format files to MIDI (type 0)");
+  EXPECT_TRUE(GetWindowLongA(hwnd_, GWL_STYLE) & WS_CLIPCHILDREN);
+
+  HMENU menu = GetMenu(hwnd_);
+  ASSERT_NE(menu, nullptr);
+  char text[64];
+  struct Item { UINT id; const char* text; };
+  for (Item i : {Item{IDM_OPEN, "&Open..."}, Item{IDM_EXIT, "E&xit"},
+                 Item{IDM_HELPTOPICS, "&Help Topics"}, Item{IDM_ABOUT, "&About"}}) {
+    GetMenuStringA(menu, i.id, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, i.text);
+  }
+  GetMenuStringA(menu, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&File");
+  GetMenuStringA(menu, 1, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&Help");
+
+  EXPECT_EQ(wintest::className(child(IDC_STATUSBAR)), STATUSCLASSNAMEA);
+  HWND tb = child(IDC_TOOLBAR);
+  EXPECT_EQ(wintest::className(tb), TOOLBARCLASSNAMEA);
+  ASSERT_EQ(SendMessageA(tb, TB_BUTTONCOUNT, 0, 0), 2);
+  TBBUTTON b{};
+  SendMessageA(tb, TB_GETBUTTON, 0, reinterpret_cast<LPARAM>(&b));
+  EXPECT_TRUE(b.fsStyle & BTNS_SEP);
+  SendMessageA(tb, TB_GETBUTTON, 1, reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(b.idCommand, IDM_OPEN);
+  EXPECT_EQ(b.iBitmap, STD_FILEOPEN);
+  EXPECT_TRUE(SendMessageA(tb, TB_ISBUTTONENABLED, IDM_OPEN, 0));
+  EXPECT_STREQ(state_.fileName, "");
+}
+
+TEST_F(MainWindow, MenuHelpReachesTheStatusBar) {
+  create("\"C:\\Prog\\Decodora.exe\"");
+  HMENU menu = GetMenu(hwnd_);
+  HMENU file = GetSubMenu(menu, 0), help = GetSubMenu(menu, 1);
+  struct Case { WORD item; WORD flags; HMENU in; const char* text; };
+  const Case cases[] = {
+      {0, MF_POPUP, menu, "Contains commands for working with documents."},
+      {1, MF_POPUP, menu, "Contains commands for displaying Help."},
+      {IDM_OPEN, 0, file, nullptr},  // string 33: its wording is ours
+      {IDM_EXIT, 0, file, "Quit"},
+      {IDM_HELPTOPICS, 0, help, "Displays the Help Contents and Index."},
+      {IDM_ABOUT, 0, help, "Displays program information, version number, and copyright."},
+  };
+  for (const auto& c : cases) {
+    SendMessageA(hwnd_, WM_MENUSELECT, MAKEWPARAM(c.item, c.flags), reinterpret_cast<LPARAM>(c.in));
+    const std::string expected = c.text ? c.text : loadString(c.item);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(statusText(), expected) << c.item;
+    EXPECT_TRUE(SendMessageA(child(IDC_STATUSBAR), SB_ISSIMPLE, 0, 0));
+  }
+  // The menu closed: the status bar leaves simple mode.
+  SendMessageA(hwnd_, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_FALSE(SendMessageA(child(IDC_STATUSBAR), SB_ISSIMPLE, 0, 0));
+  EXPECT_NE(loadString(IDM_OPEN).find("E-SEQ"), std::string::npos);
+}
+
+TEST_F(MainWindow, ResizingKeepsBothBarsInPlace) {
+  create("\"C:\\Prog\\Decodora.exe\"");
+  for (SIZE size : {SIZE{640, 480}, SIZE{420, 300}, SIZE{900, 700}}) {
+    SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOMOVE);
+    RECT client, status, tool;
+    GetClientRect(hwnd_, &client);
+    GetWindowRect(child(IDC_STATUSBAR), &status);
+    GetWindowRect(child(IDC_TOOLBAR), &tool);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&status), 2);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&tool), 2);
+    EXPECT_EQ(status.bottom, client.bottom) << size.cx;
+    EXPECT_EQ(status.right - status.left, client.right) << size.cx;
+    EXPECT_LE(tool.top, 0) << size.cx;
+    EXPECT_GE(tool.right - tool.left, client.right) << size.cx;
+    EXPECT_LT(tool.bottom, status.top) << size.cx;
+  }
+}
+
+TEST_F(MainWindow, ToolbarTooltipComesFromString161) {
+  create("\"C:\\Prog\\Decodora.exe\"");
+  const std::string tip = loadString(IDS_OPEN_TIP);
+  EXPECT_NE(tip.find("E-SEQ"), std::string::npos);
+
+  // The request as the toolbar's tooltip sends it.
+  NMTTDISPINFOA info{};
+  info.hdr.hwndFrom = reinterpret_cast<HWND>(SendMessageA(child(IDC_TOOLBAR), TB_GETTOOLTIPS, 0, 0));
+  info.hdr.idFrom = IDM_OPEN;
+  info.hdr.code = TTN_GETDISPINFOA;
+  SendMessageA(hwnd_, WM_NOTIFY, IDC_TOOLBAR, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.hinst, GetModuleHandleA(nullptr));
+  EXPECT_EQ(info.lpszText, MAKEINTRESOURCEA(IDS_OPEN_TIP));
+
+  // And through the real tooltip control of the toolbar.
+  HWND tips = info.hdr.hwndFrom;
+  ASSERT_NE(tips, nullptr);
+  char text[256] = {};
+  TTTOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  ti.hwnd = child(IDC_TOOLBAR);
+  ti.uId = IDM_OPEN;
+  ti.lpszText = text;
+  SendMessageA(tips, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+  EXPECT_EQ(std::string(text), tip);
+}
+
+TEST_F(MainWindow, AboutBox) {
+  create("\"C:\\Prog\\Decodora.exe\"");
+  Box about;
+  std::thread user([&] { about = answerBox(IDOK); });
+  SendMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(IDM_ABOUT, 0), 0);
+  user.join();
+  ASSERT_TRUE(about.found);
+  EXPECT_EQ(about.caption, "About DECODORA");
+  EXPECT_EQ(about.text, "Decodora 1.3");
+  EXPECT_NE(about.icon, nullptr);
+}
+
+TEST_F(MainWindow, HelpTopicsExitAndTheHelpQuitCall) {
+  create("\"C:\\Prog\\Decodora.exe\"");
+  SendMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(IDM_HELPTOPICS, 0), 0);
+  ASSERT_EQ(helpCalls.size(), 1u);
+  EXPECT_EQ(helpCalls[0], (std::pair<std::string, UINT>{"DECODORA.HLP", HELP_FINDER}));
+  SendMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(999, 0), 0);  // unknown ids are ignored
+  EXPECT_TRUE(IsWindow(hwnd_));
+  SendMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(IDM_EXIT, 0), 0);
+  EXPECT_FALSE(IsWindow(hwnd_));
+  ASSERT_EQ(helpCalls.size(), 2u);
+  EXPECT_EQ(helpCalls[1], (std::pair<std::string, UINT>{"DECODORA.HLP", HELP_QUIT}));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 0u);
+}
+
+TEST_F(MainWindow, OpenDialogPrefilledAndCancelConvertsNothing) {
+  wintest::TempDir dir;
+  const std::string song = dir.file("waltz.fil");
+  ASSERT_TRUE(wintest::writeFile(song, demo::eseqSongs()[0].bytes));
+  create("Decodora.exe " + song);
+  EXPECT_EQ(std::string(state_.fileName), song);
+  std::string shown;
+  runOpen([&] {
+    HWND dlg = wintest::waitForDialog(GetCurrentProcessId());
+    ASSERT_NE(dlg, nullptr);
+    shown = wintest::openDialogFileName(dlg);
+    wintest::pressButton(dlg, IDCANCEL);
+    wintest::waitGone(dlg);
+  });
+  // The system opens the song's folder with the name in the field.
+  EXPECT_EQ(shown, "waltz.fil");
+  EXPECT_FALSE(wintest::fileExists(dir.file("WALTZ.MID")));
+}
+
+// Confirming the dialog converts; the next Open starts from the last path,
+// and a second conversion replaces the MIDI file without asking.
+TEST_F(MainWindow, OpenConvertsAndRemembersThePath) {
+  wintest::TempDir dir;
+  const std::string song = dir.file("waltz.fil");
+  ASSERT_TRUE(wintest::writeFile(song, demo::eseqSongs()[0].bytes));
+  create("\"C:\\Program Files\\Decodora\\Decodora.exe\" \"" + song + "\"");
+  for (int round = 0; round < 2; ++round) {
+    std::string shown;
+    Box done;
+    runOpen([&] {
+      HWND dlg = wintest::waitForDialog(GetCurrentProcessId());
+      ASSERT_NE(dlg, nullptr);
+      shown = wintest::openDialogFileName(dlg);
+      wintest::pressButton(dlg, IDOK);
+      wintest::waitGone(dlg);
+      done = answerBox(IDOK);
+    });
+    EXPECT_EQ(_stricmp(shown.c_str(), "waltz.fil"), 0) << round << " " << shown;
+    EXPECT_EQ(_stricmp(state_.fileName, song.c_str()), 0) << round << " " << state_.fileName;
+    EXPECT_EQ(done.text, "Conversion complete");
+    EXPECT_EQ(_stricmp(done.caption.c_str(), "waltz.fil"), 0) << done.caption;
+    EXPECT_EQ(done.icon, LoadIconA(nullptr, MAKEINTRESOURCEA(32516)));  // IDI_ASTERISK
+    EXPECT_TRUE(wintest::fileExists(dir.file("WALTZ.MID")));
+    if (round == 0) {
+      ASSERT_TRUE(wintest::writeFile(dir.file("WALTZ.MID"), {1, 2, 3}));
+    }
+  }
+  std::vector<uint8_t> midi;
+  ASSERT_TRUE(wintest::readFile(dir.file("WALTZ.MID"), midi));
+  EXPECT_EQ(std::string(midi.begin(), midi.begin() + 4), "MThd");
+}
+
+// ---- The file cycle on real files ----
+
+struct CycleCase {
+  const char* what;
+  std::vector<uint8_t> song;  // empty: no input file
+  bool blockOutput;           // a folder stands where the MIDI file goes
+  const char* message;
+  bool written;
+};
+
+TEST(FileCycle, MessagesAndFiles) {
+  const auto waltz = demo::eseqSongs()[0].bytes;
+  auto cut = waltz;
+  cut.pop_back();
+  std::vector<uint8_t> grows = waltz;  // PrefixRecords grow past twice the input
+  grows.resize(0x77);
+  for (int i = 0; i < 2000; ++i) grows.insert(grows.end(), {0xFF, 0x00});
+  grows.push_back(0xF2);
+  const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!',
+                                     '!', '!', '!', '!'};
+  const CycleCase cases[] = {
+      {"converted", waltz, false, "Conversion complete", true},
+      {"grows past twice its size", grows, false, "Conversion complete", true},
+      {"missing input", {}, false, "File load error", false},
+      {"not an E-SEQ file", text, false, "Not a recognized ESEQ file format", false},
+      {"cut before its end mark", cut, false, "ESEQ file is corrupt", false},
+      {"output cannot be created", waltz, true, "Error writing file", false},
+  };
+  for (const auto& c : cases) {
+    wintest::TempDir dir;
+    const std::string in = dir.file("Song.fil");
+    if (!c.song.empty()) {
+      ASSERT_TRUE(wintest::writeFile(in, c.song));
+    }
+    if (c.blockOutput) CreateDirectoryA(dir.file("SONG.MID").c_str(), nullptr);
+    Box box;
+    std::thread user([&] { box = answerBox(IDOK); });
+    const bool ok = decodora::convertFile(in.c_str(), "Song.fil", nullptr);
+    user.join();
+    EXPECT_EQ(ok, c.written) << c.what;
+    EXPECT_EQ(box.text, c.message) << c.what;
+    if (c.written) {
+      EXPECT_EQ(box.caption, "Song.fil") << c.what;
+      EXPECT_EQ(box.icon, LoadIconA(nullptr, MAKEINTRESOURCEA(32516))) << c.what;
+      std::vector<uint8_t> midi, expected(4 * c.song.size() + 64);
+      ASSERT_TRUE(wintest::readFile(dir.file("SONG.MID"), midi));
+      auto r = decodora::convertEseqToMidi(c.song, expected);
+      ASSERT_TRUE(r.ok());
+      expected.resize(r.size);
+      EXPECT_EQ(midi, expected) << c.what;
+    } else {
+      EXPECT_EQ(box.caption, "Error") << c.what;
+      EXPECT_EQ(box.icon, LoadIconA(nullptr, MAKEINTRESOURCEA(32513))) << c.what;  // IDI_HAND
+      if (!c.blockOutput) {
+        EXPECT_FALSE(wintest::fileExists(dir.file("SONG.MID"))) << c.what;
+      }
+    }
+  }
+}
+
+TEST(FileCycle, OutputNameUpperCased) {
+  EXPECT_EQ(decodora::outputPathFor("C:\\Songs\\waltz.fil"), "C:\\SONGS\\WALTZ.MID");
+  EXPECT_EQ(decodora::outputPathFor("C:\\My.Songs\\waltz"), "C:\\MY.SONGS\\WALTZ.MID");
+}
+
+}  // namespace
