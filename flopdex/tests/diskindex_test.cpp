@@ -46,7 +46,7 @@ TEST(DiskIndex, SixtySlotsFillThenAddFailsWithoutChange) {
   uint32_t total = 0;
   for (uint32_t i = 0; i < kSlotCount; ++i) {
     HeaderBuffer h = headerOf(makeSong({"T", "", 1000 + i}));
-    ASSERT_TRUE(addEntry(index, h, "S" + std::to_string(i) + ".FIL", plainText()));
+    ASSERT_TRUE(addEntry(index, h, testing::numbered("S", ".FIL", int(i)), plainText()));
     total += 1000 + i;
   }
   EXPECT_EQ(index.songCounter(), 61);

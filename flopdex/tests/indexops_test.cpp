@@ -37,7 +37,7 @@ TEST_F(IndexOps, BuildTakesExistingSongsInRowOrderUpTo60) {
                               {"VANISHED.FIL", NotIndexed, kNoEntry}};
   writeFile("TEXT.TXT", {'h', 'e', 'l', 'l', 'o'});
   for (int i = 0; i < 62; ++i) {
-    std::string name = "S" + std::to_string(i) + ".FIL";
+    std::string name = testing::numbered("S", ".FIL", int(i));
     writeFile(name, makeSong({"T", "", 100}));
     rows.push_back({name, NotIndexed, kNoEntry});
   }
@@ -74,7 +74,7 @@ TEST_F(IndexOps, AddReportsAFileThatIsNotASongAndAddsTheOthersBehind) {
 }
 
 TEST_F(IndexOps, AddStopsOnceWhenTheIndexIsFull) {
-  for (size_t i = 0; i < 59; ++i) testing::fillSlot(index_, i, "F" + std::to_string(i), {});
+  for (size_t i = 0; i < 59; ++i) testing::fillSlot(index_, i, testing::numbered("F", "", int(i)), {});
   index_.setSongCounter(60);
   for (const char* n : {"A.FIL", "B.FIL", "C.FIL"}) writeFile(n, makeSong({n, "", 5}));
   std::vector<RowRef> sel = {{"A.FIL", NotIndexed, kNoEntry},
@@ -101,7 +101,7 @@ TEST_F(IndexOps, AddWhereEverythingFailsChangesNothing) {
 
 TEST_F(IndexOps, RemoveTakesTheSlotsOfTheSelectedRows) {
   for (size_t i = 0; i < 4; ++i)
-    testing::fillSlot(index_, i, "S" + std::to_string(i) + ".FIL", {"", "", 100});
+    testing::fillSlot(index_, i, testing::numbered("S", ".FIL", int(i)), {"", "", 100});
   index_.setSongCounter(5);
   index_.setTotalTicks(400);
   std::vector<RowRef> sel = {{"S1.FIL", SongMissing, 1}, {"S3.FIL", SongPresent, 3},

@@ -72,7 +72,7 @@ class Reorder : public ::testing::Test {
   void SetUp() override {
     newIndex(index_);
     for (size_t i = 0; i < 5; ++i)
-      testing::fillSlot(index_, i, "S" + std::to_string(i + 1) + ".FIL", {"", "", 100});
+      testing::fillSlot(index_, i, testing::numbered("S", ".FIL", int(i + 1)), {"", "", 100});
     index_.setSongCounter(6);
     index_.setTotalTicks(500);
     // Row 0 the index, rows 1..5 the songs in slots 0..4, row 6 a file.

@@ -103,7 +103,7 @@ TEST_F(Join, OnlyTheFirst64FilesOfTheListingCount) {
   newIndex(idx);
   writeIndex(idx);
   std::vector<ScannedFile> scan;
-  for (int i = 0; i < 64; ++i) scan.push_back({"F" + std::to_string(i), 1, 0});
+  for (int i = 0; i < 64; ++i) scan.push_back({testing::numbered("F", "", int(i)), 1, 0});
   scan.push_back({"PIANODIR.FIL", 6144, 0});
   ASSERT_TRUE(joinRows(scan, index_, host_, rows_));
   EXPECT_EQ(rows_[0].kind, IndexAbsent);  // the file exists, but was not listed

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,14 @@
 #include "eseq.h"
 
 namespace flopdex::testing {
+
+// A file name with a number in it: prefix, n, suffix.
+inline std::string numbered(const char* prefix, const char* suffix, int n) {
+  std::string name(prefix);
+  name.append(std::to_string(n));
+  name.append(suffix);
+  return name;
+}
 
 struct SongSpec {
   std::string title1;  // at most 16 characters, space padded
