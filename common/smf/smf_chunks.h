@@ -19,7 +19,9 @@ inline std::vector<uint8_t> trackChunk(const std::vector<uint8_t>& body) {
   const uint32_t n = uint32_t(body.size());
   std::vector<uint8_t> out = {'M', 'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16),
                               uint8_t(n >> 8), uint8_t(n)};
-  out.insert(out.end(), body.begin(), body.end());
+  // push_back rather than insert: GCC 12 at -O3 warns falsely on insert here.
+  out.reserve(8 + body.size());
+  for (uint8_t b : body) out.push_back(b);
   return out;
 }
 
@@ -28,8 +30,7 @@ inline std::vector<uint8_t> midiFile(uint16_t format, uint16_t division,
                                      std::initializer_list<std::vector<uint8_t>> bodies) {
   std::vector<uint8_t> out = headerChunk(format, uint16_t(bodies.size()), division);
   for (const auto& b : bodies) {
-    auto c = trackChunk(b);
-    out.insert(out.end(), c.begin(), c.end());
+    for (uint8_t x : trackChunk(b)) out.push_back(x);
   }
   return out;
 }

@@ -1,0 +1,195 @@
+// Encodora's drop window (dialog 1), its batches, and the About box.
+#include "encodora_win.h"  // windows.h, before shellapi.h
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "arguments.h"
+#include "resource.h"
+#include "winshared.h"
+
+namespace encodora {
+
+namespace {
+
+MainState* stateOf(HWND dlg) {
+  return reinterpret_cast<MainState*>(GetWindowLongPtrA(dlg, GWLP_USERDATA));
+}
+
+void showCount(const MainState& s) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Files processed: %u", s.count);
+  SetWindowTextA(s.prompt, text);
+}
+
+// The name without folder, as the system's file-title service gives it;
+// the bare name part when the service refuses it.
+void takeFileTitle(const char* path, char (&title)[64]) {
+  if (GetFileTitleA(path, title, sizeof title) == 0) return;
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == ':') name = p + 1;
+  std::snprintf(title, sizeof title, "%s", name);
+}
+
+// One file of a batch: the count first, then the conversion. A failure is
+// shown in a stop box captioned with the file's title and ends the batch.
+bool convertInBatch(HWND dlg, MainState& s, const char* path) {
+  showCount(s);
+  takeFileTitle(path, s.fileTitle);
+  std::string message;
+  if (!processFile(path, message)) {
+    MessageBoxA(dlg, message.c_str(), s.fileTitle, MB_OK | MB_ICONSTOP);
+    return false;
+  }
+  ++s.count;
+  return true;
+}
+
+// A path that does not fit the file-name buffer is refused rather than cut.
+void reportTooLong(HWND dlg, const char* caption) {
+  MessageBoxA(dlg, win::systemErrorText(ERROR_FILENAME_EXCED_RANGE, 127).c_str(), caption,
+              MB_OK | MB_ICONSTOP);
+}
+
+// ---- Commands ----
+
+void onClose(HWND dlg) { EndDialog(dlg, 0); }
+
+void onOpen(HWND dlg) {
+  MainState& s = *stateOf(dlg);
+  s.count = 0;
+  s.fileName[0] = '\0';
+  OPENFILENAMEA& o = s.open;
+  o = OPENFILENAMEA{};
+  o.lStructSize = sizeof o;
+  o.hwndOwner = dlg;
+  o.hInstance = s.instance;
+  o.lpstrFilter = "MIDI Files (*.MID)\0*.mid\0All Files (*.*)\0*.*\0";
+  o.nFilterIndex = 1;
+  o.lpstrFile = s.fileName;
+  o.nMaxFile = sizeof s.fileName;
+  o.lpstrFileTitle = s.fileTitle;
+  o.nMaxFileTitle = sizeof s.fileTitle;
+  o.lpstrTitle = "Select MIDI file(s)";
+  o.lpstrDefExt = "MID";
+  o.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
+            OFN_FILEMUSTEXIST;
+  if (!GetOpenFileNameA(&o)) {
+    showCount(s);
+    return;
+  }
+  for (const std::string& path : openDialogPaths(s.fileName, sizeof s.fileName, o.nFileOffset))
+    if (!convertInBatch(dlg, s, path.c_str())) return;
+  showCount(s);
+}
+
+INT_PTR CALLBACK aboutDialogProc(HWND dlg, UINT message, WPARAM, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetDlgItemTextA(dlg, IDC_VERSION, "Version 2.01");
+      return TRUE;
+    case WM_COMMAND:  // Ok, Escape and the close box alike
+      EndDialog(dlg, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void onAbout(HWND dlg) {
+  DialogBoxParamA(stateOf(dlg)->instance, MAKEINTRESOURCEA(IDD_ABOUT), dlg, aboutDialogProc, 0);
+}
+
+void onCommandLineFile(HWND dlg) {
+  MainState& s = *stateOf(dlg);
+  const std::string path = commandLinePath(s.argument, sizeof s.fileName);
+  if (path.empty()) {
+    reportTooLong(dlg, "Encodora");
+  } else {
+    std::memcpy(s.fileName, path.c_str(), path.size() + 1);
+    // The name as the folder stores it; a file that is not there keeps the
+    // path as typed, so that reading it reports why.
+    win::useStoredName(s.fileName, sizeof s.fileName);
+    takeFileTitle(s.fileName, s.fileTitle);
+    std::string message;
+    if (!processFile(s.fileName, message))
+      MessageBoxA(dlg, message.c_str(), s.fileTitle, MB_OK | MB_ICONSTOP);
+  }
+  EndDialog(dlg, 0);
+}
+
+const win::CommandEntry kCommands[] = {
+    {IDCANCEL, onClose},
+    {IDC_OPEN, onOpen},
+    {IDC_ABOUT, onAbout},
+    {IDC_COMMAND_LINE_FILE, onCommandLineFile},
+};
+
+// ---- Messages ----
+
+bool onInitDialog(HWND dlg, WPARAM, LPARAM lParam, LRESULT& result) {
+  auto* s = reinterpret_cast<MainState*>(lParam);
+  SetWindowLongPtrA(dlg, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+  s->prompt = GetDlgItem(dlg, IDC_PROMPT);
+  if (s->argument && *s->argument)
+    PostMessageA(dlg, WM_COMMAND, IDC_COMMAND_LINE_FILE, reinterpret_cast<LPARAM>(s->argument));
+  result = TRUE;
+  return true;
+}
+
+bool onCommand(HWND dlg, WPARAM wParam, LPARAM, LRESULT& result) {
+  // By the whole first parameter: notifications other than clicks are not commands here.
+  if (!win::dispatchCommand(kCommands, dlg, UINT(wParam))) return false;
+  result = TRUE;
+  return true;
+}
+
+bool onDropFiles(HWND dlg, WPARAM wParam, LPARAM, LRESULT& result) {
+  MainState& s = *stateOf(dlg);
+  HDROP drop = reinterpret_cast<HDROP>(wParam);
+  s.count = 0;
+  for (UINT i = 0;; ++i) {
+    showCount(s);
+    const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+    if (length == 0) break;
+    if (length >= sizeof s.fileName) {
+      reportTooLong(dlg, "Encodora");
+      break;
+    }
+    DragQueryFileA(drop, i, s.fileName, sizeof s.fileName);
+    takeFileTitle(s.fileName, s.fileTitle);
+    std::string message;
+    if (!processFile(s.fileName, message)) {
+      MessageBoxA(dlg, message.c_str(), s.fileTitle, MB_OK | MB_ICONSTOP);
+      break;
+    }
+    ++s.count;
+  }
+  DragFinish(drop);
+  result = 0;
+  return true;
+}
+
+const win::MessageEntry kMessages[] = {
+    {WM_INITDIALOG, onInitDialog},
+    {WM_COMMAND, onCommand},
+    {WM_DROPFILES, onDropFiles},
+};
+
+}  // namespace
+
+INT_PTR CALLBACK mainDialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (!win::dispatchMessage(kMessages, dlg, message, wParam, lParam, result)) return FALSE;
+  return INT_PTR(result);
+}
+
+INT_PTR runMainDialog(MainState& state) {
+  return DialogBoxParamA(state.instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, mainDialogProc,
+                         reinterpret_cast<LPARAM>(&state));
+}
+
+}  // namespace encodora

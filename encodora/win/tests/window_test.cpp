@@ -1,0 +1,297 @@
+// Encodora's drop window on the real dialog under Wine: drops built as the
+// shell builds them, the Open dialog answered for real, the command-line
+// file, and the About box.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <memory>
+
+#include "boxes.h"
+#include "demo_songs.h"
+#include "encode.h"
+#include "encodora_win.h"
+#include "resource.h"
+#include "smf_chunks.h"
+#include "winshared.h"
+
+using enctest::BoxWatcher;
+using enctest::TempDir;
+
+namespace {
+
+// Every text control 101 is given, in order.
+std::vector<std::string>* gCountTexts = nullptr;
+WNDPROC gPromptProc = nullptr;
+
+LRESULT CALLBACK promptSpy(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SETTEXT && gCountTexts) gCountTexts->push_back(reinterpret_cast<const char*>(lp));
+  return CallWindowProcA(gPromptProc, w, msg, wp, lp);
+}
+
+// The real dialog 1 from the program's resources, created modeless (and
+// hidden) so that the test thread can send it messages directly.
+class MainDialog {
+ public:
+  MainDialog() {
+    state_ = std::make_unique<encodora::MainState>();
+    state_->instance = GetModuleHandleA(nullptr);
+    dlg_ = CreateDialogParamA(state_->instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr,
+                              encodora::mainDialogProc, reinterpret_cast<LPARAM>(state_.get()));
+    gCountTexts = &counts;
+    gPromptProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        GetDlgItem(dlg_, IDC_PROMPT), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(promptSpy)));
+  }
+  ~MainDialog() {
+    gCountTexts = nullptr;
+    DestroyWindow(dlg_);
+  }
+  HWND hwnd() const { return dlg_; }
+  std::string prompt() const { return enctest::windowText(GetDlgItem(dlg_, IDC_PROMPT)); }
+  std::vector<std::string> counts;
+
+ private:
+  std::unique_ptr<encodora::MainState> state_;
+  HWND dlg_ = nullptr;
+};
+
+// A drop handle laid out as the shell lays it out for WM_DROPFILES:
+// DROPFILES, then the ANSI paths, each NUL-terminated, and one more NUL.
+HDROP makeDrop(const std::vector<std::string>& paths) {
+  size_t size = sizeof(DROPFILES) + 1;
+  for (const auto& p : paths) size += p.size() + 1;
+  HGLOBAL h = GlobalAlloc(GHND | GMEM_SHARE, size);
+  auto* df = static_cast<DROPFILES*>(GlobalLock(h));
+  df->pFiles = sizeof(DROPFILES);
+  df->fWide = FALSE;
+  char* at = reinterpret_cast<char*>(df) + sizeof(DROPFILES);
+  for (const auto& p : paths) {
+    std::memcpy(at, p.c_str(), p.size() + 1);
+    at += p.size() + 1;
+  }
+  GlobalUnlock(h);
+  return static_cast<HDROP>(h);
+}
+
+void drop(const MainDialog& d, const std::vector<std::string>& paths) {
+  SendMessageA(d.hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop(paths)), 0);
+}
+
+std::vector<uint8_t> demoMidi(const char* name) {
+  for (auto& f : demo::midiFiles())
+    if (f.name == name) return f.bytes;
+  ADD_FAILURE() << name;
+  return {};
+}
+
+std::vector<uint8_t> expectedSong(const std::vector<uint8_t>& midi, const char* outName) {
+  std::vector<uint8_t> out;
+  EXPECT_TRUE(encodora::convertToVector(midi, outName, out).ok());
+  return out;
+}
+
+std::vector<std::string> counts(std::initializer_list<unsigned> values) {
+  std::vector<std::string> out;
+  for (unsigned v : values) out.push_back("Files processed: " + std::to_string(v));
+  return out;
+}
+
+}  // namespace
+
+TEST(DropWindow, DialogAsBuilt) {
+  MainDialog d;
+  EXPECT_EQ(enctest::windowText(d.hwnd()), "Encodora");
+  EXPECT_EQ(d.prompt(), "Drop MIDI files in window");
+  const LONG_PTR ex = GetWindowLongPtrA(d.hwnd(), GWL_EXSTYLE);
+  EXPECT_TRUE(ex & WS_EX_TOPMOST);
+  EXPECT_TRUE(ex & WS_EX_ACCEPTFILES);
+  const LONG_PTR style = GetWindowLongPtrA(d.hwnd(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_EQ(enctest::windowText(GetDlgItem(d.hwnd(), IDC_ABOUT)), "About");
+  EXPECT_EQ(enctest::windowText(GetDlgItem(d.hwnd(), IDC_OPEN)), "Open");
+  EXPECT_TRUE(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_ENCODORA)));
+}
+
+TEST(DropWindow, ThreeFilesCountZeroToThree) {
+  TempDir dir;
+  const char* names[] = {"nocturne.mid", "valse.mid", "toccata.mid"};
+  std::vector<std::string> paths;
+  for (const char* n : names) {
+    paths.push_back(dir.file(n));
+    ASSERT_TRUE(enctest::writeFile(paths.back(), demoMidi(n)));
+  }
+  MainDialog d;
+  BoxWatcher boxes;
+  drop(d, paths);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(d.counts, counts({0, 1, 2, 3}));
+  EXPECT_EQ(d.prompt(), "Files processed: 3");
+  EXPECT_EQ(enctest::readFile(dir.file("NOCTURNE.FIL")), expectedSong(demoMidi("nocturne.mid"), "NOCTURNE.FIL"));
+  EXPECT_EQ(enctest::readFile(dir.file("VALSE.FIL")), expectedSong(demoMidi("valse.mid"), "VALSE.FIL"));
+  EXPECT_EQ(enctest::readFile(dir.file("TOCCATA.FIL")), expectedSong(demoMidi("toccata.mid"), "TOCCATA.FIL"));
+
+  // Each batch counts from 0 again.
+  d.counts.clear();
+  drop(d, {paths[0]});
+  EXPECT_EQ(d.counts, counts({0, 1}));
+}
+
+TEST(DropWindow, BatchStopsAtTheFirstFailure) {
+  TempDir dir;
+  ASSERT_TRUE(enctest::writeFile(dir.file("first.mid"), demoMidi("valse.mid")));
+  ASSERT_TRUE(enctest::writeFile(dir.file("TUNE.FIL"), std::vector<uint8_t>(200, 0xFE)));
+  ASSERT_TRUE(enctest::writeFile(dir.file("third.mid"), demoMidi("valse.mid")));
+  MainDialog d;
+  BoxWatcher boxes;
+  drop(d, {dir.file("first.mid"), dir.file("TUNE.FIL"), dir.file("third.mid")});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Output file selected as input");
+  EXPECT_EQ(boxes.boxes[0].caption, "TUNE.FIL");
+  EXPECT_TRUE(boxes.boxes[0].stopIcon);
+  EXPECT_EQ(d.counts, counts({0, 1}));
+  EXPECT_EQ(d.prompt(), "Files processed: 1");
+  EXPECT_TRUE(enctest::fileExists(dir.file("FIRST.FIL")));
+  EXPECT_FALSE(enctest::fileExists(dir.file("THIRD.FIL")));
+  EXPECT_EQ(enctest::readFile(dir.file("TUNE.FIL")), std::vector<uint8_t>(200, 0xFE));
+}
+
+// Each failing file: its message in a stop box captioned with its title,
+// and no output file.
+TEST(DropWindow, FailureMessages) {
+  TempDir dir;
+  // Note-on with a velocity byte of 0xE4.
+  ASSERT_TRUE(enctest::writeFile(dir.file("bad.mid"),
+                                 smf::midiFile(0, 96, {{0x00, 0x90, 0x3C, 0xE4, 0x00, 0xFF, 0x2F, 0x00}})));
+  ASSERT_TRUE(enctest::writeFile(dir.file("text.mid"), {'h', 'e', 'l', 'l', 'o'}));
+  // Division 0: too long at the first written record.
+  ASSERT_TRUE(enctest::writeFile(dir.file("zero div.mid"),
+                                 smf::midiFile(0, 0, {{0x00, 0xC0, 0x01, 0x00, 0xFF, 0x2F, 0x00}})));
+  struct Case { std::string file, caption, text, output; };
+  const Case cases[] = {
+      {"bad.mid", "bad.mid", "MIDI file is corrupt", "BAD.FIL"},
+      {"text.mid", "text.mid", "Not a recognized MIDI file format", "TEXT.FIL"},
+      {"zero div.mid", "zero div.mid", "Song too long (71 minute limit)", "ZERODIV.FIL"},
+      {"missing.mid", "missing.mid", win::systemErrorText(ERROR_FILE_NOT_FOUND, 127), "MISSING.FIL"},
+  };
+  MainDialog d;
+  for (const auto& c : cases) {
+    BoxWatcher boxes;
+    d.counts.clear();
+    drop(d, {dir.file(c.file)});
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.file;
+    EXPECT_EQ(boxes.boxes[0].caption, c.caption);
+    EXPECT_EQ(boxes.boxes[0].text, c.text);
+    EXPECT_FALSE(c.text.empty());
+    EXPECT_TRUE(boxes.boxes[0].stopIcon);
+    EXPECT_EQ(d.counts, counts({0}));
+    EXPECT_FALSE(enctest::fileExists(dir.file(c.output))) << c.output;
+  }
+}
+
+TEST(DropWindow, OpenCancelledShowsZero) {
+  MainDialog d;
+  BoxWatcher boxes;
+  boxes.onBox = [](HWND box) { PostMessageA(box, WM_COMMAND, IDCANCEL, 0); };
+  SendMessageA(d.hwnd(), WM_COMMAND, IDC_OPEN, 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Select MIDI file(s)");
+  EXPECT_EQ(d.counts, counts({0}));
+}
+
+// Two names typed into the real open dialog, in a folder and in a drive's
+// root: each converted beside its input, the count going 0, 1, 2.
+TEST(DropWindow, OpenSeveralFiles) {
+  TempDir dir;
+  char rootA[64], rootB[64];
+  std::snprintf(rootA, sizeof rootA, "C:\\enc%lua.mid", GetCurrentProcessId() % 10000);
+  std::snprintf(rootB, sizeof rootB, "C:\\enc%lub.mid", GetCurrentProcessId() % 10000);
+  struct Case { std::string folder, a, b, outA, outB; };
+  std::string baseA = std::string(rootA).substr(3), baseB = std::string(rootB).substr(3);
+  auto upperBase = [](std::string n) {
+    n = n.substr(0, n.find('.'));
+    for (auto& ch : n) ch = char(toupper(ch));
+    return n + ".FIL";
+  };
+  const Case cases[] = {
+      {dir.path(), "one.mid", "two.mid", dir.file("ONE.FIL"), dir.file("TWO.FIL")},
+      {"C:\\", baseA, baseB, "C:\\" + upperBase(baseA), "C:\\" + upperBase(baseB)},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = c.folder.back() == '\\' ? c.folder : c.folder + "\\";
+    ASSERT_TRUE(enctest::writeFile(folder + c.a, demoMidi("valse.mid")));
+    ASSERT_TRUE(enctest::writeFile(folder + c.b, demoMidi("toccata.mid")));
+    MainDialog d;
+    BoxWatcher boxes;
+    const std::string typed = "\"" + c.a + "\" \"" + c.b + "\"";
+    SetCurrentDirectoryA(c.folder.c_str());
+    boxes.onBox = [&](HWND box) {
+      // The explorer-style dialog's file-name box is combo cmb13 (edit edt1 in older layouts).
+      HWND field = GetDlgItem(box, 0x47C);
+      if (!field) field = GetDlgItem(box, 0x480);
+      SetWindowTextA(field, typed.c_str());
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    };
+    SendMessageA(d.hwnd(), WM_COMMAND, IDC_OPEN, 0);
+    ASSERT_GE(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "Select MIDI file(s)");
+    EXPECT_EQ(boxes.boxes.size(), 1u) << (boxes.boxes.size() > 1 ? boxes.boxes[1].text : "");
+    EXPECT_EQ(d.counts, counts({0, 1, 2})) << c.folder;
+    EXPECT_EQ(enctest::readFile(c.outA), expectedSong(demoMidi("valse.mid"), upperBase(c.a).c_str())) << c.outA;
+    EXPECT_EQ(enctest::readFile(c.outB), expectedSong(demoMidi("toccata.mid"), upperBase(c.b).c_str())) << c.outB;
+    SetCurrentDirectoryA("C:\\");
+    for (const auto& f : {folder + c.a, folder + c.b, c.outA, c.outB}) DeleteFileA(f.c_str());
+  }
+}
+
+TEST(DropWindow, AboutBox) {
+  MainDialog d;
+  BoxWatcher boxes;
+  std::string version;
+  boxes.onBox = [&](HWND box) {
+    version = enctest::windowText(GetDlgItem(box, IDC_VERSION));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  };
+  SendMessageA(d.hwnd(), WM_COMMAND, IDC_ABOUT, 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "About Encodora");
+  EXPECT_EQ(version, "Version 2.01");
+}
+
+// The real modal dialog with an argument text: the file is converted, the
+// dialog ends with 0, and no count is shown.
+TEST(DropWindow, CommandLineFile) {
+  TempDir dir;
+  const std::string folder = dir.file("My Songs");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  ASSERT_TRUE(enctest::writeFile(folder + "\\Waltz in A.mid", demoMidi("valse.mid")));
+  struct Case { std::string argument; std::string output; std::string failure; };
+  const Case cases[] = {
+      // Unquoted, spaces before the extension: taken whole.
+      {folder + "\\Waltz in A.mid", folder + "\\WALTZINA.FIL", ""},
+      {"\"" + folder + "\\Waltz in A.mid\" --other", folder + "\\WALTZINA.FIL", ""},
+      // Typed in other letter case: the stored name is looked up.
+      {folder + "\\WALTZ IN A.MID", folder + "\\WALTZINA.FIL", ""},
+      // Not there: the path stays as typed and reading it fails.
+      {folder + "\\Missing one.mid", folder + "\\MISSINGO.FIL", win::systemErrorText(ERROR_FILE_NOT_FOUND, 127)},
+  };
+  for (const auto& c : cases) {
+    DeleteFileA(c.output.c_str());
+    encodora::MainState state;
+    state.instance = GetModuleHandleA(nullptr);
+    state.argument = c.argument.c_str();
+    BoxWatcher boxes;
+    std::vector<std::string> texts;
+    gCountTexts = nullptr;
+    EXPECT_EQ(encodora::runMainDialog(state), 0) << c.argument;
+    EXPECT_EQ(enctest::fileExists(c.output), c.failure.empty()) << c.argument;
+    if (c.failure.empty()) {
+      EXPECT_TRUE(boxes.boxes.empty()) << c.argument;
+      EXPECT_STREQ(state.fileName, (folder + "\\Waltz in A.mid").c_str());
+    } else {
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_EQ(boxes.boxes[0].text, c.failure);
+      EXPECT_EQ(boxes.boxes[0].caption, "Missing one.mid");
+    }
+  }
+}
