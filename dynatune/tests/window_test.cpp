@@ -1,0 +1,430 @@
+// Dynatune's real window, created in this process under Wine and driven
+// with the messages a user's actions send.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <string>
+
+#include "editor.h"
+#include "gui_helpers.h"
+#include "resource.h"
+#include "songs.h"
+#include "velocity.h"
+
+using gui::Bytes;
+
+namespace {
+
+constexpr COLORREF kGround = RGB(64, 64, 64);  // the stock dark-gray brush
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+class EditorWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(dynatune::registerEditorClass(GetModuleHandleA(nullptr)));
+  }
+
+  void SetUp() override {
+    folder_ = gui::scratchFolder();
+    window_ = dynatune::createEditorWindow(GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window_, nullptr);
+    gui::pump();
+  }
+
+  void TearDown() override {
+    if (IsWindow(window_)) DestroyWindow(window_);
+    gui::pump();
+  }
+
+  std::string file(const std::string& name, const Bytes& bytes) {
+    std::string path = folder_ + name;
+    gui::writeFile(path, bytes);
+    return path;
+  }
+
+  // Loads through the private open-file message, as the command line does.
+  void openByCommandLine(const std::string& argumentText) {
+    argument_ = argumentText;
+    PostMessageA(window_, WM_DYNATUNE_OPEN, DYNATUNE_OPEN_TAG, reinterpret_cast<LPARAM>(argument_.c_str()));
+    gui::pump();
+  }
+  void open(const std::string& path) { openByCommandLine("\"" + path + "\""); }
+
+  std::string text(int id) { return gui::windowText(GetDlgItem(window_, id)); }
+  int bar(int id) { return GetScrollPos(GetDlgItem(window_, id), SB_CTL); }
+  bool enabled(int id) { return IsWindowEnabled(GetDlgItem(window_, id)) != 0; }
+  std::string caption() { return gui::windowText(window_); }
+  std::string fields() { return text(IDC_LOWEST) + " " + text(IDC_HIGHEST) + " " + text(IDC_NOTES); }
+
+  void scroll(int barId, WORD request, WORD position = 0) {
+    SendMessageA(window_, WM_VSCROLL, MAKEWPARAM(request, position),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window_, barId)));
+    gui::pump();
+  }
+  void command(int id) {
+    SendMessageA(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    gui::pump();
+  }
+
+  // The graph area as drawn: a copy of its client pixels.
+  struct Graph {
+    int w = 0, h = 0;
+    std::vector<COLORREF> px;
+    COLORREF at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
+    int column(uint32_t v) const { return dynatune::graphColumn(w, v); }
+    // Height of the white run that rises from the bottom row in a column.
+    int whiteRun(int x) const {
+      int n = 0;
+      for (int y = h - 1; y >= 0 && at(x, y) == kWhite; --y) ++n;
+      return n;
+    }
+  };
+  Graph graph() {
+    HWND g = GetDlgItem(window_, IDC_GRAPH);
+    RedrawWindow(g, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Graph out;
+    RECT rc;
+    GetClientRect(g, &rc);
+    out.w = rc.right;
+    out.h = rc.bottom;
+    HDC dc = GetDC(g);
+    out.px.resize(size_t(out.w) * size_t(out.h));
+    for (int y = 0; y < out.h; ++y)
+      for (int x = 0; x < out.w; ++x) out.px[size_t(y) * size_t(out.w) + size_t(x)] = GetPixel(dc, x, y);
+    ReleaseDC(g, dc);
+    return out;
+  }
+
+  std::string folder_;
+  std::string argument_;
+  HWND window_ = nullptr;
+};
+
+// Offsets whose bytes differ between two files of the same size.
+std::vector<size_t> changedOffsets(const Bytes& a, const Bytes& b) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    if (a[i] != b[i]) out.push_back(i);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(EditorWindow, StartsEmptyWithEveryControl) {
+  EXPECT_EQ(gui::className(window_), "DYNATUNE");
+  EXPECT_EQ(caption(), "Dynatune - Set MIDI Velocities");
+  const struct {
+    int id;
+    const char* text;
+  } buttons[] = {{IDC_OPEN, "Open"},   {IDC_RESTORE, "Restore"},       {IDC_SAVE, "Save"},
+                 {IDC_CLOSE, "Close"}, {IDC_SMOOTHED, "Smoothed"}, {IDC_ABOUT, "About"}};
+  for (const auto& b : buttons) EXPECT_EQ(text(b.id), b.text);
+  EXPECT_FALSE(enabled(IDC_RESTORE));
+  EXPECT_FALSE(enabled(IDC_SAVE));
+  EXPECT_TRUE(enabled(IDC_OPEN));
+  EXPECT_EQ(IsDlgButtonChecked(window_, IDC_SMOOTHED), BST_UNCHECKED);
+  EXPECT_EQ(fields(), "  ");
+  EXPECT_EQ(text(IDC_SONGTEXT), "");
+  for (int id : {IDC_MINBAR, IDC_MAXBAR}) {
+    int lo = -1, hi = -1;
+    GetScrollRange(GetDlgItem(window_, id), SB_CTL, &lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 126);
+    EXPECT_EQ(bar(id), 126);
+  }
+  LONG editStyle = GetWindowLongA(GetDlgItem(window_, IDC_SONGTEXT), GWL_STYLE);
+  EXPECT_TRUE(editStyle & ES_MULTILINE);
+  EXPECT_TRUE(editStyle & ES_READONLY);
+  EXPECT_TRUE(GetWindowLongA(window_, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+
+  // Dark gray with twelve black grid lines and no bars.
+  Graph g = graph();
+  ASSERT_GT(g.w, 128);
+  for (int x = 0; x < g.w; ++x) {
+    bool grid = false;
+    for (uint32_t v = 10; v <= 120; v += 10) grid |= g.column(v) == x;
+    EXPECT_EQ(g.at(x, g.h / 2), grid ? kBlack : kGround) << "column " << x;
+    EXPECT_EQ(g.at(x, 0), g.at(x, g.h - 1)) << "column " << x;
+  }
+}
+
+TEST_F(EditorWindow, LoadsAMidiFileNamedInQuotesAndDrawsItsVelocities) {
+  CreateDirectoryA((folder_ + "My Songs").c_str(), nullptr);
+  Bytes song = songs::demoMidi();
+  std::string path = file("My Songs\\waltz song.mid", song);
+  open(path);
+  EXPECT_EQ(caption(), "Dynatune - waltz song.mid");
+  dynatune::VelocityHistogram h{};
+  for (uint8_t v = 40; v <= 100; v += 2)
+    for (int r = 0; r < 1 + (v >= 60 && v <= 80) + (v >= 66 && v <= 74) * 2; ++r) dynatune::countNote(h, v);
+  dynatune::updateTotals(h);
+  EXPECT_EQ(fields(), "40 100 " + std::to_string(h.total));
+  EXPECT_EQ(bar(IDC_MINBAR), 87);
+  EXPECT_EQ(bar(IDC_MAXBAR), 27);
+  EXPECT_FALSE(enabled(IDC_RESTORE));
+  EXPECT_FALSE(enabled(IDC_SAVE));
+  EXPECT_EQ(text(IDC_SONGTEXT), "Title\t: Waltz\r\nCopyright\t: (c)X");
+
+  Graph g = graph();
+  for (uint32_t v = 1; v <= 127; ++v) {
+    int x = g.column(v);
+    int expected = h.counts[v - 1] ? dynatune::barHeight(h.counts[v - 1], g.h, h.peak) : 0;
+    EXPECT_EQ(g.whiteRun(x), expected) << "velocity " << v;
+  }
+  EXPECT_EQ(g.whiteRun(g.column(70)), g.h);  // the tallest bar fills the height, over its grid line
+  EXPECT_EQ(g.at(g.column(41), g.h - 1), kGround);
+}
+
+TEST_F(EditorWindow, BarsFollowLineStepsAndThumbTrackingOnly) {
+  open(file("bars.mid", songs::demoMidi()));  // 40..100
+  scroll(IDC_MINBAR, SB_THUMBTRACK, 127 - 60);
+  EXPECT_EQ(text(IDC_LOWEST) + " " + text(IDC_HIGHEST), "60 120");
+  EXPECT_EQ(bar(IDC_MINBAR), 67);
+  EXPECT_EQ(bar(IDC_MAXBAR), 7);
+  EXPECT_TRUE(enabled(IDC_RESTORE));
+  EXPECT_TRUE(enabled(IDC_SAVE));
+
+  scroll(IDC_MINBAR, SB_THUMBTRACK, 127 - 80);  // pinned at the top, the bar springs back
+  EXPECT_EQ(text(IDC_LOWEST) + " " + text(IDC_HIGHEST), "67 127");
+  EXPECT_EQ(bar(IDC_MINBAR), 60);
+  EXPECT_EQ(bar(IDC_MAXBAR), 0);
+
+  scroll(IDC_MAXBAR, SB_LINEUP);  // already at 127
+  scroll(IDC_MAXBAR, SB_PAGEDOWN);
+  scroll(IDC_MINBAR, SB_PAGEUP);
+  scroll(IDC_MINBAR, SB_THUMBPOSITION, 100);
+  scroll(IDC_MINBAR, SB_BOTTOM);
+  scroll(IDC_MINBAR, SB_ENDSCROLL);
+  EXPECT_EQ(text(IDC_LOWEST) + " " + text(IDC_HIGHEST), "67 127");
+
+  scroll(IDC_MAXBAR, SB_LINEDOWN);
+  EXPECT_EQ(text(IDC_HIGHEST), "126");
+  scroll(IDC_MINBAR, SB_LINEDOWN);
+  EXPECT_EQ(text(IDC_LOWEST) + " " + text(IDC_HIGHEST), "66 125");
+
+  scroll(IDC_MAXBAR, SB_THUMBTRACK, 120);  // below the min bar: everything at the lowest
+  EXPECT_EQ(text(IDC_LOWEST) + " " + text(IDC_HIGHEST), "66 66");
+  EXPECT_EQ(bar(IDC_MAXBAR), 61);
+  Graph g = graph();
+  EXPECT_EQ(g.whiteRun(g.column(66)), g.h);
+  EXPECT_EQ(g.at(g.column(42), g.h - 1), kGround);
+
+  // A scroll message from any other window changes nothing.
+  SendMessageA(window_, WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0), reinterpret_cast<LPARAM>(GetDlgItem(window_, IDC_SONGTEXT)));
+  EXPECT_EQ(text(IDC_LOWEST), "66");
+
+  command(IDC_RESTORE);
+  EXPECT_EQ(text(IDC_LOWEST) + " " + text(IDC_HIGHEST), "40 100");
+  EXPECT_FALSE(enabled(IDC_RESTORE));
+  EXPECT_FALSE(enabled(IDC_SAVE));
+}
+
+TEST_F(EditorWindow, SaveWritesOnlyVelocitiesAndRestoreThenSaveWritesTheLoadedOnesBack) {
+  Bytes song = songs::demoMidi();
+  std::string path = file("save.mid", song);
+  open(path);
+  scroll(IDC_MAXBAR, SB_THUMBTRACK, 127 - 70);  // 40..70
+  command(IDC_SAVE);
+  Bytes saved = gui::readFile(path);
+  ASSERT_EQ(saved.size(), song.size());
+  std::vector<size_t> changed = changedOffsets(song, saved);
+  ASSERT_FALSE(changed.empty());
+  for (size_t at : changed) {
+    EXPECT_EQ(song[at - 2], 0x90) << at;  // every change is a note-on's velocity
+    EXPECT_LE(saved[at], 70);
+    EXPECT_GE(saved[at], 40);
+  }
+  EXPECT_FALSE(enabled(IDC_SAVE));
+  EXPECT_TRUE(enabled(IDC_RESTORE));
+
+  // A second save maps from the velocities as loaded, not from the file.
+  scroll(IDC_MINBAR, SB_THUMBTRACK, 127 - 50);  // 50..80
+  command(IDC_SAVE);
+  Bytes second = gui::readFile(path);
+  for (size_t at : changedOffsets(song, second)) {
+    uint32_t expected = dynatune::mapVelocity(song[at], 40, 100, 50, 80);
+    EXPECT_EQ(second[at], expected) << at;
+  }
+
+  command(IDC_RESTORE);
+  EXPECT_TRUE(enabled(IDC_SAVE));
+  command(IDC_SAVE);
+  EXPECT_EQ(gui::readFile(path), song);
+  EXPECT_FALSE(enabled(IDC_SAVE));
+}
+
+TEST_F(EditorWindow, DroppedFilesLoadTheFirstOnly) {
+  Bytes eseq = songs::demoEseq();
+  std::string first = file("DEMO.FIL", eseq);
+  std::string second = file("other.mid", songs::demoMidi());
+  std::string names = first + '\0' + second + '\0' + '\0';
+  HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+  auto* df = static_cast<DROPFILES*>(GlobalLock(drop));
+  df->pFiles = sizeof(DROPFILES);
+  memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), names.data(), names.size());
+  GlobalUnlock(drop);
+  SendMessageA(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  gui::pump();
+  EXPECT_EQ(caption(), "Dynatune - DEMO.FIL");
+  EXPECT_EQ(text(IDC_LOWEST) + " " + text(IDC_HIGHEST), "30 90");
+  EXPECT_EQ(text(IDC_SONGTEXT), "Title\t: Demo Song       Dynatune        ");
+
+  // E-SEQ Save: header untouched, only velocity bytes of the stream.
+  scroll(IDC_MINBAR, SB_LINEUP);
+  command(IDC_SAVE);
+  Bytes saved = gui::readFile(first);
+  ASSERT_EQ(saved.size(), eseq.size());
+  for (size_t at : changedOffsets(eseq, saved)) {
+    EXPECT_GE(at, 0x77u);
+    EXPECT_EQ(eseq[at - 2], 0x90) << at;
+    EXPECT_EQ(saved[at], eseq[at] + 1) << at;  // one step up, span kept
+  }
+}
+
+TEST_F(EditorWindow, PlayListIsRefusedAndNothingCanBeSaved) {
+  Bytes index(0x77 + 80 * 4, 0);
+  index[0] = 0xFE;
+  memcpy(&index[7], "PIANODIR", 8);
+  std::string path = file("PIANODIR.FIL", index);
+  gui::BoxAnswerer answer;
+  open(path);
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  EXPECT_EQ(answer.boxes[0].text, "File is a directory of ESEQ files (the play list)");
+  EXPECT_EQ(answer.boxes[0].caption, "Error");  // the system's default caption
+  EXPECT_EQ(caption(), "Dynatune - PIANODIR.FIL");
+  EXPECT_EQ(fields(), "0 0 0");
+  scroll(IDC_MINBAR, SB_THUMBTRACK, 40);
+  scroll(IDC_MAXBAR, SB_LINEUP);
+  EXPECT_EQ(fields(), "0 0 0");
+  EXPECT_FALSE(enabled(IDC_SAVE));
+  EXPECT_FALSE(enabled(IDC_RESTORE));
+  Graph g = graph();
+  EXPECT_EQ(g.at(g.column(64), g.h - 1), kGround);
+  EXPECT_EQ(gui::readFile(path), index);
+}
+
+TEST_F(EditorWindow, LoadFailuresShowTheirMessage) {
+  open(file("good.mid", songs::demoMidi()));
+  gui::BoxAnswerer answer;
+
+  // A missing file: the system's text; the previous song stays on screen.
+  open(folder_ + "missing.mid");
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  EXPECT_FALSE(answer.boxes[0].text.empty());
+  EXPECT_EQ(caption(), "Dynatune - good.mid");
+  EXPECT_EQ(text(IDC_LOWEST), "40");
+
+  // A corrupt MIDI file: offset and the 0xB1 sign; the text gathered so far shows.
+  Bytes bad = songs::midiFile(0, {{0x00, 0xFF, 0x03, 0x02, 'H', 'i', 0x00, 0x90, 0x3C, 0x90}});
+  open(file("bad.mid", bad));
+  ASSERT_EQ(answer.boxes.size(), 2u);
+  EXPECT_EQ(answer.boxes[1].text, "MIDI file is corrupt, data byte at offset 0x1f (\xB1" "1) exceeds 127");
+  EXPECT_EQ(caption(), "Dynatune - bad.mid");
+  EXPECT_EQ(text(IDC_SONGTEXT), "Title\t: Hi");
+  EXPECT_EQ(fields(), "0 0 0");
+
+  // An argument longer than a path: refused, nothing loaded.
+  open(std::string(300, 'a') + ".mid");
+  ASSERT_EQ(answer.boxes.size(), 3u);
+  EXPECT_EQ(caption(), "Dynatune - bad.mid");
+}
+
+TEST_F(EditorWindow, OpenMessageNeedsItsTagAndCommandsTheirZeroCode) {
+  std::string path = file("tag.mid", songs::demoMidi());
+  std::string quoted = "\"" + path + "\"";
+  EXPECT_EQ(SendMessageA(window_, WM_DYNATUNE_OPEN, 0x44594E42, reinterpret_cast<LPARAM>(quoted.c_str())), 0);
+  gui::pump();
+  EXPECT_EQ(caption(), "Dynatune - Set MIDI Velocities");
+  open(path);
+  scroll(IDC_MINBAR, SB_LINEUP);
+  // A notification other than a click does not restore.
+  SendMessageA(window_, WM_COMMAND, MAKEWPARAM(IDC_RESTORE, BN_SETFOCUS), 0);
+  gui::pump();
+  EXPECT_EQ(text(IDC_LOWEST), "41");
+}
+
+TEST_F(EditorWindow, SmoothedWidensTheGraphOnly) {
+  Bytes one = songs::midiFile(0, {{0x00, 0x90, 0x3C, 60, 0x00, 0x90, 0x3D, 70, 0x00, 0xFF, 0x2F, 0x00}});
+  open(file("two.mid", one));
+  Graph plain = graph();
+  EXPECT_EQ(plain.whiteRun(plain.column(61)), 0);
+  SendDlgItemMessageA(window_, IDC_SMOOTHED, BM_CLICK, 0, 0);
+  gui::pump();
+  EXPECT_EQ(IsDlgButtonChecked(window_, IDC_SMOOTHED), BST_CHECKED);
+  Graph smooth = graph();
+  // Width 5: 56..64 and 66..74 carry counts; 60 and 70 are the peaks (5 each).
+  EXPECT_EQ(smooth.whiteRun(smooth.column(60)), smooth.h);
+  EXPECT_EQ(smooth.whiteRun(smooth.column(70)), smooth.h);
+  for (uint32_t v : {56u, 64u, 66u, 74u})
+    EXPECT_EQ(smooth.whiteRun(smooth.column(v)), dynatune::barHeight(1, smooth.h, 5)) << v;
+  for (uint32_t v : {55u, 65u, 75u}) EXPECT_EQ(smooth.at(smooth.column(v), smooth.h - 1), kGround) << v;
+  EXPECT_EQ(fields(), "60 70 2");
+}
+
+TEST_F(EditorWindow, AboutBoxClosesWithOkOrEscape) {
+  for (WPARAM reply : {WPARAM(IDOK), WPARAM(IDCANCEL)}) {
+    gui::BoxAnswerer answer(reply);
+    command(IDC_ABOUT);
+    ASSERT_EQ(answer.boxes.size(), 1u);
+    EXPECT_EQ(answer.boxes[0].caption, "About Dynatune");
+    EXPECT_EQ(answer.boxes[0].text, "Dynatune version 1.1");
+    EXPECT_TRUE(answer.boxes[0].hasIcon);
+  }
+  EXPECT_TRUE(IsWindowEnabled(window_));  // no owner: the main window stays enabled
+}
+
+TEST_F(EditorWindow, OpenDialogOffersFourFiltersAndLoadsTheChosenFile) {
+  std::string path = file("chosen.mid", songs::demoMidi());
+  std::string title;
+  std::vector<std::string> filters;
+  gui::BoxAnswerer answer(IDOK, [&](HWND box) {
+    title = gui::windowText(box);
+    HWND types = GetDlgItem(box, 0x470);  // cmb1, the file types
+    int n = int(SendMessageA(types, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char item[256] = "";
+      SendMessageA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+      filters.push_back(item);
+    }
+    // The name box is cmb13 on Windows and edt1 in Wine's dialog.
+    if (!SetDlgItemTextA(box, 0x47C, path.c_str())) SetDlgItemTextA(box, 0x480, path.c_str());
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  command(IDC_OPEN);
+  EXPECT_EQ(title, "Select MIDI file");
+  EXPECT_EQ(filters, (std::vector<std::string>{"MIDI / ESEQ (*.MID;*.FIL;*.YFD;*.ESQ)", "MIDI (*.MID)",
+                                               "ESEQ (*.FIL;*.YFD;*.ESQ)", "All Files (*.*)"}));
+  EXPECT_EQ(caption(), "Dynatune - chosen.mid");
+  EXPECT_EQ(text(IDC_LOWEST), "40");
+}
+
+TEST_F(EditorWindow, CancelledOpenDialogChangesNothing) {
+  Bytes song = songs::demoMidi();
+  std::string path = file("kept.mid", song);
+  open(path);
+  {
+    gui::BoxAnswerer answer(IDCANCEL);
+    command(IDC_OPEN);
+    ASSERT_EQ(answer.boxes.size(), 1u);
+  }
+  EXPECT_EQ(caption(), "Dynatune - kept.mid");
+  scroll(IDC_MINBAR, SB_LINEUP);
+  command(IDC_SAVE);  // still saves into the song loaded
+  Bytes saved = gui::readFile(path);
+  ASSERT_EQ(saved.size(), song.size());
+  for (size_t at : changedOffsets(song, saved)) EXPECT_EQ(saved[at], song[at] + 1) << at;
+  EXPECT_FALSE(changedOffsets(song, saved).empty());
+}
+
+TEST_F(EditorWindow, CloseDestroysTheWindowWithoutAsking) {
+  open(file("close.mid", songs::demoMidi()));
+  scroll(IDC_MINBAR, SB_LINEUP);  // unsaved changes
+  gui::BoxAnswerer answer;
+  command(IDC_CLOSE);
+  EXPECT_FALSE(IsWindow(window_));
+  EXPECT_TRUE(answer.boxes.empty());
+}

@@ -1,0 +1,425 @@
+#include "editor.h"
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "cmdline.h"
+#include "resource.h"
+#include "velocity.h"
+#include "walk.h"
+#include "winshared.h"
+
+namespace dynatune {
+
+namespace {
+
+constexpr const char kCaptionPrefix[] = "Dynatune - ";
+constexpr const char kOpenFilter[] =
+    "MIDI / ESEQ (*.MID;*.FIL;*.YFD;*.ESQ)\0*.MID;*.FIL;*.YFD;*.ESQ\0"
+    "MIDI (*.MID)\0*.MID\0"
+    "ESEQ (*.FIL;*.YFD;*.ESQ)\0*.FIL;*.YFD;*.ESQ\0"
+    "All Files (*.*)\0*.*\0";
+constexpr size_t kTitleSize = 64;
+
+struct Editor {
+  HINSTANCE instance = nullptr;
+  HWND window = nullptr, minBar = nullptr, maxBar = nullptr, graph = nullptr;
+  char songPath[MAX_PATH] = "";
+  char songTitle[kTitleSize] = "";
+  win::HeapBlock songData;  // the file as read; Save works on a copy
+  VelocityEditor model;
+};
+
+Editor* editorOf(HWND window) {
+  return reinterpret_cast<Editor*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+void showMessage(HWND owner, const char* text) {
+  MessageBoxA(owner, text, nullptr, MB_OK | MB_ICONSTOP);
+}
+
+// The system's text for an error, at most 256 characters.
+void errorText(DWORD code, char (&message)[kMessageSize]) {
+  std::string text = win::systemErrorText(code, kMessageSize);
+  if (text.empty())
+    std::snprintf(message, sizeof message, "Windows error %lu", static_cast<unsigned long>(code));
+  else
+    std::snprintf(message, sizeof message, "%s", text.c_str());
+}
+
+// Shows the wait cursor for its lifetime and puts the previous one back.
+class WaitCursor {
+ public:
+  WaitCursor() : previous_(SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)))) {}  // IDC_WAIT
+  ~WaitCursor() { SetCursor(previous_); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+};
+
+bool readSongFile(const char* path, win::HeapBlock& block, char (&message)[kMessageSize]) {
+  WaitCursor wait;
+  if (win::readWholeFile(path, block)) return true;
+  errorText(GetLastError(), message);
+  return false;
+}
+
+bool writeSongFile(const char* path, const uint8_t* bytes, size_t size, char (&message)[kMessageSize]) {
+  WaitCursor wait;
+  if (win::writeExistingFile(path, bytes, DWORD(size))) return true;
+  errorText(GetLastError(), message);
+  return false;
+}
+
+// ---- The window's side of the model ----
+
+void updateControls(void* context) {
+  auto& e = *static_cast<Editor*>(context);
+  const VelocityHistogram& h = e.model.currentHistogram;
+  SetDlgItemInt(e.window, IDC_LOWEST, h.lowest, FALSE);
+  SetDlgItemInt(e.window, IDC_HIGHEST, h.highest, FALSE);
+  SetDlgItemInt(e.window, IDC_NOTES, h.total, FALSE);
+  // 127 for an empty song: the bar keeps it within its range, at the bottom.
+  SetScrollPos(e.minBar, SB_CTL, barPosition(h.lowest), TRUE);
+  SetScrollPos(e.maxBar, SB_CTL, barPosition(h.highest), TRUE);
+  EnableWindow(GetDlgItem(e.window, IDC_RESTORE), restoreEnabled(e.model));
+  EnableWindow(GetDlgItem(e.window, IDC_SAVE), saveEnabled(e.model));
+}
+
+bool smoothedChecked(void* context) {
+  auto& e = *static_cast<Editor*>(context);
+  return IsDlgButtonChecked(e.window, IDC_SMOOTHED) == BST_CHECKED;
+}
+
+void repaintGraph(void* context) {
+  // The paint fills the whole area, so no erase first.
+  InvalidateRect(static_cast<Editor*>(context)->graph, nullptr, FALSE);
+}
+
+// ---- File names ----
+
+void takeTitle(Editor& e) {
+  if (GetFileTitleA(e.songPath, e.songTitle, WORD(sizeof e.songTitle)) == 0) return;
+  // No title from the system (or one too long): the last component, cut to fit.
+  std::snprintf(e.songTitle, sizeof e.songTitle, "%s", e.songPath + lastComponentIndex(e.songPath));
+}
+
+void refuseLongName(Editor& e) {
+  char message[kMessageSize];
+  errorText(ERROR_FILENAME_EXCED_RANGE, message);
+  SetForegroundWindow(e.window);
+  showMessage(e.window, message);
+}
+
+bool nameFromDialog(Editor& e) {
+  // A copy, so that a cancelled dialog cannot leave songPath changed.
+  char path[MAX_PATH];
+  std::memcpy(path, e.songPath, sizeof path);
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = e.window;
+  ofn.lpstrFilter = kOpenFilter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = sizeof path;
+  ofn.lpstrTitle = "Select MIDI file";
+  ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  ofn.lpstrDefExt = "MID";
+  if (!GetOpenFileNameA(&ofn)) return false;
+  std::memcpy(e.songPath, path, sizeof path);
+  takeTitle(e);
+  return true;
+}
+
+bool nameFromDrop(Editor& e, HDROP drop) {
+  bool got = false;
+  UINT length = DragQueryFileA(drop, 0, nullptr, 0);
+  if (length >= MAX_PATH) {
+    // A cut name could be another file, which Save would then overwrite.
+    DragFinish(drop);
+    refuseLongName(e);
+    return false;
+  }
+  char path[MAX_PATH];
+  if (length > 0 && DragQueryFileA(drop, 0, path, sizeof path) > 0) {
+    std::memcpy(e.songPath, path, sizeof path);
+    got = true;
+  }
+  DragFinish(drop);
+  if (got) takeTitle(e);
+  return got;
+}
+
+bool nameFromCommandLine(Editor& e, const char* argumentText) {
+  char path[MAX_PATH];
+  if (!firstArgument(argumentText, path, sizeof path)) {
+    refuseLongName(e);
+    return false;
+  }
+  if (path[0] == '\0') return false;
+  // A short name or other letter case becomes the name the folder stores;
+  // when nothing is found the path stays as typed and the read reports it.
+  win::useStoredName(path, sizeof path);
+  std::memcpy(e.songPath, path, sizeof path);
+  takeTitle(e);
+  return true;
+}
+
+// ---- Load and Save ----
+
+// Runs once a file name has come.
+void loadSong(Editor& e) {
+  e.songData.reset();
+  char message[kMessageSize];
+  win::HeapBlock block;
+  if (!readSongFile(e.songPath, block, message)) {
+    SetForegroundWindow(e.window);
+    showMessage(e.window, message);
+    return;
+  }
+  e.songData = std::move(block);
+  char songText[kSongTextSize];
+  bool ok = walkSong(std::span<uint8_t>(e.songData.data(), e.songData.size()), message,
+                     &e.model.loadedHistogram, songText, sizeof songText, 0, 0, 0, 0);
+  songLoaded(e.model);
+  SetDlgItemTextA(e.window, IDC_SONGTEXT, songText);
+  updateControls(&e);
+  refreshDisplay(e.model);
+  char caption[sizeof kCaptionPrefix + kTitleSize];
+  std::snprintf(caption, sizeof caption, "%s%s", kCaptionPrefix, e.songTitle);
+  SetWindowTextA(e.window, caption);
+  if (!ok) {
+    SetForegroundWindow(e.window);
+    showMessage(e.window, message);
+  }
+}
+
+void saveSong(Editor& e) {
+  if (!e.songData.ok()) return;
+  win::HeapBlock copy(e.songData.size());
+  if (!copy.ok()) return;  // no memory: nothing happens, as there is nothing to say
+  std::memcpy(copy.data(), e.songData.data(), e.songData.size());
+  const VelocityHistogram& loaded = e.model.loadedHistogram;
+  const VelocityHistogram& current = e.model.currentHistogram;
+  char message[kMessageSize];
+  if (!walkSong(std::span<uint8_t>(copy.data(), copy.size()), message, nullptr, nullptr, 0,
+                loaded.lowest, loaded.highest, current.lowest, current.highest)) {
+    showMessage(e.window, message);
+    return;
+  }
+  if (!writeSongFile(e.songPath, copy.data(), copy.size(), message)) {
+    showMessage(e.window, message);
+    return;
+  }
+  songSaved(e.model);
+}
+
+// ---- Commands ----
+
+void onOpen(HWND window) {
+  Editor* e = editorOf(window);
+  if (e && nameFromDialog(*e)) loadSong(*e);
+}
+
+void onRestore(HWND window) {
+  if (Editor* e = editorOf(window)) restoreVelocities(e->model);
+}
+
+void onClose(HWND window) { DestroyWindow(window); }
+
+void onSave(HWND window) {
+  if (Editor* e = editorOf(window)) saveSong(*e);
+}
+
+void onSmoothed(HWND window) {
+  if (Editor* e = editorOf(window)) refreshDisplay(e->model);
+}
+
+INT_PTR CALLBACK aboutProc(HWND box, UINT message, WPARAM, LPARAM) {
+  if (message != WM_COMMAND) return FALSE;
+  EndDialog(box, 0);  // OK, Enter or Esc
+  return TRUE;
+}
+
+void onAbout(HWND window) {
+  Editor* e = editorOf(window);
+  DialogBoxParamA(e ? e->instance : nullptr, MAKEINTRESOURCEA(IDD_ABOUT), nullptr, aboutProc, 0);
+}
+
+const win::CommandEntry kCommands[] = {
+    {IDC_OPEN, onOpen},   {IDC_RESTORE, onRestore},   {IDC_CLOSE, onClose},
+    {IDC_SAVE, onSave},   {IDC_SMOOTHED, onSmoothed}, {IDC_ABOUT, onAbout},
+};
+
+// ---- Messages ----
+
+bool onDestroy(HWND window, WPARAM, LPARAM, LRESULT& result) {
+  Editor* e = editorOf(window);
+  SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+  delete e;  // releases the song bytes
+  PostQuitMessage(0);
+  result = 0;
+  return true;
+}
+
+bool onVScroll(HWND window, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  result = 0;
+  Editor* e = editorOf(window);
+  if (!e) return true;
+  HWND bar = reinterpret_cast<HWND>(lParam);
+  BarRequest request = BarRequest::Other;
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: request = BarRequest::LineUp; break;
+    case SB_LINEDOWN: request = BarRequest::LineDown; break;
+    case SB_THUMBTRACK: request = BarRequest::ThumbTrack; break;
+    default: break;
+  }
+  if (bar != e->minBar && bar != e->maxBar) return true;
+  int target;
+  if (!barTarget(request, GetScrollPos(bar, SB_CTL), int(HIWORD(wParam)), target)) return true;
+  if (bar == e->minBar)
+    shiftRange(e->model, target);
+  else
+    setHighest(e->model, target);
+  return true;
+}
+
+bool onCommand(HWND window, WPARAM wParam, LPARAM, LRESULT& result) {
+  // The whole word: a control's notification other than a click does nothing.
+  if (wParam > 0xFFFFFFFFu || !win::dispatchCommand(kCommands, window, UINT(wParam))) return false;
+  result = 0;
+  return true;
+}
+
+bool onDropFiles(HWND window, WPARAM wParam, LPARAM, LRESULT& result) {
+  result = 0;
+  HDROP drop = reinterpret_cast<HDROP>(wParam);
+  Editor* e = editorOf(window);
+  if (!e) {
+    DragFinish(drop);
+    return true;
+  }
+  if (nameFromDrop(*e, drop)) loadSong(*e);
+  return true;
+}
+
+bool onOpenMessage(HWND window, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (wParam != DYNATUNE_OPEN_TAG) return false;
+  result = 0;
+  Editor* e = editorOf(window);
+  const char* text = reinterpret_cast<const char*>(lParam);
+  if (e && text && nameFromCommandLine(*e, text)) loadSong(*e);
+  return true;
+}
+
+const win::MessageEntry kMessages[] = {
+    {WM_DESTROY, onDestroy},     {WM_VSCROLL, onVScroll},           {WM_COMMAND, onCommand},
+    {WM_DROPFILES, onDropFiles}, {WM_DYNATUNE_OPEN, onOpenMessage},
+};
+
+LRESULT CALLBACK editorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (win::dispatchMessage(kMessages, window, message, wParam, lParam, result)) return result;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// ---- The graph ----
+
+void paintGraph(HWND graph) {
+  RECT rc;
+  GetClientRect(graph, &rc);
+  const int w = rc.right, h = rc.bottom;
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(graph, &ps);
+  FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
+  HGDIOBJ kept = SelectObject(dc, GetStockObject(BLACK_PEN));
+  for (uint32_t v = kGridStep; v <= 12 * kGridStep; v += kGridStep) {
+    int x = graphColumn(w, v);
+    MoveToEx(dc, x, 0, nullptr);
+    LineTo(dc, x, h);
+  }
+  SelectObject(dc, GetStockObject(WHITE_PEN));
+  Editor* e = editorOf(GetParent(graph));
+  if (e && e->model.displayHistogram.peak != 0) {
+    const VelocityHistogram& d = e->model.displayHistogram;
+    for (uint32_t v = 1; v <= kVelocities; ++v) {
+      uint32_t c = d.counts[v - 1];
+      if (c == 0) continue;
+      int x = graphColumn(w, v);
+      MoveToEx(dc, x, h - 1, nullptr);
+      LineTo(dc, x, h - 1 - barHeight(c, h, d.peak));
+    }
+  }
+  SelectObject(dc, kept);
+  EndPaint(graph, &ps);
+}
+
+LRESULT CALLBACK graphProc(HWND graph, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    paintGraph(graph);
+    return 0;
+  }
+  return DefWindowProcA(graph, message, wParam, lParam);
+}
+
+}  // namespace
+
+bool registerEditorClass(HINSTANCE instance) {
+  WNDCLASSA existing;
+  if (GetClassInfoA(instance, DYNATUNE_CLASS, &existing)) return true;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = editorProc;
+  wc.cbWndExtra = DLGWINDOWEXTRA;  // a window built from a dialog template needs them
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_DYNATUNE));
+  wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = DYNATUNE_CLASS;
+  return RegisterClassA(&wc) != 0;
+}
+
+HWND createEditorWindow(HINSTANCE instance, const char* argumentText) {
+  Editor* e = new (std::nothrow) Editor;
+  if (!e) return nullptr;
+  e->instance = instance;
+  HWND window = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, nullptr, 0);
+  if (!window) {
+    delete e;
+    return nullptr;
+  }
+  e->window = window;
+  e->model.view = {e, smoothedChecked, updateControls, repaintGraph};
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(e));
+  e->minBar = GetDlgItem(window, IDC_MINBAR);
+  e->maxBar = GetDlgItem(window, IDC_MAXBAR);
+  for (HWND bar : {e->minBar, e->maxBar}) {
+    SetScrollRange(bar, SB_CTL, 0, kBarMax, TRUE);
+    SetScrollPos(bar, SB_CTL, kBarMax, TRUE);
+  }
+  e->graph = GetDlgItem(window, IDC_GRAPH);
+  SetWindowLongPtrA(e->graph, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(graphProc));
+  InvalidateRect(e->graph, nullptr, FALSE);
+  if (argumentText && *argumentText)
+    PostMessageA(window, WM_DYNATUNE_OPEN, DYNATUNE_OPEN_TAG, reinterpret_cast<LPARAM>(argumentText));
+  return window;
+}
+
+int runMessageLoop() {
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return int(msg.wParam);
+}
+
+}  // namespace dynatune
