@@ -47,24 +47,27 @@ bool readVarLen(const uint8_t* image, uint32_t& pos, uint32_t end, uint32_t& val
 void buildTree(TrackTable& t) {
   t.leaves = 1;
   while (t.leaves < t.count) t.leaves = uint16_t(t.leaves * 2);
-  for (uint16_t i = 0; i < t.leaves; ++i) {
-    t.key[i] = i < t.count ? keyOf(t.tracks[i], i) : kNoTrack;
-    t.tree[t.leaves + i] = i;
-  }
+  // Winners of each subtree, bottom up; the loser of each match stays in its node.
+  std::array<uint64_t, 2 * kMaxTracks> win;
+  for (uint16_t i = 0; i < t.leaves; ++i)
+    win[t.leaves + i] = i < t.count ? keyOf(t.tracks[i], i) : kNoTrack;
   for (size_t n = t.leaves - 1; n >= 1; --n) {
-    uint16_t a = t.tree[2 * n], b = t.tree[2 * n + 1];
-    t.tree[n] = t.key[a] <= t.key[b] ? a : b;
+    const uint64_t a = win[2 * n], b = win[2 * n + 1];
+    win[n] = a < b ? a : b;
+    t.loser[n] = a < b ? b : a;
   }
+  t.winner = win[1];
 }
 
-// Replays the matches on the path from one track's leaf to the root.
-void updateTree(TrackTable& t, uint16_t index) {
-  t.key[index] = keyOf(t.tracks[index], index);
-  size_t n = (size_t(t.leaves) + index) / 2;
-  for (; n >= 1; n /= 2) {
-    uint16_t a = t.tree[2 * n], b = t.tree[2 * n + 1];
-    t.tree[n] = t.key[a] <= t.key[b] ? a : b;
+// The winner's track has moved on: replays the matches on its path.
+void replay(TrackTable& t, uint16_t index) {
+  uint64_t k = keyOf(t.tracks[index], index);
+  for (size_t n = (size_t(t.leaves) + index) / 2; n >= 1; n /= 2) {
+    const uint64_t other = t.loser[n];
+    t.loser[n] = k < other ? other : k;
+    k = k < other ? k : other;
   }
+  t.winner = k;
 }
 
 }  // namespace
@@ -113,9 +116,9 @@ ReadResult openMidi(std::span<const uint8_t> image, MidiFile& file) {
 
 ReadResult nextEvent(MidiFile& file, MidiEvent& ev) {
   TrackTable& table = file.table;
-  const uint16_t index = table.tree[1];
+  if (table.winner & kDoneBit) return ReadResult::End;
+  const uint16_t index = uint16_t(table.winner & 0xFF);
   TrackCursor& t = table.tracks[index];
-  if (t.done) return ReadResult::End;
   const uint8_t* p = file.image.data();
   uint32_t pos = t.position;
   const uint32_t end = t.end;
@@ -188,7 +191,7 @@ ReadResult nextEvent(MidiFile& file, MidiEvent& ev) {
     t.nextTime += delta;
   }
   t.position = pos;
-  updateTree(table, index);
+  replay(table, index);
   return ReadResult::Event;
 }
 

@@ -38,16 +38,18 @@ struct TrackCursor {
   bool done = true;
 };
 
-// Room for 256 tracks and the tournament tree that keeps the merge at
-// O(log tracks) per event: each inner node holds the track that wins its
-// subtree, ordered by (done, nextTime, track index), so equal times go to
-// the track that stands first in the file.
+// Room for 256 tracks and the tournament (loser) tree that keeps the merge
+// at O(log tracks) per event. Tracks are ordered by the key (finished,
+// nextTime, track index), so equal times go to the track that stands first
+// in the file. Each inner node holds the key that lost the match there;
+// after the winner's track moves on, only the matches on its path to the
+// root are replayed, one comparison per level.
 struct TrackTable {
   std::array<TrackCursor, kMaxTracks> tracks;
   uint16_t count = 0;
-  uint16_t leaves = 1;                      // power of two >= count
-  std::array<uint16_t, 2 * kMaxTracks> tree{};
-  std::array<uint64_t, kMaxTracks> key{};  // merge key per track
+  uint16_t leaves = 1;                          // power of two >= count
+  uint64_t winner = 0;                          // key of the track to read next
+  std::array<uint64_t, kMaxTracks> loser{};     // inner nodes 1 .. leaves-1
 };
 
 struct MidiEvent {
