@@ -14,12 +14,17 @@ using decodora::ConvertStatus;
 
 namespace {
 
+// Appends with push_back: GCC 12 at -O3 warns falsely on vector::insert.
+void append(Bytes& to, const Bytes& more) {
+  for (uint8_t b : more) to.push_back(b);
+}
+
 Bytes song(const Bytes& stream, uint8_t tempoCode = 0x58, const Bytes& title = {}) {
   auto h = eseq::newSongHeader();
   eseq::EseqHeader(h.data()).setTempoCode(tempoCode);
   std::copy(title.begin(), title.end(), h.begin() + 0x57);
   Bytes f(h.begin(), h.end());
-  f.insert(f.end(), stream.begin(), stream.end());
+  append(f, stream);
   return f;
 }
 
@@ -169,7 +174,7 @@ TEST(Convert, TrackNameFromTitle) {
   auto text = [](const char* s, size_t n) { return Bytes(s, s + n); };
   auto padded = [](std::string s, uint8_t pad) {
     Bytes b(s.begin(), s.end());
-    b.resize(32, pad);
+    while (b.size() < 32) b.push_back(pad);
     return b;
   };
   struct Case {
@@ -193,7 +198,7 @@ TEST(Convert, TrackNameFromTitle) {
     ASSERT_EQ(c.title.size(), 32u);
     const Bytes midi = convertOk(song({0xF2}, 0x58, c.title));
     Bytes expected = c.nameEvent;
-    expected.insert(expected.end(), {0x00, 0xFF, 0x2F, 0x00});
+    append(expected, {0x00, 0xFF, 0x2F, 0x00});
     EXPECT_EQ(Bytes(midi.begin() + 29, midi.end()), expected) << c.what;
   }
   // A full 32-byte title is written whole.
@@ -277,7 +282,7 @@ TEST(Convert, PathologicalGrowthFitsTheWorstCaseBlock) {
   };
   for (const auto& c : cases) {
     Bytes stream;
-    for (int i = 0; i < 4000; ++i) stream.insert(stream.end(), c.unit.begin(), c.unit.end());
+    for (int i = 0; i < 4000; ++i) append(stream, c.unit);
     stream.push_back(0xF2);
     const Bytes file = song(stream);
     Bytes out;

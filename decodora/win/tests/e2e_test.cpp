@@ -19,9 +19,16 @@ std::string programPath() {
 
 class Program {
  public:
-  explicit Program(const std::string& argument) {
-    std::string line = "\"" + programPath() + "\"";
-    if (!argument.empty()) line += " " + argument;
+  explicit Program(const std::string& argument, bool quotedPath = true) {
+    // Built by appending: GCC 12 at -O3 warns falsely on operator+ here.
+    std::string line;
+    if (quotedPath) line += '"';
+    line += programPath();
+    if (quotedPath) line += '"';
+    if (!argument.empty()) {
+      line += ' ';
+      line += argument;
+    }
     STARTUPINFOA si{};
     si.cb = sizeof si;
     started_ = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -89,6 +96,29 @@ TEST(DecodoraExe, WithoutArgumentTheDialogIsEmpty) {
   wintest::pressButton(open, IDCANCEL);
   ASSERT_TRUE(wintest::waitGone(open));
   EXPECT_TRUE(IsWindow(main));  // the window stays for further conversions
+  EXPECT_EQ(app.close(main), 0u);
+}
+
+// A program path without quotes (the shell's own start-ups have them) and
+// a song in quotes: the name still reaches the dialog.
+TEST(DecodoraExe, UnquotedProgramPathAndQuotedSong) {
+  wintest::TempDir dir;
+  const std::string song = dir.file("etude.fil");
+  ASSERT_TRUE(wintest::writeFile(song, demo::eseqSongs()[1].bytes));
+  ASSERT_EQ(programPath().find(' '), std::string::npos) << "the build path has a space";
+  std::string quoted = "\"";
+  quoted += song;
+  quoted += '"';
+  Program app(quoted, false);
+  ASSERT_TRUE(app.started());
+  HWND main = wintest::waitForWindow(app.pid(), "DECODORA");
+  ASSERT_NE(main, nullptr);
+  HWND open = wintest::waitForDialog(app.pid());
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(wintest::openDialogFileName(open), "etude.fil");
+  wintest::pressButton(open, IDCANCEL);
+  ASSERT_TRUE(wintest::waitGone(open));
+  EXPECT_FALSE(wintest::fileExists(dir.file("ETUDE.MID")));
   EXPECT_EQ(app.close(main), 0u);
 }
 

@@ -305,7 +305,10 @@ TEST(FileCycle, MessagesAndFiles) {
   cut.pop_back();
   std::vector<uint8_t> grows = waltz;  // PrefixRecords grow past twice the input
   grows.resize(0x77);
-  for (int i = 0; i < 2000; ++i) grows.insert(grows.end(), {0xFF, 0x00});
+  for (int i = 0; i < 2000; ++i) {
+    grows.push_back(0xFF);
+    grows.push_back(0x00);
+  }
   grows.push_back(0xF2);
   const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!',
                                      '!', '!', '!', '!'};
