@@ -86,8 +86,12 @@ INT_PTR CALLBACK setFileTimeProc(HWND dlg, UINT message, WPARAM wParam, LPARAM l
     case IDOK: {
       readTimeFields(dlg);
       FILETIME local, utc;
+      uint64_t checked = 0;
       // An impossible date or time fails a conversion: the dialog stays.
-      if (!SystemTimeToFileTime(asSystemTime(workingTime), &local) ||
+      // The calendar is checked here too, since Wine's SystemTimeToFileTime
+      // takes 29 Feb 1999 for 1 Mar.
+      if (!calendarToFileTime(workingTime, checked) ||
+          !SystemTimeToFileTime(asSystemTime(workingTime), &local) ||
           !LocalFileTimeToFileTime(&local, &utc))
         return TRUE;
       *reinterpret_cast<uint64_t*>(GetWindowLongPtrA(dlg, DWLP_USER)) = fromFileTime(utc);
@@ -107,6 +111,20 @@ void setRowText(int row, int column, const char* text) {
   item.iSubItem = column;
   item.pszText = const_cast<char*>(text);
   SendMessageA(app().list, LVM_SETITEMTEXTA, WPARAM(row), LPARAM(&item));
+}
+
+LRESULT CALLBACK labelEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
+                               UINT_PTR id, DWORD_PTR) {
+  if (message == WM_CHAR && wParam >= 0x20 && wParam <= 0xFF) {
+    char c = char(wParam);
+    windowsText().ansiToOem(&c, 1);
+    windowsText().oemToAnsi(&c, 1);
+    windowsText().toUpper(&c, 1);
+    wParam = static_cast<unsigned char>(c);
+  } else if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(edit, labelEditProc, id);
+  }
+  return DefSubclassProc(edit, message, wParam, lParam);
 }
 
 // The new name of an indexed song goes into its header (write-protected
@@ -143,9 +161,12 @@ bool beginLabelEdit(HWND, NMLVDISPINFOA* info) {
   HWND edit = HWND(SendMessageA(app().list, LVM_GETEDITCONTROL, 0, 0));
   if (!edit) return false;
   // Typed letters come out upper case, and only what the OEM code page
-  // can hold survives.
+  // can hold survives. The styles alone are not enough: Wine's edit control
+  // takes ES_UPPERCASE after creation but not ES_OEMCONVERT, so the typed
+  // characters are converted on their way in as well.
   LONG_PTR style = GetWindowLongPtrA(edit, GWL_STYLE);
   SetWindowLongPtrA(edit, GWL_STYLE, style | ES_UPPERCASE | ES_OEMCONVERT);
+  SetWindowSubclass(edit, labelEditProc, 0, 0);
   return true;
 }
 

@@ -223,12 +223,16 @@ INT_PTR runSongPropertiesDialog(HWND owner, std::span<uint8_t> song) {
 bool rewriteSongFile(const char* name, const uint8_t* data, DWORD size, DWORD& error) {
   // Opening the original as the in-place write would refuses a read-only
   // file or one that another program holds, before anything is written.
+  // The read-only attribute is tested as well: Wine run by root opens such
+  // a file for writing all the same.
+  DWORD attributes = GetFileAttributesA(name);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    return error = ERROR_ACCESS_DENIED, false;
   win::FileHandle original(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!original.ok()) return error = GetLastError(), false;
   FILETIME created{};
   bool haveCreated = GetFileTime(original.get(), &created, nullptr, nullptr);
-  DWORD attributes = GetFileAttributesA(name);
 
   char temp[MAX_PATH];
   if (GetTempFileNameA(".", "FDX", 0, temp)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,14 +13,22 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
+// Header and stream in one block. (Built by copying into a sized vector:
+// GCC 12 at -O3 warns falsely about vector::insert behind a 119-byte array.)
+Bytes withHeader(const std::array<uint8_t, eseq::kHeaderSize>& h, const Bytes& stream) {
+  Bytes b(h.size() + stream.size());
+  std::memcpy(b.data(), h.data(), h.size());
+  if (!stream.empty()) std::memcpy(b.data() + h.size(), stream.data(), stream.size());
+  return b;
+}
+
 const flopdex::TextConv& plain() { return flopdex::plainText(); }
 
 // A song file's bytes: header (fileLength left stale on purpose, as files
 // from other tools may have it), then the stream.
 Bytes songFile(const Bytes& stream) {
   auto h = eseq::newSongHeader();
-  Bytes b(h.begin(), h.end());
-  b.insert(b.end(), stream.begin(), stream.end());
+  Bytes b = withHeader(h, stream);
   eseq::EseqHeader(b.data()).setFileLength(12345);
   return b;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,12 +12,20 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
+// Header and stream in one block. (Built by copying into a sized vector:
+// GCC 12 at -O3 warns falsely about vector::insert behind a 119-byte array.)
+Bytes withHeader(const std::array<uint8_t, eseq::kHeaderSize>& h, const Bytes& stream) {
+  Bytes b(h.size() + stream.size());
+  std::memcpy(b.data(), h.data(), h.size());
+  if (!stream.empty()) std::memcpy(b.data() + h.size(), stream.data(), stream.size());
+  return b;
+}
+
 // A song block: a fresh header with fileLength and eventLength set for the
 // stream, then the stream from 0x77, then `room` zero bytes.
 Bytes song(const Bytes& stream, size_t room = 0) {
   auto h = eseq::newSongHeader();
-  Bytes b(h.begin(), h.end());
-  b.insert(b.end(), stream.begin(), stream.end());
+  Bytes b = withHeader(h, stream);
   eseq::EseqHeader hdr(b.data());
   hdr.setFileLength(uint32_t(b.size()));
   hdr.setEventLength(uint32_t(stream.size()));
