@@ -1,0 +1,237 @@
+// `eseq song`, `eseq rename` and `eseq touch` run as a program on folders
+// written here.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "diskindex.h"
+#include "eseq.h"
+
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+int counter = 0;
+
+std::string scratch() {
+  std::string dir = testing::TempDir() + "flopdex-cli-" + std::to_string(getpid()) + "-" +
+                    std::to_string(counter++) + "/";
+  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+  return dir;
+}
+
+void write(const std::string& path, const Bytes& b) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+Bytes read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+int runEseq(const std::string& args, std::string& out) {
+  std::string cmd = "TZ=UTC " + std::string(ESEQ_TOOL) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  out.clear();
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A song: header with a stale name, then the stream. (Copied into a sized
+// vector: GCC 12 at -O3 warns falsely about vector::insert here.)
+Bytes makeSong(const Bytes& stream, uint8_t flags, uint32_t ticks) {
+  auto h = eseq::newSongHeader();
+  Bytes b(h.size() + stream.size());
+  std::memcpy(b.data(), h.data(), h.size());
+  std::memcpy(b.data() + h.size(), stream.data(), stream.size());
+  eseq::EseqHeader hdr(b.data());
+  std::memcpy(b.data() + 0x27, "STALE   FIL", 11);
+  std::memcpy(hdr.titleLine1().data(), "OLD TITLE       ", 16);
+  hdr.setFileLength(uint32_t(b.size()));
+  hdr.setEventLength(uint32_t(stream.size()));
+  hdr.setSongType(eseq::LRSplit);
+  hdr.setSongFlags(flags);
+  hdr.setSongTicks(ticks);
+  return b;
+}
+
+// F1 00 | lead-in 16 | note on | F3 05 F3 06 | note off | F3 05 | F2 | AA BB
+const Bytes kStream = {0xF1, 0x00, 0xF4, 0x10, 0x00, 0x90, 0x3C, 0x40, 0xF3, 0x05,
+                       0xF3, 0x06, 0x80, 0x3C, 0x00, 0xF3, 0x05, 0xF2, 0xAA, 0xBB};
+
+// PIANODIR.FIL holding the named songs of the folder, in order.
+flopdex::DiskIndex writeIndex(const std::string& dir, const std::vector<std::string>& names) {
+  flopdex::DiskIndex index;
+  flopdex::newIndex(index);
+  for (const auto& n : names) {
+    Bytes song = read(dir + n);
+    flopdex::HeaderBuffer h{};
+    std::memcpy(h.data(), song.data(), h.size());
+    flopdex::addEntry(index, h, n, flopdex::plainText());
+  }
+  write(dir + "PIANODIR.FIL", Bytes(index.bytes.begin(), index.bytes.end()));
+  return index;
+}
+
+}  // namespace
+
+TEST(EseqSong, ShowsTheHeader) {
+  std::string dir = scratch();
+  write(dir + "A.FIL", makeSong(kStream, 0x80, 45000));
+  std::string out;
+  ASSERT_EQ(runEseq("song " + dir + "A.FIL", out), 0) << out;
+  EXPECT_EQ(out,
+            "Name:          STALE.FIL\n"
+            "Title line 1:  OLD TITLE\n"
+            "Title line 2:  \n"
+            "Comment:       \n"
+            "Type:          L-R Split\n"
+            "Write protect: on\n"
+            "Duration:      1:00 (45000 ticks)\n"
+            "Before:        21 ms\n"
+            "After:         none\n");
+  write(dir + "B.FIL", makeSong({0xF1, 0x00, 0x90, 0x3C, 0x40}, 0, 0));  // no end mark
+  EXPECT_EQ(runEseq("song " + dir + "B.FIL", out), 1);
+  EXPECT_NE(out.find("Unrecognized or Missing Statement in file"), std::string::npos) << out;
+}
+
+TEST(EseqSong, SavesLikeTheDialogAndUpdatesTheSlot) {
+  std::string dir = scratch();
+  write(dir + "A.FIL", makeSong(kStream, 0x81, 32));
+  write(dir + "B.FIL", makeSong({0xF1, 0x00, 0xF4, 0x6E, 0x05, 0xF2}, 0, 750));
+  writeIndex(dir, {"B.FIL", "A.FIL"});
+  Bytes original = read(dir + "A.FIL");
+  std::string out;
+  ASSERT_EQ(runEseq("song " + dir + "A.FIL --title1 Hello --title2 '' --comment 'AB ' --type solo "
+                    "--protect off --before 1001 --after 2000",
+                    out),
+            0)
+      << out;
+
+  Bytes expected(original.begin(), original.begin() + 119);
+  for (uint8_t b : {0xF1, 0x00, 0xF4, 0x6E, 0x05, 0x90, 0x3C, 0x40, 0xF3, 0x0B, 0x80, 0x3C, 0x00,
+                    0xF4, 0x5C, 0x0B, 0xF2})
+    expected.push_back(b);
+  eseq::EseqHeader e(expected.data());
+  e.setFileLength(136);
+  e.setEventLength(17);
+  std::memcpy(expected.data() + 0x27, "A       FIL", 11);
+  e.setSongTicks(750 + 11 + 1500);
+  std::memset(e.comment().data(), 0, 8);
+  std::memcpy(e.comment().data(), "AB", 2);
+  std::memset(e.title().data(), 0, 32);
+  std::memcpy(e.title().data(), "Hello", 5);
+  e.setSongType(eseq::Solo);
+  e.setSongFlags(0x01);
+  EXPECT_EQ(read(dir + "A.FIL"), expected);
+
+  Bytes index = read(dir + "PIANODIR.FIL");
+  ASSERT_EQ(index.size(), flopdex::kIndexSize);
+  EXPECT_EQ(std::memcmp(index.data() + 0x10 + 80, expected.data() + 0x27, 80), 0);  // slot 1
+  EXPECT_EQ(bytes::readU32LE(index.data() + 0x1310), 750u + 2261u);
+  EXPECT_FALSE(exists(dir + "ESEQ0000.TMP"));
+}
+
+TEST(EseqSong, NotIndexedSongLeavesTheIndexAlone) {
+  std::string dir = scratch();
+  write(dir + "A.FIL", makeSong(kStream, 0, 32));
+  write(dir + "B.FIL", makeSong(kStream, 0, 32));
+  writeIndex(dir, {"B.FIL"});
+  Bytes index = read(dir + "PIANODIR.FIL");
+  std::string out;
+  ASSERT_EQ(runEseq("song " + dir + "A.FIL --type ensemble", out), 0) << out;
+  EXPECT_EQ(read(dir + "PIANODIR.FIL"), index);
+  EXPECT_EQ(read(dir + "A.FIL")[0x50], eseq::Ensemble);
+}
+
+TEST(EseqSong, RefusalsLeaveTheFile) {
+  std::string dir = scratch();
+  write(dir + "BAD.FIL", makeSong({0xF1, 0x00, 0x90, 0x3C, 0x40, 0x3C, 0xF2}, 0, 0));
+  write(dir + "NOTE.TXT", Bytes{'h', 'i'});
+  Bytes bad = read(dir + "BAD.FIL");
+  std::string out;
+  EXPECT_EQ(runEseq("song " + dir + "BAD.FIL --title1 X", out), 1);
+  EXPECT_NE(out.find("Unrecognized or Missing Statement in file"), std::string::npos) << out;
+  EXPECT_EQ(read(dir + "BAD.FIL"), bad);
+  EXPECT_EQ(runEseq("song " + dir + "NOTE.TXT --title1 X", out), 1);
+  EXPECT_NE(out.find("Not an E-SEQ file"), std::string::npos) << out;
+  EXPECT_EQ(runEseq("song " + dir + "BAD.FIL --title1 ABCDEFGHIJKLMNOPQ", out), 1);
+  EXPECT_EQ(runEseq("song " + dir + "BAD.FIL --type duet", out), 2);
+}
+
+TEST(EseqRename, IndexedSongTakesTheNameAndIsProtected) {
+  std::string dir = scratch();
+  write(dir + "A.FIL", makeSong(kStream, 0x01, 32));
+  writeIndex(dir, {"A.FIL"});
+  Bytes original = read(dir + "A.FIL");
+  std::string out;
+  ASSERT_EQ(runEseq("rename " + dir + "A.FIL b.fil", out), 0) << out;
+  EXPECT_FALSE(exists(dir + "A.FIL"));
+  Bytes renamed = read(dir + "B.FIL");
+  Bytes expected = original;
+  std::memcpy(expected.data() + 0x27, "B       FIL", 11);
+  expected[0x4F] = 0x81;
+  EXPECT_EQ(renamed, expected);
+  Bytes index = read(dir + "PIANODIR.FIL");
+  EXPECT_EQ(std::memcmp(index.data() + 0x10, expected.data() + 0x27, 80), 0);
+}
+
+TEST(EseqRename, OtherFilesAndRefusals) {
+  std::string dir = scratch();
+  Bytes song = makeSong(kStream, 0, 32);
+  write(dir + "X.FIL", song);
+  write(dir + "Y.TXT", Bytes{'y'});
+  std::string out;
+  ASSERT_EQ(runEseq("rename " + dir + "X.FIL Z.FIL", out), 0) << out;
+  EXPECT_EQ(read(dir + "Z.FIL"), song);  // not indexed: the bytes stay
+  EXPECT_FALSE(exists(dir + "PIANODIR.FIL"));
+
+  EXPECT_EQ(runEseq("rename " + dir + "Z.FIL A+B.FIL", out), 1);
+  EXPECT_NE(out.find("The specified filename is invalid."), std::string::npos) << out;
+  EXPECT_EQ(runEseq("rename " + dir + "Z.FIL Y.TXT", out), 1);
+  EXPECT_EQ(read(dir + "Y.TXT"), Bytes{'y'});
+  EXPECT_EQ(read(dir + "Z.FIL"), song);
+}
+
+TEST(EseqTouch, SetsTheTimeOrRefusesTheDate) {
+  std::string dir = scratch();
+  write(dir + "A.FIL", Bytes{1});
+  write(dir + "PIANODIR.FIL", Bytes{2});
+  std::string out;
+  struct stat before {};
+  stat((dir + "A.FIL").c_str(), &before);
+  EXPECT_EQ(runEseq("touch " + dir + "A.FIL " + dir + "PIANODIR.FIL --time '1999-02-29 10:15:00'",
+                    out),
+            1);
+  struct stat st {};
+  stat((dir + "A.FIL").c_str(), &st);
+  EXPECT_EQ(st.st_mtime, before.st_mtime);
+
+  ASSERT_EQ(runEseq("touch " + dir + "A.FIL " + dir + "PIANODIR.FIL --time '2000-02-29 10:15:00'",
+                    out),
+            0)
+      << out;
+  for (const char* n : {"A.FIL", "PIANODIR.FIL"}) {
+    stat((dir + n).c_str(), &st);
+    EXPECT_EQ(st.st_mtime, 951819300) << n;  // 2000-02-29 10:15:00 UTC
+  }
+  // A missing file stops the run; the files before it keep the new time.
+  EXPECT_EQ(runEseq("touch " + dir + "A.FIL " + dir + "GONE.FIL --time '2001-01-01 00:00:00'", out), 1);
+  stat((dir + "A.FIL").c_str(), &st);
+  EXPECT_EQ(st.st_mtime, 978307200);
+}
