@@ -13,7 +13,7 @@ namespace {
 // The program's path as Windows sees it: the build folder through drive Z:.
 std::string exePath() {
   std::string p = DYNATUNE_EXE;
-  if (!p.empty() && p[0] == '/') p = "Z:" + p;
+  if (!p.empty() && p[0] == '/') p.insert(0, "Z:");
   for (char& c : p)
     if (c == '/') c = '\\';
   return p;
@@ -24,7 +24,9 @@ struct Program {
   HWND window = nullptr;
 
   explicit Program(const std::string& arguments) {
-    std::string line = "\"" + exePath() + "\" " + arguments;
+    std::string line = exePath();
+    line.insert(0, 1, '"');
+    line.append("\" ").append(arguments);
     STARTUPINFOA si{};
     si.cb = sizeof si;
     started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
