@@ -107,14 +107,21 @@ bool onCreate(HWND hwnd, WPARAM, LPARAM lParam, LRESULT& result) {
 bool onMenuSelect(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   MainState* s = stateOf(hwnd);
   if (!s) return false;
-  // Commands: the string of the command's id. Drop-down menus of the menu
-  // bar: IDS_FILE_MENU + their position, handed over as the popup string.
-  UINT ids[2] = {0, 0};
-  if ((HIWORD(wParam) & MF_POPUP) && HIWORD(wParam) != 0xFFFF &&
-      reinterpret_cast<HMENU>(lParam) == s->menu)
-    ids[1] = IDS_FILE_MENU + LOWORD(wParam);
-  MenuHelp(WM_MENUSELECT, wParam, lParam, s->menu, s->instance, s->statusBar, ids);
   result = 0;
+  const WORD flags = HIWORD(wParam);
+  if (flags != 0xFFFF && (flags & MF_POPUP) && reinterpret_cast<HMENU>(lParam) == s->menu) {
+    // A drop-down menu of the menu bar: IDS_FILE_MENU + its position. Done
+    // here as the menu-help service does it, because implementations of
+    // that service differ in how they number drop-down menus.
+    char text[256];
+    if (!LoadStringA(s->instance, IDS_FILE_MENU + LOWORD(wParam), text, sizeof text)) text[0] = 0;
+    SendMessageA(s->statusBar, SB_SETTEXTA, 255 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(text));
+    SendMessageA(s->statusBar, SB_SIMPLE, TRUE, 0);
+    return true;
+  }
+  // Commands (string id = command id) and the menu closing.
+  UINT ids[2] = {0, 0};
+  MenuHelp(WM_MENUSELECT, wParam, lParam, s->menu, s->instance, s->statusBar, ids);
   return true;
 }
 
