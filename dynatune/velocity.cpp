@@ -18,16 +18,16 @@ void countNote(VelocityHistogram& h, uint32_t velocity) {
   if (velocity >= 1 && velocity <= kVelocities) ++h.counts[velocity - 1];
 }
 
-uint32_t mapVelocity(uint32_t velocity, uint32_t oldLowest, uint32_t oldHighest,
-                     uint32_t newLowest, uint32_t newHighest) {
+uint32_t mapVelocity(uint32_t velocity, uint32_t oldLowest, uint32_t oldHighest, uint32_t newLowest,
+                     uint32_t newHighest) {
   uint32_t d = velocity - oldLowest;
   if (oldHighest != oldLowest)
     d = uint32_t(uint64_t(d) * uint64_t(newHighest - newLowest) / uint64_t(oldHighest - oldLowest));
   return newLowest + d;
 }
 
-void remapHistogram(const VelocityHistogram& source, VelocityHistogram& target,
-                    uint32_t newLowest, uint32_t newHighest) {
+void remapHistogram(const VelocityHistogram& source, VelocityHistogram& target, uint32_t newLowest,
+                    uint32_t newHighest) {
   for (auto& c : target.counts) c = 0;
   for (uint32_t v = 1; v <= kVelocities; ++v) {
     uint32_t c = source.counts[v - 1];
@@ -97,7 +97,8 @@ void songSaved(VelocityEditor& e) {
 
 void refreshDisplay(VelocityEditor& e) {
   bool smoothed = e.view.smoothedChecked && e.view.smoothedChecked(e.view.context);
-  smoothHistogram(e.currentHistogram, e.displayHistogram, smoothingWidth(smoothed, e.currentHistogram));
+  smoothHistogram(e.currentHistogram, e.displayHistogram,
+                  smoothingWidth(smoothed, e.currentHistogram));
   if (e.view.repaintGraph) e.view.repaintGraph(e.view.context);
 }
 
@@ -140,10 +141,17 @@ bool saveEnabled(const VelocityEditor& e) {
 
 bool barTarget(BarRequest request, int lastPosition, int trackPosition, int& target) {
   switch (request) {
-    case BarRequest::LineUp: target = lastPosition - 1; break;
-    case BarRequest::LineDown: target = lastPosition + 1; break;
-    case BarRequest::ThumbTrack: target = trackPosition; break;
-    case BarRequest::Other: return false;
+    case BarRequest::LineUp:
+      target = lastPosition - 1;
+      break;
+    case BarRequest::LineDown:
+      target = lastPosition + 1;
+      break;
+    case BarRequest::ThumbTrack:
+      target = trackPosition;
+      break;
+    case BarRequest::Other:
+      return false;
   }
   return target >= 0 && target <= kBarMax;
 }

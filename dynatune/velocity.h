@@ -29,10 +29,10 @@ void updateTotals(VelocityHistogram& histogram);
 void countNote(VelocityHistogram& histogram, uint32_t velocity);
 // Linear map of oldLowest..oldHighest onto newLowest..newHighest, rounding
 // down; velocity is never below oldLowest.
-uint32_t mapVelocity(uint32_t velocity, uint32_t oldLowest, uint32_t oldHighest,
-                     uint32_t newLowest, uint32_t newHighest);
-void remapHistogram(const VelocityHistogram& source, VelocityHistogram& target,
-                    uint32_t newLowest, uint32_t newHighest);
+uint32_t mapVelocity(uint32_t velocity, uint32_t oldLowest, uint32_t oldHighest, uint32_t newLowest,
+                     uint32_t newHighest);
+void remapHistogram(const VelocityHistogram& source, VelocityHistogram& target, uint32_t newLowest,
+                    uint32_t newHighest);
 // 1 unchecked; otherwise 1..5 from the span of current.
 uint32_t smoothingWidth(bool smoothedChecked, const VelocityHistogram& current);
 // Triangular kernel 1,2,..,w,..,2,1, not normalised; w <= 1 copies.

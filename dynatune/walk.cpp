@@ -15,7 +15,7 @@ constexpr size_t kTitleSize = 32;
 constexpr size_t kEventsOffset = 0x77;
 
 constexpr const char* kTextLabels[8] = {
-    nullptr,        "Notes\t: ",  "Copyright\t: ", "Title\t: ",
+    nullptr,         "Notes\t: ", "Copyright\t: ", "Title\t: ",
     "Instrument : ", "Lyric\t: ", "Marker\t: ",    "Cue Point\t: ",
 };
 
@@ -86,7 +86,8 @@ class Walker {
   // A piece goes in whole or not at all, so a later, shorter one may still fit.
   void append(const uint8_t* p, size_t n, bool songText) {
     if (!text_ || n > textRoom_ - textUsed_) return;
-    for (size_t i = 0; i < n; ++i) text_[textUsed_ + i] = char(songText && p[i] < 0x20 ? ' ' : p[i]);
+    for (size_t i = 0; i < n; ++i)
+      text_[textUsed_ + i] = char(songText && p[i] < 0x20 ? ' ' : p[i]);
     textUsed_ += n;
     text_[textUsed_] = '\0';
   }
@@ -135,10 +136,16 @@ class Walker {
       bool ok = true;
       if (b >= 0x80 && b < 0xF0) {
         switch (b & 0xF0) {
-          case 0x90: ok = noteOn(pos); break;
+          case 0x90:
+            ok = noteOn(pos);
+            break;
           case 0xC0:
-          case 0xD0: ok = dataBytes(pos, 1); break;
-          default: ok = dataBytes(pos, 2); break;
+          case 0xD0:
+            ok = dataBytes(pos, 1);
+            break;
+          default:
+            ok = dataBytes(pos, 2);
+            break;
         }
       } else if (b == 0xF4) {
         ok = dataBytes(pos, 2);
@@ -219,10 +226,16 @@ class Walker {
         case 0x80:
         case 0xA0:
         case 0xB0:
-        case 0xE0: ok = dataBytes(pos, 2); break;
-        case 0x90: ok = noteOn(pos); break;
+        case 0xE0:
+          ok = dataBytes(pos, 2);
+          break;
+        case 0x90:
+          ok = noteOn(pos);
+          break;
         case 0xC0:
-        case 0xD0: ok = dataBytes(pos, 1); break;
+        case 0xD0:
+          ok = dataBytes(pos, 1);
+          break;
         case 0xF0:
           if (status == 0xF0 || status == 0xF7) {
             running = 0;

@@ -21,8 +21,12 @@ inline constexpr char kPlayListText[] = "File is a directory of ESEQ files (the 
 inline constexpr char kNotMidiText[] = "Not a recognized MIDI file format";
 inline constexpr char kNotFormat01Text[] = "Not MIDI Format 0 or 1";
 inline constexpr char kSmpteText[] = "SMPTE time format not supported";
-inline constexpr char kUnrecognizedText[] = "Unrecognized statement in MIDI file at offset %#x (\xB1" "1)";
-inline constexpr char kCorruptText[] = "MIDI file is corrupt, data byte at offset %#x (\xB1" "1) exceeds 127";
+inline constexpr char kUnrecognizedText[] =
+    "Unrecognized statement in MIDI file at offset %#x (\xB1"
+    "1)";
+inline constexpr char kCorruptText[] =
+    "MIDI file is corrupt, data byte at offset %#x (\xB1"
+    "1) exceeds 127";
 inline constexpr char kNotRightText[] = "Something is not quite right";
 // The bytes end inside an event, a track without End of Track or a song
 // without its end mark; the offset is the size of the file.

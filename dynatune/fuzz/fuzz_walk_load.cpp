@@ -15,9 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char text[dynatune::kSongTextSize];
   dynatune::VelocityHistogram h;
   bool ok = dynatune::walkSong(song, message, &h, text, sizeof text, 0, 0, 0, 0);
-  if (size != 0 && std::memcmp(song.data(), data, size) != 0) __builtin_trap();  // load never writes
+  if (size != 0 && std::memcmp(song.data(), data, size) != 0)
+    __builtin_trap();  // load never writes
   if (std::strlen(text) >= sizeof text || std::strlen(message) >= sizeof message) __builtin_trap();
-  if (ok && h.total != 0 && (h.lowest < 1 || h.lowest > h.highest || h.highest > 127)) __builtin_trap();
+  if (ok && h.total != 0 && (h.lowest < 1 || h.lowest > h.highest || h.highest > 127))
+    __builtin_trap();
   if (!ok && (h.total | h.lowest | h.highest | h.peak) != 0) __builtin_trap();
   return 0;
 }

@@ -256,6 +256,19 @@ TEST_F(EditorWindow, SaveWritesOnlyVelocitiesAndRestoreThenSaveWritesTheLoadedOn
   EXPECT_FALSE(enabled(IDC_SAVE));
 }
 
+TEST_F(EditorWindow, SaveNeverCreatesTheFileAndReportsTheFailure) {
+  std::string path = file("gone.mid", songs::demoMidi());
+  open(path);
+  scroll(IDC_MINBAR, SB_LINEUP);
+  DeleteFileA(path.c_str());
+  gui::BoxAnswerer answer;
+  command(IDC_SAVE);
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  EXPECT_FALSE(answer.boxes[0].text.empty());  // the system's text for the error
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(enabled(IDC_SAVE));  // not marked as saved
+}
+
 TEST_F(EditorWindow, DroppedFilesLoadTheFirstOnly) {
   Bytes eseq = songs::demoEseq();
   std::string first = file("DEMO.FIL", eseq);

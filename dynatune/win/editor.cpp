@@ -73,7 +73,8 @@ bool readSongFile(const char* path, win::HeapBlock& block, char (&message)[kMess
   return false;
 }
 
-bool writeSongFile(const char* path, const uint8_t* bytes, size_t size, char (&message)[kMessageSize]) {
+bool writeSongFile(const char* path, const uint8_t* bytes, size_t size,
+                   char (&message)[kMessageSize]) {
   WaitCursor wait;
   if (win::writeExistingFile(path, bytes, DWORD(size))) return true;
   errorText(GetLastError(), message);
@@ -256,8 +257,8 @@ void onAbout(HWND window) {
 }
 
 const win::CommandEntry kCommands[] = {
-    {IDC_OPEN, onOpen},   {IDC_RESTORE, onRestore},   {IDC_CLOSE, onClose},
-    {IDC_SAVE, onSave},   {IDC_SMOOTHED, onSmoothed}, {IDC_ABOUT, onAbout},
+    {IDC_OPEN, onOpen}, {IDC_RESTORE, onRestore},   {IDC_CLOSE, onClose},
+    {IDC_SAVE, onSave}, {IDC_SMOOTHED, onSmoothed}, {IDC_ABOUT, onAbout},
 };
 
 // ---- Messages ----
@@ -278,10 +279,17 @@ bool onVScroll(HWND window, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   HWND bar = reinterpret_cast<HWND>(lParam);
   BarRequest request = BarRequest::Other;
   switch (LOWORD(wParam)) {
-    case SB_LINEUP: request = BarRequest::LineUp; break;
-    case SB_LINEDOWN: request = BarRequest::LineDown; break;
-    case SB_THUMBTRACK: request = BarRequest::ThumbTrack; break;
-    default: break;
+    case SB_LINEUP:
+      request = BarRequest::LineUp;
+      break;
+    case SB_LINEDOWN:
+      request = BarRequest::LineDown;
+      break;
+    case SB_THUMBTRACK:
+      request = BarRequest::ThumbTrack;
+      break;
+    default:
+      break;
   }
   if (bar != e->minBar && bar != e->maxBar) return true;
   int target;
@@ -409,7 +417,8 @@ HWND createEditorWindow(HINSTANCE instance, const char* argumentText) {
   SetWindowLongPtrA(e->graph, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(graphProc));
   InvalidateRect(e->graph, nullptr, FALSE);
   if (argumentText && *argumentText)
-    PostMessageA(window, WM_DYNATUNE_OPEN, DYNATUNE_OPEN_TAG, reinterpret_cast<LPARAM>(argumentText));
+    PostMessageA(window, WM_DYNATUNE_OPEN, DYNATUNE_OPEN_TAG,
+                 reinterpret_cast<LPARAM>(argumentText));
   return window;
 }
 

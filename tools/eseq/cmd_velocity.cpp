@@ -45,7 +45,8 @@ bool parseVelocity(std::string_view s, uint32_t& out) {
 }
 
 void printSummary(const dynatune::VelocityHistogram& h, bool counts) {
-  std::printf("lowest velocity: %u\nhighest velocity: %u\nnotes: %u\n", h.lowest, h.highest, h.total);
+  std::printf("lowest velocity: %u\nhighest velocity: %u\nnotes: %u\n", h.lowest, h.highest,
+              h.total);
   if (!counts || h.total == 0) return;
   std::printf("velocity  count\n");
   for (uint32_t v = 1; v <= dynatune::kVelocities; ++v)
@@ -61,7 +62,8 @@ int runVelocity(Args args) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--min" || args[i] == "--max") {
       bool isMin = args[i] == "--min";
-      if (i + 1 >= args.size() || !parseVelocity(args[i + 1], isMin ? newMin : newMax)) return usage(kUsage);
+      if (i + 1 >= args.size() || !parseVelocity(args[i + 1], isMin ? newMin : newMax))
+        return usage(kUsage);
       (isMin ? haveMin : haveMax) = true;
       ++i;
     } else if (path.empty() && !args[i].starts_with("--")) {
@@ -85,7 +87,8 @@ int runVelocity(Args args) {
     return 0;
   }
 
-  if (editor.loadedHistogram.total == 0) return fail(path + ": the song has no sounding notes to change");
+  if (editor.loadedHistogram.total == 0)
+    return fail(path + ": the song has no sounding notes to change");
   // The min bar first, so that --min and --max together give that range.
   if (haveMin) dynatune::shiftRange(editor, dynatune::barPosition(newMin));
   if (haveMax) dynatune::setHighest(editor, dynatune::barPosition(newMax));
@@ -100,7 +103,8 @@ int runVelocity(Args args) {
   if (!dynatune::walkSong(copy, message, nullptr, nullptr, 0, loaded.lowest, loaded.highest,
                           current.lowest, current.highest))
     return fail(path + ": " + forTerminal(message));
-  // Same length, only velocity bytes changed: rewriting the whole file equals writing them in place.
+  // Same length, only velocity bytes changed: rewriting the whole file equals writing them in
+  // place.
   if (!writeWholeFile(path, copy, error)) return fail(path + ": " + error);
   std::printf("saved %s\n", path.c_str());
   printSummary(current, false);
