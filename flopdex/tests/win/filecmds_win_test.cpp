@@ -311,7 +311,17 @@ TEST_F(FileCommands, SongPropertiesCancelLeavesTheFile) {
   openWindow();
   select({"A.FIL"});
   DialogDriver driver;
+  bool fixedFont = false;
+  std::string centred[2];
   driver.then([&](HWND dlg) {
+    HGDIOBJ fixed = GetStockObject(SYSTEM_FIXED_FONT);
+    fixedFont = HGDIOBJ(SendDlgItemMessageA(dlg, IDC_SP_TITLE1, WM_GETFONT, 0, 0)) == fixed &&
+                HGDIOBJ(SendDlgItemMessageA(dlg, IDC_SP_TITLE2, WM_GETFONT, 0, 0)) == fixed;
+    SetDlgItemTextA(dlg, IDC_SP_TITLE1, "  AB");
+    SetDlgItemTextA(dlg, IDC_SP_TITLE2, "ABCDEFGHIJKLMNO");
+    SendDlgItemMessageA(dlg, IDC_SP_CENTRE, BM_CLICK, 0, 0);
+    centred[0] = DialogDriver::itemText(dlg, IDC_SP_TITLE1);
+    centred[1] = DialogDriver::itemText(dlg, IDC_SP_TITLE2);
     SetDlgItemTextA(dlg, IDC_SP_TITLE1, "Changed");
     SendDlgItemMessageA(dlg, IDC_SP_ENSEMBLE, BM_CLICK, 0, 0);
     typeInto(dlg, IDC_SP_BEFORE, "3000", IDC_SP_TITLE1);
@@ -320,6 +330,9 @@ TEST_F(FileCommands, SongPropertiesCancelLeavesTheFile) {
   });
   flopdex::editSongProperties(main_);
   EXPECT_EQ(driver.pending(), 0u);
+  EXPECT_TRUE(fixedFont);
+  EXPECT_EQ(centred[0], "       AB");
+  EXPECT_EQ(centred[1], " ABCDEFGHIJKLMNO");
   EXPECT_EQ(readFile(path("A.FIL")), original);
   EXPECT_EQ(readFile(path("PIANODIR.FIL")), index);
   EXPECT_TRUE(noTempFiles());
@@ -378,12 +391,15 @@ TEST_F(FileCommands, SongPropertiesDelaysSpunAndTyped) {
 }
 
 TEST_F(FileCommands, SongPropertiesEnterInADelayFieldKeepsTheValue) {
-  writeFile(path("A.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
+  writeFile(path("A.FIL"), makeSong(kStream, 3, 0, 32));  // a type no button stands for
   writeIndex({"A.FIL"});
   openWindow();
   select({"A.FIL"});
   DialogDriver driver;
+  int checked = 0;
   driver.then([&](HWND dlg) {
+    for (int id : {IDC_SP_SOLO, IDC_SP_LRSPLIT, IDC_SP_ENSEMBLE})
+      checked += IsDlgButtonChecked(dlg, id) == BST_CHECKED;
     SetFocus(GetDlgItem(dlg, IDC_SP_BEFORE));
     SetDlgItemTextA(dlg, IDC_SP_BEFORE, "2000");
     // Enter: the default button's command, the focus still in the field.
@@ -391,7 +407,10 @@ TEST_F(FileCommands, SongPropertiesEnterInADelayFieldKeepsTheValue) {
     return true;
   });
   flopdex::editSongProperties(main_);
-  EXPECT_EQ(flopdex::delayBefore(readFile(path("A.FIL"))), 1500u);
+  Bytes saved = readFile(path("A.FIL"));
+  EXPECT_EQ(flopdex::delayBefore(saved), 1500u);
+  EXPECT_EQ(checked, 0);
+  EXPECT_EQ(saved.at(0x50), 3);  // kept, since no button was clicked
 }
 
 TEST_F(FileCommands, SongPropertiesMalformedStreamWritesNothing) {
