@@ -178,6 +178,17 @@ TEST_F(EditorWindow, LoadsAMidiFileNamedInQuotesAndDrawsItsVelocities) {
   EXPECT_EQ(g.at(g.column(41), g.h - 1), kGround);
 }
 
+TEST_F(EditorWindow, ShortNameOnTheCommandLineBecomesTheStoredLongName) {
+  std::string path = file("Moonlight Sonata.mid", songs::demoMidi());
+  char shortPath[MAX_PATH] = "";
+  ASSERT_NE(GetShortPathNameA(path.c_str(), shortPath, sizeof shortPath), 0u);
+  std::string typed = shortPath;
+  ASSERT_EQ(typed.find("Moonlight Sonata"), std::string::npos) << typed;
+  openByCommandLine(typed);  // unquoted: a short path has no spaces
+  EXPECT_EQ(caption(), "Dynatune - Moonlight Sonata.mid");
+  EXPECT_EQ(text(IDC_LOWEST), "40");
+}
+
 TEST_F(EditorWindow, BarsFollowLineStepsAndThumbTrackingOnly) {
   open(file("bars.mid", songs::demoMidi()));  // 40..100
   scroll(IDC_MINBAR, SB_THUMBTRACK, 127 - 60);
