@@ -8,8 +8,10 @@ std::string_view argumentText(std::string_view line) {
   size_t i = 0;
   bool quoted = false;
   for (; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    else if (line[i] == ' ' && !quoted) break;
+    if (line[i] == '"')
+      quoted = !quoted;
+    else if (line[i] == ' ' && !quoted)
+      break;
   }
   while (i < line.size() && line[i] == ' ') ++i;
   return line.substr(i);

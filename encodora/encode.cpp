@@ -128,7 +128,8 @@ ConvertResult convertMidiToEseq(std::span<const uint8_t> midi, std::span<uint8_t
             std::copy_n(ev.bytes.begin(), std::min<size_t>(32, ev.bytes.size()), title.begin());
           } else {
             std::fill(title.begin() + 16, title.end(), ' ');
-            std::copy_n(ev.bytes.begin(), std::min<size_t>(16, ev.bytes.size()), title.begin() + 16);
+            std::copy_n(ev.bytes.begin(), std::min<size_t>(16, ev.bytes.size()),
+                        title.begin() + 16);
           }
           ++s.titleCount;
           break;

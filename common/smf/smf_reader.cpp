@@ -8,14 +8,21 @@ namespace smf {
 
 const char* messageFor(ReadResult r) {
   switch (r) {
-    case ReadResult::NotMidi: return "Not a recognized MIDI file format";
-    case ReadResult::NotFormat01: return "Not MIDI Format 0 or 1";
-    case ReadResult::TooManyTracks: return "Too many tracks";
-    case ReadResult::Smpte: return "SMPTE time format not supported";
-    case ReadResult::Unrecognized: return "Unrecognized statement in MIDI file";
-    case ReadResult::Corrupt: return "MIDI file is corrupt";
+    case ReadResult::NotMidi:
+      return "Not a recognized MIDI file format";
+    case ReadResult::NotFormat01:
+      return "Not MIDI Format 0 or 1";
+    case ReadResult::TooManyTracks:
+      return "Too many tracks";
+    case ReadResult::Smpte:
+      return "SMPTE time format not supported";
+    case ReadResult::Unrecognized:
+      return "Unrecognized statement in MIDI file";
+    case ReadResult::Corrupt:
+      return "MIDI file is corrupt";
     case ReadResult::Event:
-    case ReadResult::End: break;
+    case ReadResult::End:
+      break;
   }
   return nullptr;
 }

@@ -11,15 +11,15 @@
 namespace smf {
 
 enum class ReadResult : uint8_t {
-  Event,           // nextEvent filled in an event
-  End,             // every track has ended
-  Ok = End,        // openMidi: the header and the track chunks are sound
-  NotMidi,         // "Not a recognized MIDI file format"
-  NotFormat01,     // "Not MIDI Format 0 or 1"
-  TooManyTracks,   // "Too many tracks"
-  Smpte,           // "SMPTE time format not supported"
-  Unrecognized,    // "Unrecognized statement in MIDI file"
-  Corrupt,         // "MIDI file is corrupt"
+  Event,          // nextEvent filled in an event
+  End,            // every track has ended
+  Ok = End,       // openMidi: the header and the track chunks are sound
+  NotMidi,        // "Not a recognized MIDI file format"
+  NotFormat01,    // "Not MIDI Format 0 or 1"
+  TooManyTracks,  // "Too many tracks"
+  Smpte,          // "SMPTE time format not supported"
+  Unrecognized,   // "Unrecognized statement in MIDI file"
+  Corrupt,        // "MIDI file is corrupt"
 };
 
 // The user's text for a failure; nullptr for Event and End.
@@ -31,8 +31,8 @@ inline constexpr uint32_t kTrackDone = 0xFFFFFFFF;
 inline constexpr uint32_t kDefaultTempo = 500000;
 
 struct TrackCursor {
-  uint32_t position = 0;  // next byte of this track's events, as an offset into the image
-  uint32_t end = 0;       // first byte after the track's chunk
+  uint32_t position = 0;           // next byte of this track's events, as an offset into the image
+  uint32_t end = 0;                // first byte after the track's chunk
   uint32_t nextTime = kTrackDone;  // absolute tick of the next event; kTrackDone once ended
   uint8_t lastStatus = 0;          // running status, 0 for none
   bool done = true;
@@ -47,21 +47,21 @@ struct TrackCursor {
 struct TrackTable {
   std::array<TrackCursor, kMaxTracks> tracks;
   uint16_t count = 0;
-  uint16_t leaves = 1;                          // power of two >= count
-  uint64_t winner = 0;                          // key of the track to read next
-  std::array<uint64_t, kMaxTracks> loser{};     // inner nodes 1 .. leaves-1
+  uint16_t leaves = 1;                       // power of two >= count
+  uint64_t winner = 0;                       // key of the track to read next
+  std::array<uint64_t, kMaxTracks> loser{};  // inner nodes 1 .. leaves-1
 };
 
 struct MidiEvent {
-  uint32_t time = 0;   // absolute tick in the file's time base
-  uint16_t track = 0;  // index in file order
-  uint8_t status = 0;  // 8n..En, F0, F7 or FF
-  uint8_t metaType = 0;                // FF events only
-  std::array<uint8_t, 2> data{};       // channel messages: 1 or 2 data bytes
-  uint8_t dataCount = 0;               // channel messages: 1 or 2
-  std::span<const uint8_t> bytes;      // F0, F7, FF: the bytes after the length
-  uint32_t tempo = 0;                  // FF 51: microseconds per quarter note
-  uint32_t statusOffset = 0;           // where the status (or first running data byte) stands
+  uint32_t time = 0;               // absolute tick in the file's time base
+  uint16_t track = 0;              // index in file order
+  uint8_t status = 0;              // 8n..En, F0, F7 or FF
+  uint8_t metaType = 0;            // FF events only
+  std::array<uint8_t, 2> data{};   // channel messages: 1 or 2 data bytes
+  uint8_t dataCount = 0;           // channel messages: 1 or 2
+  std::span<const uint8_t> bytes;  // F0, F7, FF: the bytes after the length
+  uint32_t tempo = 0;              // FF 51: microseconds per quarter note
+  uint32_t statusOffset = 0;       // where the status (or first running data byte) stands
 };
 
 struct MidiFile {

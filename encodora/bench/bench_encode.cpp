@@ -21,8 +21,8 @@ const std::vector<uint8_t>& song(unsigned tracks) {
 void report(benchmark::State& state, size_t bytes, size_t events) {
   state.SetBytesProcessed(int64_t(state.iterations() * bytes));
   state.SetItemsProcessed(int64_t(state.iterations() * events));
-  state.counters["events/s"] = benchmark::Counter(double(state.iterations() * events),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["events/s"] =
+      benchmark::Counter(double(state.iterations() * events), benchmark::Counter::kIsRate);
 }
 
 // The whole conversion, into a block of the size the file cycle uses.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_songs.h"
 #include "encode.h"
 #include "eseq.h"
 #include "smf_chunks.h"
@@ -288,5 +289,27 @@ TEST(Convert, NeverWritesPastTheBlock) {
     auto r = encodora::convertMidiToEseq(midi, std::span<uint8_t>(block.data(), size), "SONG.FIL");
     EXPECT_EQ(r.status, size < full.size() ? ConvertStatus::OutputFull : ConvertStatus::Ok) << size;
     for (size_t i = size; i < block.size(); ++i) ASSERT_EQ(block[i], 0xCC) << size;
+  }
+}
+
+// The repository's demo songs and the benchmark's many-track files convert,
+// and the first track's names become the title.
+TEST(Convert, DemoSongs) {
+  struct Case { const char* name; const char* title; };
+  const Case cases[] = {{"nocturne.mid", "Nocturne, E flatAndante         "},
+                        {"valse.mid", "Little Valse                    "},
+                        {"toccata.mid", "Toccata for Piano and Drums     "}};
+  const auto files = demo::midiFiles();
+  ASSERT_EQ(files.size(), std::size(cases));
+  for (size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(files[i].name, cases[i].name);
+    Bytes song = convert(files[i].bytes);
+    ASSERT_FALSE(song.empty()) << files[i].name;
+    eseq::ConstEseqHeader h(song.data());
+    EXPECT_EQ(text(h.title()), cases[i].title);
+  }
+  for (unsigned tracks : {1u, 16u, 256u}) {
+    Bytes song = convert(demo::manyTrackMidi(tracks, 2000));
+    EXPECT_GT(song.size(), 2000u * 3) << tracks;
   }
 }

@@ -21,8 +21,8 @@ struct MainState {
   OPENFILENAMEA open{};       // its buffers below also take dropped and command-line paths
   char fileName[4096] = {};
   char fileTitle[64] = {};
-  HWND prompt = nullptr;      // control 101, which shows the count
-  unsigned count = 0;         // files converted in the current batch
+  HWND prompt = nullptr;  // control 101, which shows the count
+  unsigned count = 0;     // files converted in the current batch
 };
 
 // The main dialog's procedure; the creation parameter is the MainState.

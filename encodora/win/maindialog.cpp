@@ -1,12 +1,11 @@
 // Encodora's drop window (dialog 1), its batches, and the About box.
-#include "encodora_win.h"  // windows.h, before shellapi.h
-
 #include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "arguments.h"
+#include "encodora_win.h"  // windows.h, before shellapi.h
 #include "resource.h"
 #include "winshared.h"
 

@@ -1,6 +1,6 @@
 // Encodora.exe: MIDI files to E-SEQ songs, by drop, Open or command line.
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <string>
 

@@ -20,12 +20,14 @@ int runEncode(Args args) {
     if (!readWholeFile(path, midi, error)) return failed(error);
     encodora::OutputName name;
     // Folders end at '/' here as well as at ':' and '\'.
-    if (const char* m = encodora::makeOutputName(path, ".FIL", ":\\/", encodora::asciiUpperCase, name))
+    if (const char* m =
+            encodora::makeOutputName(path, ".FIL", ":\\/", encodora::asciiUpperCase, name))
       return failed(m);
     std::vector<uint8_t> song;
     auto r = encodora::convertToVector(midi, name.name(), song);
     if (!r.ok()) return failed(r.message() ? r.message() : encodora::kNoMemory);
-    if (!writeWholeFile(name.path, song, error)) return failed(std::string(name.path) + ": " + error);
+    if (!writeWholeFile(name.path, song, error))
+      return failed(std::string(name.path) + ": " + error);
     std::printf("%s -> %s\n", path.c_str(), name.path);
   }
   return 0;

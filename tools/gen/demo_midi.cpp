@@ -82,14 +82,16 @@ class TrackBuilder {
   static void varLen(std::vector<uint8_t>& out, uint32_t v) {
     uint8_t groups[5];
     int n = 0;
-    do groups[n++] = uint8_t(v & 0x7F); while ((v >>= 7) != 0);
+    do groups[n++] = uint8_t(v & 0x7F);
+    while ((v >>= 7) != 0);
     while (n > 1) out.push_back(uint8_t(groups[--n] | 0x80));
     out.push_back(groups[0]);
   }
   std::vector<Event> events_;
 };
 
-std::vector<uint8_t> assemble(uint16_t format, uint16_t division, std::vector<TrackBuilder>& tracks) {
+std::vector<uint8_t> assemble(uint16_t format, uint16_t division,
+                              std::vector<TrackBuilder>& tracks) {
   std::vector<uint8_t> out = smf::headerChunk(format, uint16_t(tracks.size()), division);
   for (auto& t : tracks)
     for (uint8_t b : smf::trackChunk(t.body())) out.push_back(b);
@@ -101,7 +103,7 @@ std::vector<uint8_t> assemble(uint16_t format, uint16_t division, std::vector<Tr
 std::vector<uint8_t> nocturne() {
   constexpr uint32_t q = 480, bar = 4 * q;
   std::vector<TrackBuilder> t(3);
-  t[0].meta(0, 0x03, "Nocturne in E flat");
+  t[0].meta(0, 0x03, "Nocturne, E flat");  // 16 characters: the first title line
   t[0].meta(0, 0x03, "Andante");
   t[0].event(0, {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08});  // 4/4
   t[0].event(0, {0xFF, 0x59, 0x02, 0xFD, 0x00});              // E flat major
@@ -116,7 +118,8 @@ std::vector<uint8_t> nocturne() {
   for (uint32_t i = 0; i < 32; ++i) {
     uint8_t vel = uint8_t(60 + (i % 8) * 5);
     t[1].note(i * q, q - 30, 0, melody[i], vel);
-    if (i % 4 == 3) t[1].note(i * q + q / 2, q / 2 - 20, 0, uint8_t(melody[i] + 2), uint8_t(vel - 10));
+    if (i % 4 == 3)
+      t[1].note(i * q + q / 2, q / 2 - 20, 0, uint8_t(melody[i] + 2), uint8_t(vel - 10));
   }
   t[1].chord(8 * bar, 2 * bar, 0, {63, 67, 70, 75}, 70);  // final chord, held
   t[2].meta(0, 0x03, "Left hand");
@@ -126,7 +129,8 @@ std::vector<uint8_t> nocturne() {
     t[2].pedal(b * bar + 10, (b + 1) * bar - 20, 1);
     for (uint32_t k = 0; k < 8; ++k) {
       const uint8_t offsets[] = {0, 7, 12, 16, 19, 16, 12, 7};
-      t[2].note(b * bar + k * (q / 2), q / 2, 1, uint8_t(roots[b] + offsets[k]), uint8_t(50 + k * 2));
+      t[2].note(b * bar + k * (q / 2), q / 2, 1, uint8_t(roots[b] + offsets[k]),
+                uint8_t(50 + k * 2));
     }
   }
   t[2].pedal(8 * bar, 10 * bar, 1);
@@ -149,12 +153,13 @@ std::vector<uint8_t> valse() {
   const uint8_t tune[] = {72, 71, 72, 74, 76, 74, 72, 72, 76, 77, 79, 77, 76, 74, 72, 72};
   for (uint32_t b = 0; b < 16; ++b) {
     const uint32_t at = b * bar;
-    if (b == 8) t[0].tempo(at, 352941);  // 170 BPM: the middle part
+    if (b == 8) t[0].tempo(at, 352941);   // 170 BPM: the middle part
     if (b == 12) t[0].tempo(at, 428571);  // 140 BPM
     t[0].event(at, {0x90, bass[b], 80});
     t[0].event(at + q - 8, {0x80, bass[b], 64});
     for (uint32_t beat = 1; beat < 3; ++beat)
-      t[0].chord(at + beat * q, q / 2, 0, {uint8_t(bass[b] + 16), uint8_t(bass[b] + 19), uint8_t(bass[b] + 24)}, 56);
+      t[0].chord(at + beat * q, q / 2, 0,
+                 {uint8_t(bass[b] + 16), uint8_t(bass[b] + 19), uint8_t(bass[b] + 24)}, 56);
     t[0].note(at, 2 * q, 0, tune[b], 90);
     t[0].note(at + 2 * q, q - 10, 0, uint8_t(tune[b] - 3), 82);
   }
@@ -169,7 +174,7 @@ std::vector<uint8_t> valse() {
 std::vector<uint8_t> toccata() {
   constexpr uint32_t q = 384, bar = 4 * q;
   std::vector<TrackBuilder> t(4);
-  t[0].meta(0, 0x03, "Toccata for Piano, Strings, Drums");
+  t[0].meta(0, 0x03, "Toccata for Piano and Drums");
   t[0].meta(0, 0x02, "(c) the eseq suite, demo");
   t[0].tempo(0, 500000);
   t[0].tempo(2 * bar, 461538);  // 130 BPM
@@ -180,8 +185,10 @@ std::vector<uint8_t> toccata() {
   t[1].meta(0, 0x03, "Piano");
   t[1].event(0, {0xC0, 0x00});
   for (uint32_t b = 0; b < 4; ++b) {
-    t[1].chord(b * bar, 2 * q, 0, {48, 52, 55, 60, 64, 67}, uint8_t(70 + b * 8));  // six notes at once
-    for (uint32_t k = 0; k < 8; ++k) t[1].note(b * bar + 2 * q + k * (q / 4), q / 4, 0, uint8_t(72 + k), 80);
+    t[1].chord(b * bar, 2 * q, 0, {48, 52, 55, 60, 64, 67},
+               uint8_t(70 + b * 8));  // six notes at once
+    for (uint32_t k = 0; k < 8; ++k)
+      t[1].note(b * bar + 2 * q + k * (q / 4), q / 4, 0, uint8_t(72 + k), 80);
   }
   t[1].pedal(0, 2 * bar - 5, 0);
   t[1].pedal(2 * bar, 4 * bar, 0);
