@@ -17,8 +17,8 @@ std::string_view argumentText(std::string_view line) {
   return line.substr(i);
 }
 
-std::string commandLinePath(std::string_view argument, size_t capacity) {
-  std::string path;
+bool commandLinePath(std::string_view argument, size_t capacity, std::string& path) {
+  path.clear();
   bool quoted = false;
   bool sawStop = false;
   for (char c : argument) {
@@ -30,15 +30,7 @@ std::string commandLinePath(std::string_view argument, size_t capacity) {
     if (c == '.') sawStop = true;
     path.push_back(c);
   }
-  if (path.size() >= capacity) return {};
-  return path;
-}
-
-std::string withStoredName(std::string_view path, std::string_view storedName) {
-  const size_t cut = path.find_last_of(":\\");
-  std::string out(path.substr(0, cut == std::string_view::npos ? 0 : cut + 1));
-  out.append(storedName);
-  return out;
+  return path.size() < capacity;
 }
 
 std::vector<std::string> openDialogPaths(const char* buffer, size_t size, size_t nameOffset) {

@@ -17,13 +17,9 @@ std::string_view argumentText(std::string_view commandLine);
 // The file named in the argument text: double quotes left out; a space
 // outside double quotes ends the path, but only once a full stop has been
 // seen, so an unquoted path with spaces before its extension is taken
-// whole. Empty when the path would not fit `capacity` characters with its
+// whole. False when the path would not fit `capacity` characters with its
 // terminator (a cut path would name another file).
-std::string commandLinePath(std::string_view argument, size_t capacity);
-
-// The path with its name part (after the last ':' or '\\') replaced by
-// `storedName`, the name as the folder stores it.
-std::string withStoredName(std::string_view path, std::string_view storedName);
+bool commandLinePath(std::string_view argument, size_t capacity, std::string& path);
 
 // The files chosen in the open dialog. `buffer` holds either one full path,
 // or (when the character before nameOffset is a NUL) the folder and then

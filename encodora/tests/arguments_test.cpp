@@ -32,19 +32,18 @@ TEST(CommandLine, PathRules) {
       {"no extension here", "no extension here"},
       {"say\"hi\".mid", "sayhi.mid"},
       {"", ""},
+      {"\"\"", ""},  // nothing left: reading the empty path reports why
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(encodora::commandLinePath(c.argument, 4096), c.path) << c.argument;
+  for (const auto& c : cases) {
+    std::string path;
+    EXPECT_TRUE(encodora::commandLinePath(c.argument, 4096, path)) << c.argument;
+    EXPECT_EQ(path, c.path) << c.argument;
+  }
   // A path that does not fit the buffer is not cut to another name.
-  EXPECT_EQ(encodora::commandLinePath(std::string(4096, 'a'), 4096), "");
-  EXPECT_EQ(encodora::commandLinePath(std::string(4095, 'a'), 4096), std::string(4095, 'a'));
-}
-
-TEST(CommandLine, StoredName) {
-  EXPECT_EQ(encodora::withStoredName("C:\\MYSONG~1\\WALTZ~1.MID", "Waltz in A minor.mid"),
-            "C:\\MYSONG~1\\Waltz in A minor.mid");
-  EXPECT_EQ(encodora::withStoredName("D:waltz.mid", "Waltz.MID"), "D:Waltz.MID");
-  EXPECT_EQ(encodora::withStoredName("waltz.mid", "Waltz.MID"), "Waltz.MID");
+  std::string path;
+  EXPECT_FALSE(encodora::commandLinePath(std::string(4096, 'a'), 4096, path));
+  EXPECT_TRUE(encodora::commandLinePath(std::string(4095, 'a'), 4096, path));
+  EXPECT_EQ(path, std::string(4095, 'a'));
 }
 
 TEST(OpenDialog, Paths) {

@@ -313,3 +313,16 @@ TEST(Convert, DemoSongs) {
     EXPECT_GT(song.size(), 2000u * 3) << tracks;
   }
 }
+
+// Every cut-short copy of a real song fails with one of the reader's
+// messages and writes nothing past its block (the sanitizers watch the reads).
+TEST(Convert, EveryTruncationFailsCleanly) {
+  const Bytes midi = demo::midiFiles()[2].bytes;  // four tracks, sysex, prefix
+  for (size_t n = 0; n < midi.size(); ++n) {
+    const Bytes cut(midi.begin(), midi.begin() + std::ptrdiff_t(n));
+    std::string failure;
+    convert(cut, &failure);
+    EXPECT_TRUE(failure == "MIDI file is corrupt" || failure == "Not a recognized MIDI file format")
+        << n << ": " << failure;
+  }
+}

@@ -104,8 +104,8 @@ void onAbout(HWND dlg) {
 
 void onCommandLineFile(HWND dlg) {
   MainState& s = *stateOf(dlg);
-  const std::string path = commandLinePath(s.argument, sizeof s.fileName);
-  if (path.empty()) {
+  std::string path;
+  if (!commandLinePath(s.argument, sizeof s.fileName, path)) {
     reportTooLong(dlg, "Encodora");
   } else {
     std::memcpy(s.fileName, path.c_str(), path.size() + 1);
