@@ -1,11 +1,14 @@
 // Encodora's drop window (dialog 1), its batches, and the About box.
+// clang-format off
+#include <windows.h>   // before shellapi.h, which needs its types
 #include <shellapi.h>
+// clang-format on
 
 #include <cstdio>
 #include <cstring>
 
 #include "arguments.h"
-#include "encodora_win.h"  // windows.h, before shellapi.h
+#include "encodora_win.h"
 #include "resource.h"
 #include "winshared.h"
 
