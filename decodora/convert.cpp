@@ -8,7 +8,7 @@ namespace decodora {
 namespace {
 
 // "MThd", length 6, format 0, one track, division 384, "MTrk".
-constexpr uint8_t kMidiHeader[] = {'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x06, 0x00,
+constexpr uint8_t kMidiHeader[] = {'M',  'T',  'h',  'd',  0x00, 0x00, 0x00, 0x06, 0x00,
                                    0x00, 0x00, 0x01, 0x01, 0x80, 'M',  'T',  'r',  'k'};
 constexpr uint32_t kMaxTempo = 0xFFFFFF;
 
@@ -166,9 +166,12 @@ ConvertResult Converter::run() {
 
 const char* ConvertResult::message() const {
   switch (status) {
-    case ConvertStatus::NotEseq: return kNotEseq;
-    case ConvertStatus::Corrupt: return kCorrupt;
-    default: return nullptr;
+    case ConvertStatus::NotEseq:
+      return kNotEseq;
+    case ConvertStatus::Corrupt:
+      return kCorrupt;
+    default:
+      return nullptr;
   }
 }
 
@@ -187,7 +190,7 @@ std::string makeOutputName(std::string_view path, std::string_view separators, U
   const size_t nameStart = sep == std::string_view::npos ? 0 : sep + 1;
   const size_t dot = path.find_last_of('.');
   std::string out(dot != std::string_view::npos && dot >= nameStart ? path.substr(0, dot + 1)
-                                                                     : path);
+                                                                    : path);
   if (out.empty() || out.back() != '.') out += '.';
   out += "MID";
   if (upper) upper(out);

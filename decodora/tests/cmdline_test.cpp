@@ -1,11 +1,14 @@
+#include "cmdline.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cmdline.h"
-
 TEST(CommandLineArgument, Table) {
-  struct Case { const char* line; const char* arg; };
+  struct Case {
+    const char* line;
+    const char* arg;
+  };
   const Case cases[] = {
       {"\"C:\\Prog\\Decodora.exe\"", ""},
       {"\"C:\\Prog\\Decodora.exe\"   ", ""},

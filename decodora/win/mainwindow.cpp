@@ -1,10 +1,9 @@
-#include "decodora_win.h"
-
 #include <commctrl.h>
 
 #include <cstring>
 
 #include "cmdline.h"
+#include "decodora_win.h"
 #include "resource.h"
 #include "winshared.h"
 
@@ -200,10 +199,9 @@ bool registerMainClass(HINSTANCE instance) {
 }
 
 HWND createMainWindow(MainState& state) {
-  return CreateWindowExA(0, kClassName, kCaption,
-                         WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                         state.instance, &state);
+  return CreateWindowExA(
+      0, kClassName, kCaption, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, CW_USEDEFAULT,
+      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, state.instance, &state);
 }
 
 }  // namespace decodora

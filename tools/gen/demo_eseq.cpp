@@ -84,14 +84,17 @@ std::vector<uint8_t> waltz() {
   s.wait(kLeadIn);
   s.put({0xC0, 0x00});  // acoustic grand piano
   const uint8_t c[3] = {0x3C, 0x40, 0x43}, g7[3] = {0x3B, 0x3E, 0x41}, f[3] = {0x3C, 0x41, 0x45};
-  const struct { uint8_t bass; const uint8_t* chord; } bars[] = {
+  const struct {
+    uint8_t bass;
+    const uint8_t* chord;
+  } bars[] = {
       {0x30, c}, {0x2B, g7}, {0x30, c}, {0x35, f}, {0x30, c}, {0x2B, g7}, {0x2B, g7}, {0x30, c},
   };
   uint8_t vel = 0x50;
   int n = 0;
   for (const auto& b : bars) {
     if (n == 6) s.put({0xFB, 0x04, 0x07});  // ratio 900: the last two bars slower
-    if (n % 2 == 0) {  // pedal changed every two bars
+    if (n % 2 == 0) {                       // pedal changed every two bars
       if (n > 0) s.pedal(false);
       s.pedal(true);
     }
@@ -136,15 +139,13 @@ std::vector<uint8_t> etude() {
 
 }  // namespace
 
-std::vector<DemoFile> eseqSongs() {
-  return {{"WALTZ.FIL", waltz()}, {"ETUDE.FIL", etude()}};
-}
+std::vector<DemoFile> eseqSongs() { return {{"WALTZ.FIL", waltz()}, {"ETUDE.FIL", etude()}}; }
 
 std::vector<uint8_t> largeEseqSong(size_t size) {
   SongBuilder s("LARGE", 0x58, eseq::Solo, "Benchmark song", "");
   s.wait(kLeadIn);
-  const uint8_t chords[4][3] = {{0x3C, 0x40, 0x43}, {0x3B, 0x3E, 0x43}, {0x39, 0x3C, 0x40},
-                                {0x3C, 0x41, 0x45}};
+  const uint8_t chords[4][3] = {
+      {0x3C, 0x40, 0x43}, {0x3B, 0x3E, 0x43}, {0x39, 0x3C, 0x40}, {0x3C, 0x41, 0x45}};
   uint32_t bar = 0;
   while (s.streamSize() + eseq::kHeaderSize < size) {
     const auto& chord = chords[bar % 4];

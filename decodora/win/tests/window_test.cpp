@@ -1,8 +1,8 @@
 // Decodora's main window, created in this process under Wine and driven
 // with messages; modal boxes are answered from a second thread.
+#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <commctrl.h>
 
 #include <thread>
 #include <vector>
@@ -65,7 +65,9 @@ Box answerBox(int button, HWND exclude = nullptr) {
 
 class MainWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(decodora::registerMainClass(GetModuleHandleA(nullptr))); }
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(decodora::registerMainClass(GetModuleHandleA(nullptr)));
+  }
 
   void create(const std::string& commandLine) {
     helpCalls.clear();
@@ -113,7 +115,10 @@ TEST_F(MainWindow, ClassCaptionMenuAndBars) {
   HMENU menu = GetMenu(hwnd_);
   ASSERT_NE(menu, nullptr);
   char text[64];
-  struct Item { UINT id; const char* text; };
+  struct Item {
+    UINT id;
+    const char* text;
+  };
   for (Item i : {Item{IDM_OPEN, "&Open..."}, Item{IDM_EXIT, "E&xit"},
                  Item{IDM_HELPTOPICS, "&Help Topics"}, Item{IDM_ABOUT, "&About"}}) {
     GetMenuStringA(menu, i.id, text, sizeof text, MF_BYCOMMAND);
@@ -142,7 +147,12 @@ TEST_F(MainWindow, MenuHelpReachesTheStatusBar) {
   create("\"C:\\Prog\\Decodora.exe\"");
   HMENU menu = GetMenu(hwnd_);
   HMENU file = GetSubMenu(menu, 0), help = GetSubMenu(menu, 1);
-  struct Case { WORD item; WORD flags; HMENU in; const char* text; };
+  struct Case {
+    WORD item;
+    WORD flags;
+    HMENU in;
+    const char* text;
+  };
   const Case cases[] = {
       {0, MF_POPUP, menu, "Contains commands for working with documents."},
       {1, MF_POPUP, menu, "Contains commands for displaying Help."},
@@ -189,7 +199,8 @@ TEST_F(MainWindow, ToolbarTooltipComesFromString161) {
 
   // The request as the toolbar's tooltip sends it.
   NMTTDISPINFOA info{};
-  info.hdr.hwndFrom = reinterpret_cast<HWND>(SendMessageA(child(IDC_TOOLBAR), TB_GETTOOLTIPS, 0, 0));
+  info.hdr.hwndFrom =
+      reinterpret_cast<HWND>(SendMessageA(child(IDC_TOOLBAR), TB_GETTOOLTIPS, 0, 0));
   info.hdr.idFrom = IDM_OPEN;
   info.hdr.code = TTN_GETDISPINFOA;
   SendMessageA(hwnd_, WM_NOTIFY, IDC_TOOLBAR, reinterpret_cast<LPARAM>(&info));
@@ -310,8 +321,8 @@ TEST(FileCycle, MessagesAndFiles) {
     grows.push_back(0x00);
   }
   grows.push_back(0xF2);
-  const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!',
-                                     '!', '!', '!', '!'};
+  const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o',
+                                     'r', 'l', 'd', '!', '!', '!', '!', '!'};
   const CycleCase cases[] = {
       {"converted", waltz, false, "Conversion complete", true},
       {"grows past twice its size", grows, false, "Conversion complete", true},
