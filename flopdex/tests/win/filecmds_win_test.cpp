@@ -413,6 +413,32 @@ TEST_F(FileCommands, SongPropertiesEnterInADelayFieldKeepsTheValue) {
   EXPECT_EQ(saved.at(0x50), 3);  // kept, since no button was clicked
 }
 
+// Header texts are stored in the OEM code page and shown in the ANSI one.
+TEST_F(FileCommands, SongPropertiesTextsGoThroughTheOemCodePage) {
+  Bytes song = makeSong(kStream, eseq::Solo, 0, 32);
+  const char oemTitle[] = "Caf\x82 \x94";  // in code page 437: e acute, o umlaut
+  std::memset(song.data() + 0x57, ' ', 16);
+  std::memcpy(song.data() + 0x57, oemTitle, 6);
+  writeFile(path("A.FIL"), song);
+  writeIndex({"A.FIL"});
+  openWindow();
+  select({"A.FIL"});
+  char ansi[8] = {};
+  OemToCharBuffA(oemTitle, ansi, 6);
+  DialogDriver driver;
+  std::string shown;
+  driver.then([&](HWND dlg) {
+    shown = DialogDriver::itemText(dlg, IDC_SP_TITLE1);
+    DialogDriver::press(dlg, IDOK);
+    return true;
+  });
+  flopdex::editSongProperties(main_);
+  EXPECT_EQ(shown, std::string(ansi));
+  Bytes saved = readFile(path("A.FIL"));
+  ASSERT_GT(saved.size(), 0x67u);
+  EXPECT_EQ(std::string(saved.begin() + 0x57, saved.begin() + 0x5D), std::string(oemTitle));
+}
+
 TEST_F(FileCommands, SongPropertiesMalformedStreamWritesNothing) {
   writeFile(path("A.FIL"), makeSong({0xF1, 0x00, 0x90, 0x3C, 0x40, 0x3C, 0xF2}, eseq::Solo, 0, 0));
   writeIndex({"A.FIL"});
