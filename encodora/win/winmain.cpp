@@ -1,6 +1,8 @@
 // Encodora.exe: MIDI files to E-SEQ songs, by drop, Open or command line.
+// clang-format off
+#include <windows.h>  // before commctrl.h, which needs its types
 #include <commctrl.h>
-#include <windows.h>
+// clang-format on
 
 #include <string>
 
