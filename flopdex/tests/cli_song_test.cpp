@@ -116,6 +116,7 @@ TEST(EseqSong, SavesLikeTheDialogAndUpdatesTheSlot) {
   write(dir + "B.FIL", makeSong({0xF1, 0x00, 0xF4, 0x6E, 0x05, 0xF2}, 0, 750));
   writeIndex(dir, {"B.FIL", "A.FIL"});
   Bytes original = read(dir + "A.FIL");
+  ASSERT_GT(original.size(), eseq::kHeaderSize);
   std::string out;
   ASSERT_EQ(runEseq("song " + dir + "A.FIL --title1 Hello --title2 '' --comment 'AB ' --type solo "
                     "--protect off --before 1001 --after 2000",
@@ -184,10 +185,13 @@ TEST(EseqRename, IndexedSongTakesTheNameAndIsProtected) {
   EXPECT_FALSE(exists(dir + "A.FIL"));
   Bytes renamed = read(dir + "B.FIL");
   Bytes expected = original;
-  std::memcpy(expected.data() + 0x27, "B       FIL", 11);
-  expected[0x4F] = 0x81;
+  ASSERT_GT(expected.size(), eseq::kHeaderSize);
+  const char newName[] = "B       FIL";
+  for (size_t i = 0; i < 11; ++i) expected.at(0x27 + i) = uint8_t(newName[i]);
+  expected.at(0x4F) = 0x81;
   EXPECT_EQ(renamed, expected);
   Bytes index = read(dir + "PIANODIR.FIL");
+  ASSERT_EQ(index.size(), flopdex::kIndexSize);
   EXPECT_EQ(std::memcmp(index.data() + 0x10, expected.data() + 0x27, 80), 0);
 }
 
