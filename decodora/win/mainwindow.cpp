@@ -1,4 +1,7 @@
+// clang-format off
+#include <windows.h>   // before commctrl.h, which needs its types
 #include <commctrl.h>
+// clang-format on
 
 #include <cstring>
 

@@ -1,8 +1,11 @@
 // Decodora's main window, created in this process under Wine and driven
 // with messages; modal boxes are answered from a second thread.
-#include <commctrl.h>
 #include <gtest/gtest.h>
-#include <windows.h>
+
+// clang-format off
+#include <windows.h>   // before commctrl.h, which needs its types
+#include <commctrl.h>
+// clang-format on
 
 #include <thread>
 #include <vector>
