@@ -19,8 +19,14 @@ fi
 export DISPLAY=":$num"
 "$@"
 rc=$?
-# Stop every Wine server of the prefixes used here before the display goes.
-for p in "${WINEPREFIX:-}" $(find "${ESEQ_BUILD_ROOT:-$PWD}" -maxdepth 4 -name wineprefix -type d 2>/dev/null); do
+# Stop the Wine servers of this run's prefixes before the display goes: the
+# named WINEPREFIX, and those under ESEQ_BUILD_ROOT when the test script set
+# it. Others' prefixes are left alone, since a killed test can exit with 0.
+prefixes=("${WINEPREFIX:-}")
+if [ -n "${ESEQ_BUILD_ROOT:-}" ]; then
+  mapfile -t -O 1 prefixes < <(find "$ESEQ_BUILD_ROOT" -maxdepth 4 -name wineprefix -type d 2>/dev/null)
+fi
+for p in "${prefixes[@]}"; do
   [ -n "$p" ] && WINEPREFIX="$p" wineserver -k 2>/dev/null
 done
 kill "$xvfb" 2>/dev/null
