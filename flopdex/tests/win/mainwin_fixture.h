@@ -1,0 +1,244 @@
+// The real Flopdex main window on a temporary folder of its own, for the
+// window tests under Wine: songs written byte by byte, a hand-made index,
+// and readers for the list, the title line and the status bar.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "dialogdriver.h"
+#include "mainwin.h"
+#include "resource.h"
+#include "indexops.h"
+#include "testsongs.h"
+#include "winshared.h"
+
+namespace flopdex::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes readBytes(const std::string& path) {
+  Bytes b;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return b;
+  uint8_t buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
+  std::fclose(f);
+  return b;
+}
+
+inline void writeBytes(const std::string& path, const Bytes& data) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
+  std::fclose(f);
+}
+
+inline bool fileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline void pumpMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH], dir[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    static int counter = 0;
+    std::snprintf(dir, sizeof dir, "%sfdx-%lu-%d", temp, GetCurrentProcessId(), counter++);
+    dir_ = dir;
+    removeTree(dir_);  // left by a run that was stopped
+    ASSERT_TRUE(CreateDirectoryA(dir, nullptr));
+    GetCurrentDirectoryA(sizeof oldDir_, oldDir_);
+  }
+
+  void TearDown() override {
+    for (const std::string& box : driver_.unexpected()) ADD_FAILURE() << "unexpected box: " << box;
+    if (main_ && IsWindow(main_)) DestroyWindow(main_);
+    pumpMessages();
+    SetCurrentDirectoryA(oldDir_);
+    removeTree(dir_);
+  }
+
+  static void removeTree(const std::string& dir) {
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &d);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        std::string name = d.cFileName;
+        if (name == "." || name == "..") continue;
+        std::string p = dir + "\\" + name;
+        SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          removeTree(p);
+        else
+          DeleteFileA(p.c_str());
+      } while (FindNextFileA(h, &d));
+      FindClose(h);
+    }
+    RemoveDirectoryA(dir.c_str());
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "\\" + name; }
+
+  void writeSong(const std::string& name, const SongSpec& spec) { writeBytes(path(name), makeSong(spec)); }
+
+  void writeIndex(const DiskIndex& index) {
+    writeBytes(path(kIndexFileName), Bytes(index.bytes.begin(), index.bytes.end()));
+  }
+  DiskIndex indexOnDisk() {
+    DiskIndex index;
+    Bytes b = readBytes(path(kIndexFileName));
+    EXPECT_GE(b.size(), kIndexSize);
+    std::memcpy(index.bytes.data(), b.data(), std::min(b.size(), kIndexSize));
+    return index;
+  }
+  std::string slotName(const DiskIndex& index, size_t slot) {
+    return shortNameToText(std::span<const uint8_t, kShortNameSize>(index.slot(slot), kShortNameSize),
+                           plainText());
+  }
+  // The names of the filled slots, in order, joined by blanks.
+  std::string slotNames(const DiskIndex& index) {
+    std::string s;
+    for (size_t i = 0; i < kSlotCount; ++i)
+      if (index.slotFilled(i)) {
+        if (!s.empty()) s.push_back(' ');
+        s.append(slotName(index, i));
+      }
+    return s;
+  }
+
+  void openWindow() {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    ASSERT_TRUE(registerMainClass(instance));
+    main_ = createMainWindow(instance);
+    ASSERT_NE(main_, nullptr);
+    SetWindowPos(main_, nullptr, 0, 0, 760, 480, SWP_NOZORDER);
+    // The folder browser that creation posts is a system dialog: the tests
+    // take it away and choose the folder through openFolder.
+    MSG msg;
+    while (PeekMessageA(&msg, main_, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    }
+    ASSERT_TRUE(openFolder(dir_.c_str()));
+    pumpMessages();
+  }
+
+  HWND list() const { return app().list; }
+
+  std::string cell(int row, int column) {
+    char buf[256] = {};
+    LVITEMA it{};
+    it.iSubItem = column;
+    it.pszText = buf;
+    it.cchTextMax = sizeof buf;
+    SendMessageA(list(), LVM_GETITEMTEXTA, WPARAM(row), LPARAM(&it));
+    return buf;
+  }
+  int image(int row) {
+    LVITEMA it{};
+    it.mask = LVIF_IMAGE;
+    it.iItem = row;
+    SendMessageA(list(), LVM_GETITEMA, 0, LPARAM(&it));
+    return it.iImage;
+  }
+  // "KIND NAME" of every row, joined by " | ".
+  std::string rowsText() {
+    std::string s;
+    for (int r = 0; r < rowCount(); ++r) {
+      if (r) s += " | ";
+      s += rowKindName(RowKind(image(r)));
+      s += " ";
+      s += cell(r, ColName);
+    }
+    return s;
+  }
+  std::string statusText() {
+    char buf[256] = {};
+    SendMessageA(app().statusBar, SB_GETTEXTA, 0, LPARAM(buf));
+    return buf;
+  }
+  std::string titleLine() {
+    char buf[256] = {};
+    GetWindowTextA(app().titleBar, buf, sizeof buf);
+    return buf;
+  }
+  std::string windowTitle() {
+    char buf[512] = {};
+    GetWindowTextA(main_, buf, sizeof buf);
+    return buf;
+  }
+  int findRow(const std::string& name) {
+    for (int r = 0; r < rowCount(); ++r)
+      if (cell(r, ColName) == name) return r;
+    return -1;
+  }
+  void selectRows(std::initializer_list<int> rows, int focus = -1) {
+    LVITEMA none{};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(list(), LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&none));
+    for (int r : rows) {
+      LVITEMA it{};
+      it.stateMask = LVIS_SELECTED;
+      it.state = LVIS_SELECTED;
+      SendMessageA(list(), LVM_SETITEMSTATE, WPARAM(r), LPARAM(&it));
+    }
+    int f = focus >= 0 ? focus : (rows.size() ? *rows.begin() : -1);
+    if (f >= 0) {
+      LVITEMA it{};
+      it.stateMask = LVIS_FOCUSED;
+      it.state = LVIS_FOCUSED;
+      SendMessageA(list(), LVM_SETITEMSTATE, WPARAM(f), LPARAM(&it));
+    }
+  }
+  void selectNames(std::initializer_list<const char*> names) {
+    LVITEMA none{};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(list(), LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&none));
+    for (const char* n : names) {
+      int r = findRow(n);
+      ASSERT_GE(r, 0) << n;
+      LVITEMA it{};
+      it.stateMask = LVIS_SELECTED;
+      it.state = LVIS_SELECTED;
+      SendMessageA(list(), LVM_SETITEMSTATE, WPARAM(r), LPARAM(&it));
+    }
+  }
+  void command(int id) { SendMessageA(main_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+  // A notification from the list, as the list control sends it.
+  LRESULT notifyFromList(NMHDR* nh) {
+    nh->hwndFrom = list();
+    nh->idFrom = IDW_LIST;
+    return SendMessageA(main_, WM_NOTIFY, IDW_LIST, LPARAM(nh));
+  }
+  LRESULT keyInList(WORD key) {
+    NMLVKEYDOWN k{};
+    k.hdr.code = UINT(LVN_KEYDOWN);
+    k.wVKey = key;
+    return notifyFromList(&k.hdr);
+  }
+
+  std::string dir_;
+  char oldDir_[MAX_PATH] = {};
+  HWND main_ = nullptr;
+  // Answers the boxes and dialogs that a test scripts; any other box is
+  // recorded, cancelled and fails the test.
+  DialogDriver driver_;
+};
+
+}  // namespace flopdex::testing
