@@ -1,8 +1,9 @@
-// Scans and compacts arbitrary bytes as a song stream. A stream that scans
-// must compact within the room compactCapacity names, and the result must
-// scan again, end F4 lo hi F2 and hold no more ticks than before. The raw
-// input is also taken as a whole block, header fields and all, so that
-// lying lengths are tried against the block's edges.
+// Scans and compacts arbitrary bytes as a song stream, or as a whole song
+// file when they carry the signature. A stream that scans must compact
+// within the room compactCapacity names, and the result must scan again,
+// end F4 lo hi F2 and hold no more ticks than before. The raw input is also
+// taken as a whole block, header fields and all, so that lying lengths are
+// tried against the block's edges.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,11 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
   asWholeBlock(data, size);
 
-  auto header = eseq::newSongHeader();
-  std::vector<uint8_t> song(header.begin(), header.end());
-  song.insert(song.end(), data, data + size);
+  // A whole song file (the seeds are the demo songs) is taken as Song
+  // Properties takes it, with fileLength set to its size; anything else is
+  // a stream behind a fresh header.
+  std::vector<uint8_t> song;
+  if (size >= eseq::kHeaderSize &&
+      eseq::classify(std::span<const uint8_t>(data, size)) == eseq::FileKind::Song) {
+    song.assign(data, data + size);
+  } else {
+    auto header = eseq::newSongHeader();
+    song.assign(header.begin(), header.end());
+    song.insert(song.end(), data, data + size);
+  }
   eseq::EseqHeader(song.data()).setFileLength(uint32_t(song.size()));
-  eseq::EseqHeader(song.data()).setEventLength(uint32_t(size));
+  eseq::EseqHeader(song.data()).setEventLength(uint32_t(song.size() - eseq::kHeaderSize));
 
   auto scan = flopdex::scanEvents(song);
   size_t capacity = flopdex::compactCapacity(song);
