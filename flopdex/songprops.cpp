@@ -25,8 +25,9 @@ constexpr int kMaxDelayMs = 21844;  // msFromTicks(16383)
 struct SongDialog {
   std::span<uint8_t> song;
   bool ended = false;
-  // What each delay field showed last; a field left with that text is not
-  // committed again, so visiting it does not round the stored value.
+  // What each delay field showed last. A field left with that text is not
+  // stored again, so passing through it neither rounds the stored value
+  // nor turns a field left empty into a zero delay.
   std::string shownBefore, shownAfter;
 };
 
