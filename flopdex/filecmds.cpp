@@ -120,6 +120,9 @@ LRESULT CALLBACK labelEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
     windowsText().ansiToOem(&c, 1);
     windowsText().oemToAnsi(&c, 1);
     windowsText().toUpper(&c, 1);
+    // A character the OEM code page cannot hold comes back as a control
+    // character: it does not remain.
+    if (static_cast<unsigned char>(c) < 0x20) return 0;
     wParam = static_cast<unsigned char>(c);
   } else if (message == WM_NCDESTROY) {
     RemoveWindowSubclass(edit, labelEditProc, id);

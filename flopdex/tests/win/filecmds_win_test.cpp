@@ -567,6 +567,40 @@ TEST_F(FileCommands, RenameNotIndexedFileMovesOnlyTheName) {
   EXPECT_GE(findRow("Y.FIL"), 1);
 }
 
+// Typed characters come out upper case and through the OEM code page; Escape
+// ends the edit without any action.
+TEST_F(FileCommands, LabelEditConvertsWhatIsTyped) {
+  writeFile(path("X.TXT"), Bytes{'x'});
+  openWindow();
+  select({"X.TXT"});
+  flopdex::startRename(main_);
+  HWND edit = HWND(SendMessageA(flopdex::app().list, LVM_GETEDITCONTROL, 0, 0));
+  ASSERT_NE(edit, nullptr);
+  SetWindowTextA(edit, "");
+  const char typed[] = "a\xA4\xE9z";
+  for (const char* p = typed; *p; ++p) SendMessageA(edit, WM_CHAR, WPARAM((unsigned char)*p), 1);
+  // What survives the trip through the OEM code page, upper case; a
+  // character it cannot hold comes back as a control character and is gone.
+  std::string expected;
+  for (const char* p = typed; *p; ++p) {
+    char c = *p;
+    CharToOemBuffA(&c, &c, 1);
+    OemToCharBuffA(&c, &c, 1);
+    CharUpperBuffA(&c, 1);
+    if ((unsigned char)c >= 0x20) expected += c;
+  }
+  char shown[16] = {};
+  GetWindowTextA(edit, shown, sizeof shown);
+  EXPECT_EQ(std::string(shown), expected);
+  EXPECT_EQ(std::string(shown), "A\xC9Z");  // code pages 1252 and 437: no currency sign
+  DialogDriver driver;
+  SendMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+  FileCommands::pump();
+  EXPECT_TRUE(driver.unexpected().empty());
+  EXPECT_EQ(readFile(path("X.TXT")), Bytes{'x'});
+  EXPECT_GE(findRow("X.TXT"), 1);
+}
+
 TEST_F(FileCommands, RenameRefusals) {
   writeFile(path("X.TXT"), Bytes{'x'});
   writeFile(path("Y.TXT"), Bytes{'y'});
