@@ -97,10 +97,16 @@ class FileCommands : public ::testing::Test {
   void SetUp() override {
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
+    // Wine reuses process ids, and a run that was killed leaves its folder.
     char dir[MAX_PATH];
-    std::snprintf(dir, sizeof dir, "%sfdx2-%lu-%d", temp, GetCurrentProcessId(), counter()++);
+    bool made = false;
+    for (int tries = 0; tries < 100 && !made; ++tries) {
+      std::snprintf(dir, sizeof dir, "%sfdx2-%lu-%lu-%d", temp, GetCurrentProcessId(),
+                    GetTickCount(), counter()++);
+      made = CreateDirectoryA(dir, nullptr);
+    }
+    ASSERT_TRUE(made);
     dir_ = dir;
-    ASSERT_TRUE(CreateDirectoryA(dir, nullptr));
     GetCurrentDirectoryA(sizeof oldDir_, oldDir_);
   }
 
