@@ -229,6 +229,32 @@ TEST_F(IndexCommands, AddSongsReportsAFileThatIsNotASong) {
   EXPECT_EQ(statusText(), "Total Songs: 3   Total Duration: 0:04");
 }
 
+TEST_F(IndexCommands, AddStopsAtAFullIndexWithOneBox) {
+  DiskIndex index;
+  newIndex(index);
+  for (size_t i = 0; i < 59; ++i) fillSlot(index, i, numbered("M", ".FIL", int(i)), {"", "", 750});
+  index.setSongCounter(60);
+  index.setTotalTicks(59 * 750);
+  writeIndex(index);
+  for (const char* n : {"A.FIL", "B.FIL", "C.FIL"}) writeSong(n, {n, "", 750});
+  openWindow();
+  std::vector<std::string> boxes;
+  driver_.then([&](HWND b) {
+    boxes.push_back(DialogDriver::caption(b) + "|" + DialogDriver::boxText(b));
+    DialogDriver::press(b, IDOK);
+    return true;
+  });
+  selectNames({"A.FIL", "B.FIL", "C.FIL"});
+  int first = nextSelectedRow(-1);
+  std::string added = cell(first, ColName);
+  command(IDM_ADDSONGS);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Error|The Index is full"});
+  DiskIndex now = indexOnDisk();
+  EXPECT_EQ(now.songCounter(), 61);
+  EXPECT_EQ(slotName(now, 59), added);
+  EXPECT_EQ(statusText(), "Total Songs: 60   Total Duration: 1:00");
+}
+
 TEST_F(IndexCommands, AddWhereEverySelectedFileFailsSavesNothing) {
   indexedSongs(1);
   writeBytes(path("NOTES.TXT"), Bytes(10, 'x'));
