@@ -21,8 +21,11 @@ INT_PTR runSongPropertiesDialog(HWND owner, std::span<uint8_t> song);
 // it is complete and flushed, so that a failed write leaves the original
 // as it was. A file that cannot be opened for writing (read-only, or held
 // open by another program) is refused; when no new file can be made there,
-// the file is written in place. False with the system's code.
-bool rewriteSongFile(const char* name, const uint8_t* data, DWORD size, DWORD& error);
+// the file is written in place. False with the system's code. The new file
+// is made in the current folder, where the song lies; tests name a folder
+// that does not exist to take the in-place path.
+bool rewriteSongFile(const char* name, const uint8_t* data, DWORD size, DWORD& error,
+                     const char* newFileFolder = ".");
 
 // The Set File Time dialog: 1 with lastSetTime replaced after OK, 2 with it
 // unchanged after Cancel.

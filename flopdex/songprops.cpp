@@ -221,7 +221,8 @@ INT_PTR runSongPropertiesDialog(HWND owner, std::span<uint8_t> song) {
                          reinterpret_cast<LPARAM>(&state));
 }
 
-bool rewriteSongFile(const char* name, const uint8_t* data, DWORD size, DWORD& error) {
+bool rewriteSongFile(const char* name, const uint8_t* data, DWORD size, DWORD& error,
+                     const char* newFileFolder) {
   // Opening the original as the in-place write would refuses a read-only
   // file or one that another program holds, before anything is written.
   // The read-only attribute is tested as well: Wine run by root opens such
@@ -236,7 +237,7 @@ bool rewriteSongFile(const char* name, const uint8_t* data, DWORD size, DWORD& e
   bool haveCreated = GetFileTime(original.get(), &created, nullptr, nullptr);
 
   char temp[MAX_PATH];
-  if (GetTempFileNameA(".", "FDX", 0, temp)) {
+  if (GetTempFileNameA(newFileFolder, "FDX", 0, temp)) {
     bool written = false;
     {
       win::FileHandle t(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

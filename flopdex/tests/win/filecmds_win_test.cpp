@@ -519,6 +519,23 @@ TEST_F(FileCommands, RewriteKeepsAttributes) {
   EXPECT_TRUE(noTempFiles());
 }
 
+// Without a new file (a full disk, here a folder that does not exist), the
+// song is written in place and cut to its new length.
+TEST_F(FileCommands, RewriteInPlaceWhenNoNewFileCanBeMade) {
+  writeFile(path("A.FIL"), Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  SetCurrentDirectoryA(dir_.c_str());
+  const uint8_t data[] = {9, 8, 7};
+  DWORD error = 0;
+  ASSERT_TRUE(flopdex::rewriteSongFile("A.FIL", data, 3, error, "NOSUCHDIR"));
+  EXPECT_EQ(readFile(path("A.FIL")), (Bytes{9, 8, 7}));
+  EXPECT_TRUE(noTempFiles());
+  // A read-only song is refused on this path too, and stays as it was.
+  ASSERT_TRUE(SetFileAttributesA(path("A.FIL").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(flopdex::rewriteSongFile("A.FIL", data, 1, error, "NOSUCHDIR"));
+  EXPECT_EQ(error, DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(readFile(path("A.FIL")), (Bytes{9, 8, 7}));
+}
+
 // ---- Rename ----
 
 // Starts the label edit on the row, types `typed` character by character
