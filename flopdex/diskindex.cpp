@@ -61,8 +61,11 @@ bool addEntry(DiskIndex& index, HeaderBuffer& header, std::string_view name,
 void removeEntry(DiskIndex& index, size_t slot) {
   if (slot >= kSlotCount || !index.slotFilled(slot)) return;
   eseq::ConstSongEntry e(index.slot(slot));
-  index.setTotalTicks(index.totalTicks() - e.songTicks());
-  index.setSongCounter(uint16_t(index.songCounter() - 1));
+  // An index written elsewhere may carry totals smaller than its slots;
+  // they stop at zero instead of wrapping round to huge numbers.
+  uint32_t ticks = e.songTicks();
+  index.setTotalTicks(index.totalTicks() > ticks ? index.totalTicks() - ticks : 0);
+  index.setSongCounter(index.songCounter() > 0 ? uint16_t(index.songCounter() - 1) : 0);
   std::memset(index.slot(slot), 0, kSlotSize);
 }
 

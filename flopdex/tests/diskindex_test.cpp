@@ -96,6 +96,19 @@ TEST(DiskIndex, RemovingTheSecondOfThreeKeepsOrderAndTotals) {
   EXPECT_EQ(index.totalTicks(), 500u);
 }
 
+TEST(DiskIndex, RemovalFromForeignTotalsStopsAtZero) {
+  // Written elsewhere: a filled slot, but totals of zero.
+  DiskIndex index;
+  newIndex(index);
+  testing::fillSlot(index, 0, "A.FIL", {"", "", 900});
+  index.setSongCounter(0);
+  index.setTotalTicks(100);
+  removeEntry(index, 0);
+  EXPECT_EQ(index.songCounter(), 0);
+  EXPECT_EQ(index.totalTicks(), 0u);
+  EXPECT_FALSE(index.slotFilled(0));
+}
+
 TEST(DiskIndex, ClearEntriesKeepsHeaderTitleAndUninterpretedBytes) {
   DiskIndex index;
   for (size_t i = 0; i < kIndexSize; ++i) index.bytes[i] = uint8_t(i * 7 + 1);
