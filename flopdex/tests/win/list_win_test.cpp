@@ -93,6 +93,33 @@ TEST_F(SongList, JoinsTheFolderWithAHandMadeIndex) {
   EXPECT_EQ(nextSelectedRow(-1), -1);
 }
 
+TEST_F(SongList, AnotherFolderReplacesTitleAndRows) {
+  writeSong("A.FIL", {"A", "", 750});
+  openWindow();
+  EXPECT_EQ(rowCount(), 2);
+  std::string other = dir_ + "\\OTHER";
+  ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+  writeBytes(other + "\\B.TXT", {'b'});
+  writeBytes(other + "\\C.TXT", {'c'});
+  ASSERT_TRUE(openFolder(other.c_str()));
+  EXPECT_EQ(windowTitle(), "Flopdexing - " + other);
+  EXPECT_EQ(rowCount(), 3);
+  EXPECT_EQ(findRow("A.FIL"), -1);
+  // Last Modified: the date, two blanks, the time without seconds.
+  std::string modified = cell(1, ColModified);
+  SYSTEMTIME st{};
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  GetFileAttributesExA((other + "\\" + cell(1, ColName)).c_str(), GetFileExInfoStandard, &data);
+  FILETIME local;
+  FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
+  FileTimeToSystemTime(&local, &st);
+  char date[32], time[32];
+  GetDateFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, date, sizeof date);
+  GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &st, nullptr, time, sizeof time);
+  EXPECT_EQ(modified, std::string(date) + "  " + time);
+  SetCurrentDirectoryA(oldDir_);  // lets TearDown remove the folders
+}
+
 TEST_F(SongList, EntryNamesMatchFilesOfAnyCase) {
   writeSong("song1.fil", {"LOWER", "", 750});
   DiskIndex index;
