@@ -159,6 +159,50 @@ TEST_F(SongList, ToolTipOfTheOpenButton) {
   EXPECT_STREQ(text, "Open");
 }
 
+TEST_F(SongList, ChildrenColumnsAndArt) {
+  openWindow();
+  struct {
+    const char* header;
+    int format;
+    int width;
+  } columns[] = {{"Name", LVCFMT_LEFT, 110},     {"Title", LVCFMT_LEFT, 200},
+                 {"Type", LVCFMT_CENTER, 60},    {"Duration", LVCFMT_RIGHT, 60},
+                 {"Size", LVCFMT_RIGHT, 50},     {"Last Modified", LVCFMT_LEFT, 100}};
+  for (int c = 0; c < 6; ++c) {
+    char text[32] = {};
+    LVCOLUMNA col{};
+    col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
+    col.pszText = text;
+    col.cchTextMax = sizeof text;
+    ASSERT_TRUE(SendMessageA(list(), LVM_GETCOLUMNA, WPARAM(c), LPARAM(&col)));
+    EXPECT_STREQ(text, columns[c].header);
+    EXPECT_EQ(col.fmt & LVCFMT_JUSTIFYMASK, columns[c].format) << text;
+    EXPECT_EQ(col.cx, columns[c].width) << text;
+  }
+  EXPECT_TRUE(GetWindowLongA(list(), GWL_STYLE) & LVS_EDITLABELS);
+  // Five row images, 16 by 15, from the bitmap's strip.
+  HIMAGELIST images = HIMAGELIST(SendMessageA(list(), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(images), 5);
+  int w = 0, h = 0;
+  ImageList_GetIconSize(images, &w, &h);
+  EXPECT_EQ(w, 16);
+  EXPECT_EQ(h, 15);
+  EXPECT_NE(LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_DRAGCURSOR)), nullptr);
+  EXPECT_NE(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_FLOPDEX)), nullptr);
+  // The toolbar: a separator and the Open button.
+  EXPECT_EQ(SendMessageA(app().toolbar, TB_BUTTONCOUNT, 0, 0), 2);
+  TBBUTTON b{};
+  SendMessageA(app().toolbar, TB_GETBUTTON, 1, LPARAM(&b));
+  EXPECT_EQ(b.idCommand, IDM_OPEN);
+  EXPECT_EQ(GetDlgCtrlID(app().statusBar), IDW_STATUSBAR);
+  EXPECT_EQ(GetDlgCtrlID(app().titleBar), IDW_TITLEBAR);
+  EXPECT_EQ(GetDlgCtrlID(list()), IDW_LIST);
+  char cls[32] = {};
+  GetClassNameA(main_, cls, sizeof cls);
+  EXPECT_STREQ(cls, "Flopdexer");
+}
+
 TEST_F(SongList, LayoutPlacesTitleLineAndList) {
   openWindow();
   RECT client;
