@@ -392,10 +392,10 @@ TEST_F(IndexCommands, EnterOpensTheFocusedRowWhenItIsTheFirstSelected) {
     return true;
   });
   selectRows({0});
-  keyInList(VK_RETURN);  // IndexPresent: Disk Title
+  pressKey(VK_RETURN);  // IndexPresent: Disk Title
   EXPECT_EQ(dialogs, std::vector<std::string>{"Disk Title"});
   selectRows({1, 2}, 2);  // focus not on the first selected: a beep only
-  keyInList(VK_RETURN);
+  pressKey(VK_RETURN);
   NMITEMACTIVATE dbl{};
   dbl.hdr.code = UINT(NM_DBLCLK);
   selectRows({3});  // NotIndexed: a beep only
@@ -493,7 +493,7 @@ TEST_F(Dragging, ReleasingBelowTheLastRowOrEscapeChangesNothing) {
 
   selectRows({1});
   startDrag(1);
-  keyInList(VK_ESCAPE);
+  pressKey(VK_ESCAPE);
   EXPECT_FALSE(app().drag.dragging);
   EXPECT_EQ(GetCapture(), nullptr);
   // A release after the cancelled drag is an ordinary click.

@@ -88,7 +88,7 @@ TEST_F(SongList, JoinsTheFolderWithAHandMadeIndex) {
 
   // F5 rebuilds from the disk: a new file appears.
   writeBytes(path("NEW.TXT"), {'n'});
-  keyInList(VK_F5);
+  pressKey(VK_F5);
   EXPECT_EQ(rowCount(), 7);
   EXPECT_EQ(nextSelectedRow(-1), -1);
 }

@@ -226,11 +226,13 @@ class MainWindowTest : public ::testing::Test {
     nh->idFrom = IDW_LIST;
     return SendMessageA(main_, WM_NOTIFY, IDW_LIST, LPARAM(nh));
   }
-  LRESULT keyInList(WORD key) {
-    NMLVKEYDOWN k{};
-    k.hdr.code = UINT(LVN_KEYDOWN);
-    k.wVKey = key;
-    return notifyFromList(&k.hdr);
+  // A key pressed while the list has the focus, as the keyboard sends it.
+  void pressKey(WORD key) {
+    SetFocus(list());
+    UINT scan = MapVirtualKeyA(key, 0);
+    PostMessageA(list(), WM_KEYDOWN, key, LPARAM(1 | scan << 16));
+    PostMessageA(list(), WM_KEYUP, key, LPARAM(1 | scan << 16 | 0xC0000000u));
+    pumpMessages();
   }
 
   std::string dir_;
