@@ -331,12 +331,18 @@ TEST_F(IndexCommands, ContextMenuOffersWhatEverySelectedRowAllows) {
   openWindow();
   HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, MenuSpy::hook, nullptr, GetCurrentThreadId());
   ASSERT_NE(hook, nullptr);
+  // A right click, as the mouse sends it, on the first selected row (or
+  // below the rows when none is selected).
   auto menuFor = [&](std::initializer_list<int> rows) {
     selectRows(rows);
     MenuSpy::items().clear();
-    NMITEMACTIVATE click{};
-    click.hdr.code = UINT(NM_RCLICK);
-    notifyFromList(&click.hdr);
+    RECT r{};
+    r.left = LVIR_LABEL;
+    SendMessageA(list(), LVM_GETITEMRECT, rows.size() ? WPARAM(*rows.begin()) : WPARAM(rowCount() - 1),
+                 LPARAM(&r));
+    POINT p{r.left + 4, rows.size() ? (r.top + r.bottom) / 2 : r.bottom + 40};
+    PostMessageA(list(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
+    PostMessageA(list(), WM_RBUTTONUP, 0, MAKELPARAM(p.x, p.y));
     pumpMessages();
     return MenuSpy::items();
   };
