@@ -119,5 +119,23 @@ with tempfile.TemporaryDirectory() as d:
     rc, out, err = run(os.path.join(d, "no such folder"))
     check(rc == 1 and err.startswith("eseq: "), "a folder that does not exist")
 
+# 65 songs: only the first 64 files of the listing are known, 60 songs are
+# indexed, and once PIANODIR.FIL sorts behind the 64th file it is not seen.
+with tempfile.TemporaryDirectory() as d:
+    subprocess.run([GEN, d], check=True, capture_output=True)
+    with open(os.path.join(d, "WALTZ.FIL"), "rb") as f:
+        song = f.read()
+    for name in os.listdir(d):
+        os.remove(os.path.join(d, name))
+    for i in range(65):
+        with open(os.path.join(d, f"A{i:02d}.FIL"), "wb") as f:
+            f.write(song)
+    rc, out, err = run(d, "create")
+    data = index_bytes(d)
+    check(data[0x1316:0x1318] == bytes([61, 0]), "65 songs: songCounter 61")
+    check(slot_names(data)[-1] == "A59.FIL", "65 songs: the first 60 of the listing")
+    check(kinds(out)[0] == ("IndexAbsent", "PIANODIR.FIL") and len(out) == 66,
+          "PIANODIR.FIL behind the 64th file is not listed")
+
 print(f"{0 if failures else 1} passed, {failures} failed")
 sys.exit(1 if failures else 0)
