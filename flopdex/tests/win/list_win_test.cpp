@@ -120,6 +120,16 @@ TEST_F(SongList, AnotherFolderReplacesTitleAndRows) {
   SetCurrentDirectoryA(oldDir_);  // lets TearDown remove the folders
 }
 
+TEST_F(SongList, OnlyTheFirst64FilesAreListed) {
+  for (int i = 0; i < 70; ++i) writeBytes(path(numbered("F", ".TXT", i)), {'x'});
+  openWindow();
+  EXPECT_EQ(rowCount(), 65);  // the index row and 64 files
+  std::vector<ScannedFile> files;
+  DWORD error = 1;
+  ASSERT_TRUE(scanFolder(files, error));
+  EXPECT_EQ(files.size(), 64u);
+}
+
 TEST_F(SongList, EntryNamesMatchFilesOfAnyCase) {
   writeSong("song1.fil", {"LOWER", "", 750});
   DiskIndex index;
