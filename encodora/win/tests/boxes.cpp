@@ -9,7 +9,10 @@ TempDir::TempDir() {
   GetTempPathA(MAX_PATH, base);
   static int serial = 0;
   char name[MAX_PATH];
-  std::snprintf(name, sizeof name, "%senc-test-%lu-%d", base, GetCurrentProcessId(), ++serial);
+  // The tick count too: Wine reuses process ids, and a folder left by an
+  // earlier run (or remembered by the open dialog) must not be taken for this one.
+  std::snprintf(name, sizeof name, "%senc-test-%lu-%lu-%d", base, GetCurrentProcessId(),
+                GetTickCount(), ++serial);
   CreateDirectoryA(name, nullptr);
   path_ = name;
 }

@@ -73,6 +73,14 @@ HDROP makeDrop(const std::vector<std::string>& paths) {
   return static_cast<HDROP>(h);
 }
 
+// The open dialog starts in the folder it last visited for this program,
+// remembered across runs; a fresh user has none, and then it starts in the
+// current directory.
+void forgetLastVisitedFolder() {
+  RegDeleteKeyA(HKEY_CURRENT_USER,
+                "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ComDlg32\\LastVisitedMRU");
+}
+
 void drop(const MainDialog& d, const std::vector<std::string>& paths) {
   SendMessageA(d.hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop(paths)), 0);
 }
@@ -190,6 +198,7 @@ TEST(DropWindow, FailureMessages) {
 }
 
 TEST(DropWindow, OpenCancelledShowsZero) {
+  forgetLastVisitedFolder();
   MainDialog d;
   BoxWatcher boxes;
   boxes.onBox = [](HWND box) { PostMessageA(box, WM_COMMAND, IDCANCEL, 0); };
@@ -199,34 +208,50 @@ TEST(DropWindow, OpenCancelledShowsZero) {
   EXPECT_EQ(d.counts, counts({0}));
 }
 
-// Two names typed into the real open dialog, in a folder and in a drive's
-// root: each converted beside its input, the count going 0, 1, 2.
-TEST(DropWindow, OpenSeveralFiles) {
+// Names typed into the real open dialog, in a folder and in a drive's root:
+// each converted beside its input, the count going 0, 1, ... For several
+// names the dialog returns the folder and then the names.
+TEST(DropWindow, OpenFiles) {
   TempDir dir;
   char rootA[64], rootB[64];
-  std::snprintf(rootA, sizeof rootA, "C:\\enc%lua.mid", GetCurrentProcessId() % 10000);
-  std::snprintf(rootB, sizeof rootB, "C:\\enc%lub.mid", GetCurrentProcessId() % 10000);
-  struct Case { std::string folder, a, b, outA, outB; };
-  std::string baseA = std::string(rootA).substr(3), baseB = std::string(rootB).substr(3);
-  auto upperBase = [](std::string n) {
-    n = n.substr(0, n.find('.'));
-    for (auto& ch : n) ch = char(toupper(ch));
+  std::snprintf(rootA, sizeof rootA, "enc%lua.mid", GetCurrentProcessId() % 10000);
+  std::snprintf(rootB, sizeof rootB, "enc%lub.mid", GetCurrentProcessId() % 10000);
+  auto upperBase = [](const std::string& name) {  // spaces out, base of 8, upper case
+    std::string n;
+    for (char ch : name.substr(0, name.find('.')))
+      if (ch != ' ' && n.size() < 8) n.push_back(char(toupper(ch)));
     return n + ".FIL";
   };
+  struct Case { std::string folder; std::vector<std::string> names; };
   const Case cases[] = {
-      {dir.path(), "one.mid", "two.mid", dir.file("ONE.FIL"), dir.file("TWO.FIL")},
-      {"C:\\", baseA, baseB, "C:\\" + upperBase(baseA), "C:\\" + upperBase(baseB)},
+      {dir.path(), {"one.mid", "two.mid"}},
+      {"C:\\", {rootA, rootB}},
+      {dir.path(), {"single file.mid"}},
   };
+  const char* songs[] = {"valse.mid", "toccata.mid"};
   for (const auto& c : cases) {
     const std::string folder = c.folder.back() == '\\' ? c.folder : c.folder + "\\";
-    ASSERT_TRUE(enctest::writeFile(folder + c.a, demoMidi("valse.mid")));
-    ASSERT_TRUE(enctest::writeFile(folder + c.b, demoMidi("toccata.mid")));
+    std::string typed;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      ASSERT_TRUE(enctest::writeFile(folder + c.names[i], demoMidi(songs[i])));
+      typed += (i ? " \"" : "\"") + c.names[i] + "\"";
+    }
     MainDialog d;
     BoxWatcher boxes;
-    const std::string typed = "\"" + c.a + "\" \"" + c.b + "\"";
+    forgetLastVisitedFolder();
     SetCurrentDirectoryA(c.folder.c_str());
+    HWND openDialog = nullptr;
     boxes.onBox = [&](HWND box) {
-      // The explorer-style dialog's file-name box is combo cmb13 (edit edt1 in older layouts).
+      if (openDialog) {
+        // Any other box (the dialog's own complaint): close it and give up
+        // on the dialog, so the test fails rather than waits.
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        PostMessageA(openDialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      openDialog = box;
+      // The explorer-style dialog's file-name box is combo cmb13 (edit edt1
+      // in older layouts).
       HWND field = GetDlgItem(box, 0x47C);
       if (!field) field = GetDlgItem(box, 0x480);
       SetWindowTextA(field, typed.c_str());
@@ -236,11 +261,13 @@ TEST(DropWindow, OpenSeveralFiles) {
     ASSERT_GE(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].caption, "Select MIDI file(s)");
     EXPECT_EQ(boxes.boxes.size(), 1u) << (boxes.boxes.size() > 1 ? boxes.boxes[1].text : "");
-    EXPECT_EQ(d.counts, counts({0, 1, 2})) << c.folder;
-    EXPECT_EQ(enctest::readFile(c.outA), expectedSong(demoMidi("valse.mid"), upperBase(c.a).c_str())) << c.outA;
-    EXPECT_EQ(enctest::readFile(c.outB), expectedSong(demoMidi("toccata.mid"), upperBase(c.b).c_str())) << c.outB;
-    SetCurrentDirectoryA("C:\\");
-    for (const auto& f : {folder + c.a, folder + c.b, c.outA, c.outB}) DeleteFileA(f.c_str());
+    EXPECT_EQ(d.counts, c.names.size() == 2 ? counts({0, 1, 2}) : counts({0, 1})) << typed;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      const std::string out = folder + upperBase(c.names[i]);
+      EXPECT_EQ(enctest::readFile(out), expectedSong(demoMidi(songs[i]), upperBase(c.names[i]).c_str())) << out;
+      DeleteFileA(out.c_str());
+      DeleteFileA((folder + c.names[i]).c_str());
+    }
   }
 }
 
