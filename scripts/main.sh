@@ -26,7 +26,7 @@ fi
 # E-SEQ songs are told apart from MIDI files by their first bytes.
 declare -A songDirs=()
 for f in "${files[@]}"; do
-  if [ "$(head -c 4 "$f" 2>/dev/null)" = "MThd" ]; then
+  if [ "$(head -c 4 "$f" 2>/dev/null | tr -d '\0')" = "MThd" ]; then
     echo "== encode $f"
     "$eseq" encode "$f"
     songDirs["$(dirname "$f")"]=1

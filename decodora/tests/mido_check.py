@@ -42,7 +42,7 @@ def check_waltz(path):
     check(mid.ticks_per_beat == 384, "WALTZ: 384 ticks per quarter note")
     ev = absolute(mid.tracks[0])
     check(ev[0] == (0, mido.MetaMessage("set_tempo", tempo=512820)), "WALTZ: opening tempo 117 BPM")
-    check(find(ev, 0, lambda m: m.type == "track_name" and m.name == "Demo Waltz      in C major"),
+    check(find(ev, 0, lambda m: m.type == "track_name" and m.name == "Demo Waltz      In C Major"),
           "WALTZ: track name from both title lines")
     # The lead-in is dropped: the music starts at tick 0.
     check(find(ev, 0, lambda m: m.type == "program_change" and m.program == 0), "WALTZ: program at 0")

@@ -80,7 +80,7 @@ void waltzBar(SongBuilder& s, uint8_t bass, const uint8_t* chord, uint8_t vel) {
 // WALTZ.FIL: eight bars at 117 BPM with pedal, a slower ending set by a
 // TempoRatio, and a system exclusive message cut by a wait.
 std::vector<uint8_t> waltz() {
-  SongBuilder s("WALTZ", 0x58, eseq::Solo, "Demo Waltz", "in C major");
+  SongBuilder s("WALTZ", 0x58, eseq::Solo, "Demo Waltz", "In C Major");
   s.wait(kLeadIn);
   s.put({0xC0, 0x00});  // acoustic grand piano
   const uint8_t c[3] = {0x3C, 0x40, 0x43}, g7[3] = {0x3B, 0x3E, 0x41}, f[3] = {0x3C, 0x41, 0x45};
@@ -116,7 +116,7 @@ std::vector<uint8_t> waltz() {
 // a channel prefix, an accompaniment in running broken chords and a
 // melody whose notes end with note-offs.
 std::vector<uint8_t> etude() {
-  SongBuilder s("ETUDE", 96 - 29, eseq::LRSplit, "Etude for", "two hands");
+  SongBuilder s("ETUDE", 96 - 29, eseq::LRSplit, "Etude for", "Two Hands");
   s.wait(kLeadIn);
   s.put({0xFF, 0x00});
   s.put({0xC0, 0x00, 0xC1, 0x00});
