@@ -5,11 +5,9 @@
 
 namespace flopdex {
 
-namespace {
-
-bool readStart(void*, const char* name, uint8_t* buf, size_t max, size_t& got, uint32_t& error) {
+bool readFileStart(const char* path, uint8_t* buf, size_t max, size_t& got, uint32_t& error) {
   got = 0;
-  std::FILE* f = std::fopen(name, "rb");
+  std::FILE* f = std::fopen(path, "rb");
   if (!f) {
     error = uint32_t(errno);
     return false;
@@ -21,11 +19,11 @@ bool readStart(void*, const char* name, uint8_t* buf, size_t max, size_t& got, u
   return ok;
 }
 
-bool writeStart(void*, const char* name, const uint8_t* data, size_t n, bool create,
-                uint32_t& error) {
+bool writeFileStart(const char* path, const uint8_t* data, size_t n, bool create,
+                    uint32_t& error) {
   // "r+b" keeps what lies behind the written bytes; "wb" only for a new file.
-  std::FILE* f = std::fopen(name, "r+b");
-  if (!f && create && errno == ENOENT) f = std::fopen(name, "wb");
+  std::FILE* f = std::fopen(path, "r+b");
+  if (!f && create && errno == ENOENT) f = std::fopen(path, "wb");
   if (!f) {
     error = uint32_t(errno);
     return false;
@@ -34,9 +32,20 @@ bool writeStart(void*, const char* name, const uint8_t* data, size_t n, bool cre
   if (!ok) error = uint32_t(errno ? errno : ENOSPC);
   if (std::fclose(f) != 0 && ok) {
     ok = false;
-    error = uint32_t(errno);
+    error = uint32_t(errno ? errno : EIO);
   }
   return ok;
+}
+
+namespace {
+
+bool readStart(void*, const char* name, uint8_t* buf, size_t max, size_t& got, uint32_t& error) {
+  return readFileStart(name, buf, max, got, error);
+}
+
+bool writeStart(void*, const char* name, const uint8_t* data, size_t n, bool create,
+                uint32_t& error) {
+  return writeFileStart(name, data, n, create, error);
 }
 
 }  // namespace

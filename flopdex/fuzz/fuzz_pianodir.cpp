@@ -46,12 +46,11 @@ void showMessage(void*, const char*, const char*) {}
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 2 * flopdex::kIndexSize) return 0;
   Input in{data, size};
-  flopdex::IndexHost host;
-  host.ctx = &in;
-  host.text = flopdex::plainText();
-  host.files = {readStart, writeStart};
-  host.reportError = reportError;
-  host.showMessage = showMessage;
+  const flopdex::IndexHost host{.ctx = &in,
+                                .text = flopdex::plainText(),
+                                .files = {readStart, writeStart},
+                                .reportError = reportError,
+                                .showMessage = showMessage};
 
   // A listing with the index, names that may or may not match entries, a
   // duplicate and a name of 12 characters.

@@ -21,6 +21,7 @@
 #include "shortname.h"
 #include "songedit.h"
 #include "songlist.h"
+#include "stdiofiles.h"
 #include "stream.h"
 
 namespace fs = std::filesystem;
@@ -44,35 +45,13 @@ std::string inFolder(void* ctx, const char* name) {
 
 bool readStart(void* ctx, const char* name, uint8_t* buf, size_t max, size_t& got,
                uint32_t& error) {
-  std::FILE* f = std::fopen(inFolder(ctx, name).c_str(), "rb");
-  if (!f) {
-    error = uint32_t(errno);
-    return false;
-  }
-  got = std::fread(buf, 1, max, f);
-  bool ok = !std::ferror(f);
-  if (!ok) error = uint32_t(errno ? errno : EIO);
-  std::fclose(f);
-  return ok;
+  return flopdex::readFileStart(inFolder(ctx, name).c_str(), buf, max, got, error);
 }
 
 // Writes over the start of the file; the rest of it stays.
 bool writeStart(void* ctx, const char* name, const uint8_t* data, size_t n, bool create,
                 uint32_t& error) {
-  std::string path = inFolder(ctx, name);
-  std::FILE* f = std::fopen(path.c_str(), "r+b");
-  if (!f && create && errno == ENOENT) f = std::fopen(path.c_str(), "w+b");
-  if (!f) {
-    error = uint32_t(errno);
-    return false;
-  }
-  bool ok = std::fwrite(data, 1, n, f) == n;
-  if (!ok) error = uint32_t(errno ? errno : EIO);
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    error = uint32_t(errno ? errno : EIO);
-  }
-  return ok;
+  return flopdex::writeFileStart(inFolder(ctx, name).c_str(), data, n, create, error);
 }
 
 void reportError(void* ctx, uint32_t code) {
@@ -88,13 +67,11 @@ void showMessage(void*, const char* text, const char* caption) {
 }
 
 flopdex::IndexHost folderHost(Folder& folder) {
-  flopdex::IndexHost host;
-  host.ctx = &folder;
-  host.text = flopdex::plainText();
-  host.files = {readStart, writeStart};
-  host.reportError = reportError;
-  host.showMessage = showMessage;
-  return host;
+  return {.ctx = &folder,
+          .text = flopdex::plainText(),
+          .files = {readStart, writeStart},
+          .reportError = reportError,
+          .showMessage = showMessage};
 }
 
 // The rows the list would show for the folder: its first 64 files joined
@@ -169,15 +146,9 @@ bool replaceFile(const fs::path& path, std::span<const uint8_t> data, std::strin
   }
   if (!temp.empty()) fs::remove(temp, ec);
 
-  std::FILE* f = std::fopen(path.string().c_str(), "r+b");
-  if (!f) {
-    errorText = std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok) {
-    errorText = std::strerror(errno ? errno : EIO);
+  uint32_t code = 0;
+  if (!flopdex::writeFileStart(path.string().c_str(), data.data(), data.size(), false, code)) {
+    errorText = std::strerror(int(code));
     return false;
   }
   fs::resize_file(path, data.size(), ec);
