@@ -123,6 +123,20 @@ class Walker {
     return true;
   }
 
+  // The data bytes of a channel message (status 0x80-0xEF), the same in
+  // both formats; a note-on is walked as a note.
+  bool channelData(uint8_t status, size_t& pos) {
+    switch (status & 0xF0) {
+      case 0x90:
+        return noteOn(pos);
+      case 0xC0:
+      case 0xD0:
+        return dataBytes(pos, 1);
+      default:
+        return dataBytes(pos, 2);
+    }
+  }
+
   // ---- E-SEQ ----
 
   bool walkEseq() {
@@ -135,18 +149,7 @@ class Walker {
       const uint8_t b = s_[pos++];
       bool ok = true;
       if (b >= 0x80 && b < 0xF0) {
-        switch (b & 0xF0) {
-          case 0x90:
-            ok = noteOn(pos);
-            break;
-          case 0xC0:
-          case 0xD0:
-            ok = dataBytes(pos, 1);
-            break;
-          default:
-            ok = dataBytes(pos, 2);
-            break;
-        }
+        ok = channelData(b, pos);
       } else if (b == 0xF4) {
         ok = dataBytes(pos, 2);
       } else if (b == 0xF3) {
@@ -222,41 +225,25 @@ class Walker {
         status = running;
       }
       bool ok = true;
-      switch (status & 0xF0) {
-        case 0x80:
-        case 0xA0:
-        case 0xB0:
-        case 0xE0:
-          ok = dataBytes(pos, 2);
-          break;
-        case 0x90:
-          ok = noteOn(pos);
-          break;
-        case 0xC0:
-        case 0xD0:
-          ok = dataBytes(pos, 1);
-          break;
-        case 0xF0:
-          if (status == 0xF0 || status == 0xF7) {
-            running = 0;
-            uint32_t count;
-            ok = varLen(pos, count) && skip(pos, count);
-          } else if (status == 0xFF) {
-            running = 0;
-            if (pos >= size_) return truncated();
-            const uint8_t type = s_[pos++];
-            if (type == 0x2F) return true;
-            uint32_t count;
-            if (!varLen(pos, count)) return false;
-            if (!has(pos, count)) return truncated();
-            if (firstTrack && type >= 1 && type <= 7 && text_) gatherText(type, pos, count);
-            pos += count;
-          } else {
-            return fail(kUnrecognizedText, pos - 1);
-          }
-          break;
-        default:  // running status 0: a data byte with nothing to run on
-          return fail(kUnrecognizedText, pos - 1);
+      if (status >= 0x80 && status < 0xF0) {
+        ok = channelData(status, pos);
+      } else if (status == 0xF0 || status == 0xF7) {
+        running = 0;
+        uint32_t count;
+        ok = varLen(pos, count) && skip(pos, count);
+      } else if (status == 0xFF) {
+        running = 0;
+        if (pos >= size_) return truncated();
+        const uint8_t type = s_[pos++];
+        if (type == 0x2F) return true;
+        uint32_t count;
+        if (!varLen(pos, count)) return false;
+        if (!has(pos, count)) return truncated();
+        if (firstTrack && type >= 1 && type <= 7 && text_) gatherText(type, pos, count);
+        pos += count;
+      } else {
+        // Another system status, or running status 0: a data byte with nothing to run on.
+        return fail(kUnrecognizedText, pos - 1);
       }
       if (!ok) return false;
     }
