@@ -39,29 +39,20 @@ void setUp(dynatune::VelocityEditor& editor, Controls& controls) {
   dynatune::songLoaded(editor);
 }
 
-void BM_ThumbMinBar(benchmark::State& state) {
+// One bar's thumb, moved by `move` between two neighbouring velocities so
+// that every step remaps.
+void BM_Thumb(benchmark::State& state, void (*move)(dynatune::VelocityEditor&, int),
+              uint32_t velocity) {
   dynatune::VelocityEditor editor;
   Controls controls{};
   setUp(editor, controls);
   int step = 0;
   for (auto _ : state) {
-    // Alternate between two positions so that every step remaps.
-    dynatune::shiftRange(editor, dynatune::barPosition(30 + (step++ & 1)));
+    move(editor, dynatune::barPosition(velocity + (step++ & 1)));
     benchmark::DoNotOptimize(controls);
   }
 }
-BENCHMARK(BM_ThumbMinBar);
-
-void BM_ThumbMaxBar(benchmark::State& state) {
-  dynatune::VelocityEditor editor;
-  Controls controls{};
-  setUp(editor, controls);
-  int step = 0;
-  for (auto _ : state) {
-    dynatune::setHighest(editor, dynatune::barPosition(90 + (step++ & 1)));
-    benchmark::DoNotOptimize(controls);
-  }
-}
-BENCHMARK(BM_ThumbMaxBar);
+BENCHMARK_CAPTURE(BM_Thumb, MinBar, dynatune::shiftRange, 30);
+BENCHMARK_CAPTURE(BM_Thumb, MaxBar, dynatune::setHighest, 90);
 
 }  // namespace
