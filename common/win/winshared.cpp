@@ -54,8 +54,11 @@ bool readWholeFile(const char* path, HeapBlock& block) {
   return true;
 }
 
-bool writeWholeFile(const char* path, const void* data, DWORD size) {
-  FileHandle f(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+namespace {
+// Writes all of `data` to `path`, opened with `disposition`; a short write
+// is reported as a full disk.
+bool writeFileAs(const char* path, DWORD disposition, const void* data, DWORD size) {
+  FileHandle f(CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                            nullptr));
   if (!f.ok()) return false;
   DWORD written = 0;
@@ -66,18 +69,14 @@ bool writeWholeFile(const char* path, const void* data, DWORD size) {
   }
   return true;
 }
+}  // namespace
+
+bool writeWholeFile(const char* path, const void* data, DWORD size) {
+  return writeFileAs(path, CREATE_ALWAYS, data, size);
+}
 
 bool writeExistingFile(const char* path, const void* data, DWORD size) {
-  FileHandle f(CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr));
-  if (!f.ok()) return false;
-  DWORD written = 0;
-  if (!WriteFile(f.get(), data, size, &written, nullptr)) return false;
-  if (written != size) {
-    SetLastError(ERROR_DISK_FULL);
-    return false;
-  }
-  return true;
+  return writeFileAs(path, OPEN_EXISTING, data, size);
 }
 
 bool useStoredName(char* path, size_t capacity) {
