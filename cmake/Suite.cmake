@@ -91,3 +91,48 @@ function(suite_art target source output)
   # windres looks for the files named in the .rc in the include path.
   set_property(TARGET ${target} APPEND PROPERTY ART_DIRS ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
+
+# suite_windows_program(PROG EXE name MAIN file SOURCES ... RC file ICON pixmap
+#                       [WINDOW_TESTS ...] [E2E_TESTS ...] [TEST_LIBS ...])
+# The windows build of a program: PROG_win (its window code over PROG_core),
+# PROG_res (the .rc and the icon made from the text pixel map ICON, as an
+# object library, so that the tests carry the same menus, dialogs and strings
+# as the program), the WIN32 program EXE, and, when test sources are given,
+# PROG_window_tests (the windows created in-process) and PROG_e2e_tests (the
+# real program started; built after it). The GUI tests of one program run one
+# at a time, and a box left waiting fails them instead of stalling the run.
+function(suite_windows_program prog)
+  cmake_parse_arguments(P "" "EXE;MAIN;RC;ICON" "SOURCES;WINDOW_TESTS;E2E_TESTS;TEST_LIBS" ${ARGN})
+  enable_language(RC)
+  get_filename_component(win_dir ${P_RC} DIRECTORY)
+  set(win_dir ${CMAKE_CURRENT_SOURCE_DIR}/${win_dir})
+
+  add_library(${prog}_win STATIC ${P_SOURCES})
+  target_include_directories(${prog}_win PUBLIC ${win_dir})
+  target_link_libraries(${prog}_win PUBLIC ${prog}_core winshared)
+
+  add_library(${prog}_res OBJECT ${P_RC})
+  target_include_directories(${prog}_res PRIVATE ${win_dir})
+  suite_art(${prog}_res ${P_ICON} ${prog}.ico)
+
+  add_executable(${P_EXE} WIN32 ${P_MAIN})
+  target_link_libraries(${P_EXE} PRIVATE ${prog}_win ${prog}_res)
+
+  set(tests)
+  if(P_WINDOW_TESTS)
+    suite_test(${prog}_window_tests SOURCES ${P_WINDOW_TESTS}
+      LIBS ${prog}_win ${prog}_res ${P_TEST_LIBS} LABELS gui)
+    list(APPEND tests ${prog}_window_tests)
+  endif()
+  if(P_E2E_TESTS)
+    suite_test(${prog}_e2e_tests SOURCES ${P_E2E_TESTS}
+      LIBS ${prog}_win ${P_TEST_LIBS} LABELS gui)
+    list(APPEND tests ${prog}_e2e_tests)
+    if(TARGET ${prog}_e2e_tests)
+      add_dependencies(${prog}_e2e_tests ${P_EXE})
+    endif()
+  endif()
+  if(tests AND ESEQ_TESTS)
+    set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK ${prog}_gui TIMEOUT 300)
+  endif()
+endfunction()

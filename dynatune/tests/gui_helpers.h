@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "wintest.h"
+
 namespace gui {
 
 using Bytes = std::vector<uint8_t>;
@@ -23,26 +25,8 @@ inline std::string scratchFolder() {
   return dir;
 }
 
-inline void writeFile(const std::string& path, const Bytes& bytes) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written = 0;
-  if (h != INVALID_HANDLE_VALUE) {
-    WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(h);
-  }
-}
-
-inline Bytes readFile(const std::string& path) {
-  Bytes out;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  out.resize(GetFileSize(h, nullptr));
-  DWORD got = 0;
-  ReadFile(h, out.data(), DWORD(out.size()), &got, nullptr);
-  out.resize(got);
-  CloseHandle(h);
-  return out;
-}
+using wintest::readFile;
+using wintest::writeFile;
 
 // Dispatches what is queued; a quit message posted by a closed window is dropped.
 inline void pump() {
@@ -54,17 +38,8 @@ inline void pump() {
   }
 }
 
-inline std::string windowText(HWND w) {
-  char buf[2048] = "";
-  GetWindowTextA(w, buf, sizeof buf);
-  return buf;
-}
-
-inline std::string className(HWND w) {
-  char buf[256] = "";
-  GetClassNameA(w, buf, sizeof buf);
-  return buf;
-}
+using wintest::className;
+using wintest::windowText;
 
 // The texts of a box's static controls, in creation order.
 inline std::vector<std::string> staticTexts(HWND box) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "demo_songs.h"
-#include "wintest_util.h"
+#include "wintest.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // decodora_pose READY_FILE: starts Decodora.exe beside it, cancels the Open
 // dialog of the start, brings the main window to the front and writes
 // READY_FILE, so that a screenshot script can go on from there.
-#include "wintest_util.h"
+#include "wintest.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

@@ -14,7 +14,7 @@
 #include "decodora_win.h"
 #include "demo_songs.h"
 #include "resource.h"
-#include "wintest_util.h"
+#include "wintest.h"
 
 namespace {
 

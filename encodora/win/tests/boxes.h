@@ -1,31 +1,23 @@
-// Test helpers for Encodora's windows under Wine: files in a temporary
-// folder, and the answering of modal boxes for real, with a hook that reads
-// each box as it comes up.
+// Test helpers for Encodora's windows under Wine: the answering of modal
+// boxes for real, with a hook that reads each box as it comes up; files in
+// a temporary folder come from the shared helpers.
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "wintest.h"
+
 namespace enctest {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "\\" + name; }
-
- private:
-  std::string path_;
-};
-
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> readFile(const std::string& path);
-bool fileExists(const std::string& path);
+using wintest::fileExists;
+using wintest::readFile;
+using wintest::TempDir;
+using wintest::windowText;
+using wintest::writeFile;
 
 // A box seen by the watcher: its caption, its message text (the static
 // control of a message box) and whether it carries the stop icon.
@@ -34,8 +26,6 @@ struct SeenBox {
   std::string text;
   bool stopIcon = false;
 };
-
-std::string windowText(HWND hwnd);
 
 // Watches this thread for dialog boxes (class "#32770") as they are
 // activated. Each is recorded and then handled by `onBox` when set (which

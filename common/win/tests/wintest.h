@@ -1,5 +1,6 @@
-// Helpers for tests that drive real windows under Wine: bounded waits for
-// windows of a process, reading controls, pumping this thread's messages.
+// Helpers for the programs' tests that drive real windows under Wine:
+// bounded waits for windows of a process, reading controls, pumping this
+// thread's messages, files in a temporary folder.
 #pragma once
 
 #include <windows.h>
@@ -35,10 +36,13 @@ std::string openDialogFileName(HWND dlg);
 // Presses a button of a dialog as a click does.
 void pressButton(HWND dlg, int id);
 
-// Windows paths for a temporary folder made for the test and removed after.
+// Windows paths for a temporary folder made for the test and removed after,
+// with all it holds. Its name is new on every run: Wine reuses process ids,
+// and a folder left by an earlier run (or remembered by an Open dialog) must
+// not be taken for this one.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(const char* prefix = "test");
   ~TempDir();
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "\\" + name; }
@@ -49,6 +53,8 @@ class TempDir {
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes);
+// The bytes read, none when the file does not open.
+std::vector<uint8_t> readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
 }  // namespace wintest

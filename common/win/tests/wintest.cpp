@@ -1,5 +1,6 @@
-#include "wintest_util.h"
+#include "wintest.h"
 
+#include <cstdio>
 #include <thread>
 
 namespace wintest {
@@ -73,7 +74,7 @@ bool waitGone(HWND hwnd, DWORD timeoutMs) {
 }
 
 std::string windowText(HWND hwnd) {
-  char buf[1024] = {};
+  char buf[2048] = {};
   // WM_GETTEXT rather than GetWindowText, which does not ask windows of
   // other processes.
   SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_NORMAL,
@@ -105,32 +106,38 @@ void pressButton(HWND dlg, int id) {
                reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
 }
 
-TempDir::TempDir() {
+TempDir::TempDir(const char* prefix) {
   char base[MAX_PATH];
   GetTempPathA(MAX_PATH, base);
+  static int serial = 0;
   char name[MAX_PATH];
-  GetTempFileNameA(base, "dec", 0, name);
-  DeleteFileA(name);
+  std::snprintf(name, sizeof name, "%s%s-%lu-%lu-%d", base, prefix, GetCurrentProcessId(),
+                GetTickCount(), ++serial);
   CreateDirectoryA(name, nullptr);
   path_ = name;
 }
 
-TempDir::~TempDir() {
+namespace {
+void removeTree(const std::string& dir) {
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((path_ + "\\*").c_str(), &fd);
+  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
     do {
       const std::string name = fd.cFileName;
       if (name == "." || name == "..") continue;
+      const std::string full = dir + "\\" + name;
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveDirectoryA(file(name).c_str());
+        removeTree(full);
       else
-        DeleteFileA(file(name).c_str());
+        DeleteFileA(full.c_str());
     } while (FindNextFileA(h, &fd));
     FindClose(h);
   }
-  RemoveDirectoryA(path_.c_str());
+  RemoveDirectoryA(dir.c_str());
 }
+}  // namespace
+
+TempDir::~TempDir() { removeTree(path_); }
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -151,6 +158,19 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
   BOOL ok = ReadFile(f, bytes.data(), DWORD(bytes.size()), &n, nullptr);
   CloseHandle(f);
   return ok && n == bytes.size();
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::vector<uint8_t> out;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return out;
+  out.resize(GetFileSize(f, nullptr));
+  DWORD n = 0;
+  if (!ReadFile(f, out.data(), DWORD(out.size()), &n, nullptr)) n = 0;
+  out.resize(n);
+  CloseHandle(f);
+  return out;
 }
 
 bool fileExists(const std::string& path) {
