@@ -40,8 +40,17 @@ class Program {
     CloseHandle(pi_.hThread);
     CloseHandle(pi_.hProcess);
   }
-  bool started() const { return started_; }
   DWORD pid() const { return pi_.dwProcessId; }
+  // Whether the program started and showed its main window and the Open
+  // dialog of its start; both are handed back.
+  ::testing::AssertionResult showsOpenDialog(HWND& main, HWND& open) {
+    if (!started_) return ::testing::AssertionFailure() << "the program did not start";
+    main = wintest::waitForWindow(pid(), "DECODORA");
+    if (!main) return ::testing::AssertionFailure() << "no main window";
+    open = wintest::waitForDialog(pid());
+    if (!open) return ::testing::AssertionFailure() << "no Open dialog";
+    return ::testing::AssertionSuccess();
+  }
   // Closes the main window and returns the exit code (or 999 on timeout).
   DWORD close(HWND main) {
     PostMessageA(main, WM_CLOSE, 0, 0);
@@ -62,11 +71,8 @@ TEST(DecodoraExe, SongOnTheCommandLineIsConvertedOnceConfirmed) {
   ASSERT_TRUE(wintest::writeFile(song, demo::eseqSongs()[0].bytes));
 
   Program app(song);
-  ASSERT_TRUE(app.started());
-  HWND main = wintest::waitForWindow(app.pid(), "DECODORA");
-  ASSERT_NE(main, nullptr);
-  HWND open = wintest::waitForDialog(app.pid());
-  ASSERT_NE(open, nullptr);
+  HWND main = nullptr, open = nullptr;
+  ASSERT_TRUE(app.showsOpenDialog(main, open));
   // The dialog opens the song's folder with the name in its field.
   EXPECT_EQ(wintest::openDialogFileName(open), "waltz.fil");
   // Nothing is converted before the user confirms.
@@ -87,11 +93,8 @@ TEST(DecodoraExe, SongOnTheCommandLineIsConvertedOnceConfirmed) {
 
 TEST(DecodoraExe, WithoutArgumentTheDialogIsEmpty) {
   Program app("");
-  ASSERT_TRUE(app.started());
-  HWND main = wintest::waitForWindow(app.pid(), "DECODORA");
-  ASSERT_NE(main, nullptr);
-  HWND open = wintest::waitForDialog(app.pid());
-  ASSERT_NE(open, nullptr);
+  HWND main = nullptr, open = nullptr;
+  ASSERT_TRUE(app.showsOpenDialog(main, open));
   EXPECT_EQ(wintest::openDialogFileName(open), "");
   wintest::pressButton(open, IDCANCEL);
   ASSERT_TRUE(wintest::waitGone(open));
@@ -110,11 +113,8 @@ TEST(DecodoraExe, UnquotedProgramPathAndQuotedSong) {
   quoted += song;
   quoted += '"';
   Program app(quoted, false);
-  ASSERT_TRUE(app.started());
-  HWND main = wintest::waitForWindow(app.pid(), "DECODORA");
-  ASSERT_NE(main, nullptr);
-  HWND open = wintest::waitForDialog(app.pid());
-  ASSERT_NE(open, nullptr);
+  HWND main = nullptr, open = nullptr;
+  ASSERT_TRUE(app.showsOpenDialog(main, open));
   EXPECT_EQ(wintest::openDialogFileName(open), "etude.fil");
   wintest::pressButton(open, IDCANCEL);
   ASSERT_TRUE(wintest::waitGone(open));

@@ -66,6 +66,20 @@ Box answerBox(int button, HWND exclude = nullptr) {
   return b;
 }
 
+// Waits for the Open dialog of this process, reads the name in its field and
+// presses `button`.
+std::string answerOpenDialog(int button) {
+  HWND dlg = wintest::waitForDialog(GetCurrentProcessId());
+  if (!dlg) {
+    ADD_FAILURE() << "no Open dialog";
+    return "<no dialog>";
+  }
+  std::string shown = wintest::openDialogFileName(dlg);
+  wintest::pressButton(dlg, button);
+  wintest::waitGone(dlg);
+  return shown;
+}
+
 class MainWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -258,13 +272,7 @@ TEST_F(MainWindow, OpenDialogPrefilledAndCancelConvertsNothing) {
   create("Decodora.exe " + song);
   EXPECT_EQ(std::string(state_.fileName), song);
   std::string shown;
-  runOpen([&] {
-    HWND dlg = wintest::waitForDialog(GetCurrentProcessId());
-    ASSERT_NE(dlg, nullptr);
-    shown = wintest::openDialogFileName(dlg);
-    wintest::pressButton(dlg, IDCANCEL);
-    wintest::waitGone(dlg);
-  });
+  runOpen([&] { shown = answerOpenDialog(IDCANCEL); });
   // The system opens the song's folder with the name in the field.
   EXPECT_EQ(shown, "waltz.fil");
   EXPECT_FALSE(wintest::fileExists(dir.file("WALTZ.MID")));
@@ -281,11 +289,7 @@ TEST_F(MainWindow, OpenConvertsAndRemembersThePath) {
     std::string shown;
     Box done;
     runOpen([&] {
-      HWND dlg = wintest::waitForDialog(GetCurrentProcessId());
-      ASSERT_NE(dlg, nullptr);
-      shown = wintest::openDialogFileName(dlg);
-      wintest::pressButton(dlg, IDOK);
-      wintest::waitGone(dlg);
+      shown = answerOpenDialog(IDOK);
       done = answerBox(IDOK);
     });
     EXPECT_EQ(_stricmp(shown.c_str(), "waltz.fil"), 0) << round << " " << shown;
