@@ -2,22 +2,23 @@
 // written here.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "diskindex.h"
 #include "eseq.h"
+#include "run_eseq.h"
+#include "testfiles.h"
 
-using Bytes = std::vector<uint8_t>;
+using flopdex::testing::Bytes;
+using flopdex::testing::readBytes;
+using flopdex::testing::writeBytes;
 
 namespace {
 
@@ -30,35 +31,16 @@ std::string scratch() {
   return dir;
 }
 
-void write(const std::string& path, const Bytes& b) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-Bytes read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
+// Dates shown and read in UTC, whatever the machine's zone.
 int runEseq(const std::string& args, std::string& out) {
-  std::string cmd = "TZ=UTC " + std::string(ESEQ_TOOL) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  out.clear();
-  char buf[256];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return cli::testing::runEseq(args, out, "TZ=UTC");
 }
 
-// A song: header with a stale name, then the stream. (Copied into a sized
-// vector: GCC 12 at -O3 warns falsely about vector::insert here.)
+// A song: header with a stale name, then the stream.
 Bytes makeSong(const Bytes& stream, uint8_t flags, uint32_t ticks) {
-  auto h = eseq::newSongHeader();
-  Bytes b(h.size() + stream.size());
-  std::memcpy(b.data(), h.data(), h.size());
-  std::memcpy(b.data() + h.size(), stream.data(), stream.size());
+  Bytes b = flopdex::testing::withHeader(eseq::newSongHeader(), stream);
   eseq::EseqHeader hdr(b.data());
   std::memcpy(b.data() + 0x27, "STALE   FIL", 11);
   std::memcpy(hdr.titleLine1().data(), "OLD TITLE       ", 16);
@@ -79,12 +61,12 @@ flopdex::DiskIndex writeIndex(const std::string& dir, const std::vector<std::str
   flopdex::DiskIndex index;
   flopdex::newIndex(index);
   for (const auto& n : names) {
-    Bytes song = read(dir + n);
+    Bytes song = readBytes(dir + n);
     flopdex::HeaderBuffer h{};
     std::memcpy(h.data(), song.data(), h.size());
     flopdex::addEntry(index, h, n, flopdex::plainText());
   }
-  write(dir + "PIANODIR.FIL", Bytes(index.bytes.begin(), index.bytes.end()));
+  writeBytes(dir + "PIANODIR.FIL", Bytes(index.bytes.begin(), index.bytes.end()));
   return index;
 }
 
@@ -92,7 +74,7 @@ flopdex::DiskIndex writeIndex(const std::string& dir, const std::vector<std::str
 
 TEST(EseqSong, ShowsTheHeader) {
   std::string dir = scratch();
-  write(dir + "A.FIL", makeSong(kStream, 0x80, 45000));
+  writeBytes(dir + "A.FIL", makeSong(kStream, 0x80, 45000));
   std::string out;
   ASSERT_EQ(runEseq("song " + dir + "A.FIL", out), 0) << out;
   EXPECT_EQ(out,
@@ -105,17 +87,17 @@ TEST(EseqSong, ShowsTheHeader) {
             "Duration:      1:00 (45000 ticks)\n"
             "Before:        21 ms\n"
             "After:         none\n");
-  write(dir + "B.FIL", makeSong({0xF1, 0x00, 0x90, 0x3C, 0x40}, 0, 0));  // no end mark
+  writeBytes(dir + "B.FIL", makeSong({0xF1, 0x00, 0x90, 0x3C, 0x40}, 0, 0));  // no end mark
   EXPECT_EQ(runEseq("song " + dir + "B.FIL", out), 1);
   EXPECT_NE(out.find("Unrecognized or Missing Statement in file"), std::string::npos) << out;
 }
 
 TEST(EseqSong, SavesLikeTheDialogAndUpdatesTheSlot) {
   std::string dir = scratch();
-  write(dir + "A.FIL", makeSong(kStream, 0x81, 32));
-  write(dir + "B.FIL", makeSong({0xF1, 0x00, 0xF4, 0x6E, 0x05, 0xF2}, 0, 750));
+  writeBytes(dir + "A.FIL", makeSong(kStream, 0x81, 32));
+  writeBytes(dir + "B.FIL", makeSong({0xF1, 0x00, 0xF4, 0x6E, 0x05, 0xF2}, 0, 750));
   writeIndex(dir, {"B.FIL", "A.FIL"});
-  Bytes original = read(dir + "A.FIL");
+  Bytes original = readBytes(dir + "A.FIL");
   ASSERT_GT(original.size(), eseq::kHeaderSize);
   std::string out;
   ASSERT_EQ(runEseq("song " + dir + "A.FIL --title1 Hello --title2 '' --comment 'AB ' --type solo "
@@ -139,9 +121,9 @@ TEST(EseqSong, SavesLikeTheDialogAndUpdatesTheSlot) {
   std::memcpy(e.title().data(), "Hello", 5);
   e.setSongType(eseq::Solo);
   e.setSongFlags(0x01);
-  EXPECT_EQ(read(dir + "A.FIL"), expected);
+  EXPECT_EQ(readBytes(dir + "A.FIL"), expected);
 
-  Bytes index = read(dir + "PIANODIR.FIL");
+  Bytes index = readBytes(dir + "PIANODIR.FIL");
   ASSERT_EQ(index.size(), flopdex::kIndexSize);
   EXPECT_EQ(std::memcmp(index.data() + 0x10 + 80, expected.data() + 0x27, 80), 0);  // slot 1
   EXPECT_EQ(bytes::readU32LE(index.data() + 0x1310), 750u + 2261u);
@@ -150,25 +132,25 @@ TEST(EseqSong, SavesLikeTheDialogAndUpdatesTheSlot) {
 
 TEST(EseqSong, NotIndexedSongLeavesTheIndexAlone) {
   std::string dir = scratch();
-  write(dir + "A.FIL", makeSong(kStream, 0, 32));
-  write(dir + "B.FIL", makeSong(kStream, 0, 32));
+  writeBytes(dir + "A.FIL", makeSong(kStream, 0, 32));
+  writeBytes(dir + "B.FIL", makeSong(kStream, 0, 32));
   writeIndex(dir, {"B.FIL"});
-  Bytes index = read(dir + "PIANODIR.FIL");
+  Bytes index = readBytes(dir + "PIANODIR.FIL");
   std::string out;
   ASSERT_EQ(runEseq("song " + dir + "A.FIL --type ensemble", out), 0) << out;
-  EXPECT_EQ(read(dir + "PIANODIR.FIL"), index);
-  EXPECT_EQ(read(dir + "A.FIL")[0x50], eseq::Ensemble);
+  EXPECT_EQ(readBytes(dir + "PIANODIR.FIL"), index);
+  EXPECT_EQ(readBytes(dir + "A.FIL")[0x50], eseq::Ensemble);
 }
 
 TEST(EseqSong, RefusalsLeaveTheFile) {
   std::string dir = scratch();
-  write(dir + "BAD.FIL", makeSong({0xF1, 0x00, 0x90, 0x3C, 0x40, 0x3C, 0xF2}, 0, 0));
-  write(dir + "NOTE.TXT", Bytes{'h', 'i'});
-  Bytes bad = read(dir + "BAD.FIL");
+  writeBytes(dir + "BAD.FIL", makeSong({0xF1, 0x00, 0x90, 0x3C, 0x40, 0x3C, 0xF2}, 0, 0));
+  writeBytes(dir + "NOTE.TXT", Bytes{'h', 'i'});
+  Bytes bad = readBytes(dir + "BAD.FIL");
   std::string out;
   EXPECT_EQ(runEseq("song " + dir + "BAD.FIL --title1 X", out), 1);
   EXPECT_NE(out.find("Unrecognized or Missing Statement in file"), std::string::npos) << out;
-  EXPECT_EQ(read(dir + "BAD.FIL"), bad);
+  EXPECT_EQ(readBytes(dir + "BAD.FIL"), bad);
   EXPECT_EQ(runEseq("song " + dir + "NOTE.TXT --title1 X", out), 1);
   EXPECT_NE(out.find("Not an E-SEQ file"), std::string::npos) << out;
   EXPECT_EQ(runEseq("song " + dir + "BAD.FIL --title1 ABCDEFGHIJKLMNOPQ", out), 1);
@@ -177,20 +159,20 @@ TEST(EseqSong, RefusalsLeaveTheFile) {
 
 TEST(EseqRename, IndexedSongTakesTheNameAndIsProtected) {
   std::string dir = scratch();
-  write(dir + "A.FIL", makeSong(kStream, 0x01, 32));
+  writeBytes(dir + "A.FIL", makeSong(kStream, 0x01, 32));
   writeIndex(dir, {"A.FIL"});
-  Bytes original = read(dir + "A.FIL");
+  Bytes original = readBytes(dir + "A.FIL");
   std::string out;
   ASSERT_EQ(runEseq("rename " + dir + "A.FIL b.fil", out), 0) << out;
   EXPECT_FALSE(exists(dir + "A.FIL"));
-  Bytes renamed = read(dir + "B.FIL");
+  Bytes renamed = readBytes(dir + "B.FIL");
   Bytes expected = original;
   ASSERT_GT(expected.size(), eseq::kHeaderSize);
   const char newName[] = "B       FIL";
   for (size_t i = 0; i < 11; ++i) expected.at(0x27 + i) = uint8_t(newName[i]);
   expected.at(0x4F) = 0x81;
   EXPECT_EQ(renamed, expected);
-  Bytes index = read(dir + "PIANODIR.FIL");
+  Bytes index = readBytes(dir + "PIANODIR.FIL");
   ASSERT_EQ(index.size(), flopdex::kIndexSize);
   EXPECT_EQ(std::memcmp(index.data() + 0x10, expected.data() + 0x27, 80), 0);
 }
@@ -198,24 +180,24 @@ TEST(EseqRename, IndexedSongTakesTheNameAndIsProtected) {
 TEST(EseqRename, OtherFilesAndRefusals) {
   std::string dir = scratch();
   Bytes song = makeSong(kStream, 0, 32);
-  write(dir + "X.FIL", song);
-  write(dir + "Y.TXT", Bytes{'y'});
+  writeBytes(dir + "X.FIL", song);
+  writeBytes(dir + "Y.TXT", Bytes{'y'});
   std::string out;
   ASSERT_EQ(runEseq("rename " + dir + "X.FIL Z.FIL", out), 0) << out;
-  EXPECT_EQ(read(dir + "Z.FIL"), song);  // not indexed: the bytes stay
+  EXPECT_EQ(readBytes(dir + "Z.FIL"), song);  // not indexed: the bytes stay
   EXPECT_FALSE(exists(dir + "PIANODIR.FIL"));
 
   EXPECT_EQ(runEseq("rename " + dir + "Z.FIL A+B.FIL", out), 1);
   EXPECT_NE(out.find("The specified filename is invalid."), std::string::npos) << out;
   EXPECT_EQ(runEseq("rename " + dir + "Z.FIL Y.TXT", out), 1);
-  EXPECT_EQ(read(dir + "Y.TXT"), Bytes{'y'});
-  EXPECT_EQ(read(dir + "Z.FIL"), song);
+  EXPECT_EQ(readBytes(dir + "Y.TXT"), Bytes{'y'});
+  EXPECT_EQ(readBytes(dir + "Z.FIL"), song);
 }
 
 TEST(EseqTouch, SetsTheTimeOrRefusesTheDate) {
   std::string dir = scratch();
-  write(dir + "A.FIL", Bytes{1});
-  write(dir + "PIANODIR.FIL", Bytes{2});
+  writeBytes(dir + "A.FIL", Bytes{1});
+  writeBytes(dir + "PIANODIR.FIL", Bytes{2});
   std::string out;
   struct stat before {};
   stat((dir + "A.FIL").c_str(), &before);

@@ -8,19 +8,12 @@
 #include "eseq.h"
 #include "songedit.h"
 #include "stream.h"
+#include "testfiles.h"
 
-using Bytes = std::vector<uint8_t>;
+using flopdex::testing::Bytes;
+using flopdex::testing::withHeader;
 
 namespace {
-
-// Header and stream in one block. (Built by copying into a sized vector:
-// GCC 12 at -O3 warns falsely about vector::insert behind a 119-byte array.)
-Bytes withHeader(const std::array<uint8_t, eseq::kHeaderSize>& h, const Bytes& stream) {
-  Bytes b(h.size() + stream.size());
-  std::memcpy(b.data(), h.data(), h.size());
-  if (!stream.empty()) std::memcpy(b.data() + h.size(), stream.data(), stream.size());
-  return b;
-}
 
 const flopdex::TextConv& plain() { return flopdex::plainText(); }
 

@@ -7,19 +7,12 @@
 
 #include "eseq.h"
 #include "stream.h"
+#include "testfiles.h"
 
-using Bytes = std::vector<uint8_t>;
+using flopdex::testing::Bytes;
+using flopdex::testing::withHeader;
 
 namespace {
-
-// Header and stream in one block. (Built by copying into a sized vector:
-// GCC 12 at -O3 warns falsely about vector::insert behind a 119-byte array.)
-Bytes withHeader(const std::array<uint8_t, eseq::kHeaderSize>& h, const Bytes& stream) {
-  Bytes b(h.size() + stream.size());
-  std::memcpy(b.data(), h.data(), h.size());
-  if (!stream.empty()) std::memcpy(b.data() + h.size(), stream.data(), stream.size());
-  return b;
-}
 
 // A song block: a fresh header with fileLength and eventLength set for the
 // stream, then the stream from 0x77, then `room` zero bytes.

@@ -16,8 +16,12 @@
 
 #include "diskindex.h"
 #include "eseq.h"
+#include "testfiles.h"
 
-using Bytes = std::vector<uint8_t>;
+using flopdex::testing::Bytes;
+using flopdex::testing::readBytes;
+using flopdex::testing::withHeader;
+using flopdex::testing::writeBytes;
 
 namespace {
 
@@ -62,24 +66,6 @@ HWND windowOf(DWORD pid, const char* cls, const char* caption = nullptr) {
   return s.found;
 }
 
-Bytes readFile(const std::string& path) {
-  Bytes b;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  return b;
-}
-
-void writeFile(const std::string& path, const Bytes& data) {
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
-  }
-}
-
 void key(HWND w, UINT vk) {
   PostMessageA(w, WM_KEYDOWN, vk, 1);
   PostMessageA(w, WM_KEYUP, vk, 0xC0000001);
@@ -95,21 +81,18 @@ TEST(FlopdexExeFileCommands, SongPropertiesSaveThenRenameOnTheRealProgram) {
   std::string dir = dirBuf;
   ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
   const Bytes stream = {0xF1, 0x00, 0xF4, 0x6E, 0x05, 0x90, 0x3C, 0x40, 0xF3, 0x05, 0xF2};
-  auto h = eseq::newSongHeader();
-  Bytes song(h.size() + stream.size());
-  std::memcpy(song.data(), h.data(), h.size());
-  std::memcpy(song.data() + h.size(), stream.data(), stream.size());
+  Bytes song = withHeader(eseq::newSongHeader(), stream);
   eseq::EseqHeader hdr(song.data());
   hdr.setFileLength(uint32_t(song.size()));
   hdr.setEventLength(uint32_t(stream.size()));
   hdr.setSongTicks(755);
-  writeFile(dir + "\\A.FIL", song);
+  writeBytes(dir + "\\A.FIL", song);
   flopdex::DiskIndex index;
   flopdex::newIndex(index);
   flopdex::HeaderBuffer hb{};
   std::memcpy(hb.data(), song.data(), hb.size());
   ASSERT_TRUE(flopdex::addEntry(index, hb, "A.FIL", flopdex::plainText()));
-  writeFile(dir + "\\PIANODIR.FIL", Bytes(index.bytes.begin(), index.bytes.end()));
+  writeBytes(dir + "\\PIANODIR.FIL", Bytes(index.bytes.begin(), index.bytes.end()));
 
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, sizeof self);
@@ -156,7 +139,7 @@ TEST(FlopdexExeFileCommands, SongPropertiesSaveThenRenameOnTheRealProgram) {
   std::string path = dir + "\\A.FIL";
   Bytes saved;
   ASSERT_TRUE(waitFor([&] {
-    saved = readFile(path);
+    saved = readBytes(path);
     return saved.size() > 0x5E && std::memcmp(saved.data() + 0x57, "Journey", 7) == 0;
   }));
   // Compacted: the tail F3 05 became F4 05 00, one byte more.
@@ -164,7 +147,7 @@ TEST(FlopdexExeFileCommands, SongPropertiesSaveThenRenameOnTheRealProgram) {
   EXPECT_EQ(saved.back(), 0xF2);
   Bytes onDisk;
   ASSERT_TRUE(waitFor([&] {
-    onDisk = readFile(dir + "\\PIANODIR.FIL");
+    onDisk = readBytes(dir + "\\PIANODIR.FIL");
     return onDisk.size() == flopdex::kIndexSize &&
            std::memcmp(onDisk.data() + 0x10, saved.data() + 0x27, 80) == 0;
   }));
@@ -183,7 +166,7 @@ TEST(FlopdexExeFileCommands, SongPropertiesSaveThenRenameOnTheRealProgram) {
   key(edit, VK_RETURN);
   Bytes renamed;
   ASSERT_TRUE(waitFor([&] {
-    renamed = readFile(dir + "\\B.FIL");
+    renamed = readBytes(dir + "\\B.FIL");
     return renamed.size() > 0x50 && renamed[0x27] == 'B';
   }));
   EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);

@@ -18,30 +18,11 @@
 #include "mainwin.h"
 #include "resource.h"
 #include "indexops.h"
+#include "testfiles.h"
 #include "testsongs.h"
 #include "winshared.h"
 
 namespace flopdex::testing {
-
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes readBytes(const std::string& path) {
-  Bytes b;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return b;
-  uint8_t buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
-  std::fclose(f);
-  return b;
-}
-
-inline void writeBytes(const std::string& path, const Bytes& data) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
-  std::fclose(f);
-}
 
 inline bool fileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -1,0 +1,29 @@
+// Runs the eseq program built beside the tests (ESEQ_TOOL, set by the test
+// target) through the shell, for the tests of its subcommands.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#ifndef ESEQ_TOOL
+#error "ESEQ_TOOL must name the eseq program: target_compile_definitions(... ESEQ_TOOL=...)"
+#endif
+
+namespace cli::testing {
+
+// Its exit code (-1 when it did not exit), and its output (stdout then
+// stderr) in out. env: variable assignments put before the command, or "".
+inline int runEseq(const std::string& args, std::string& out, const std::string& env = {}) {
+  std::string cmd = env + (env.empty() ? "" : " ") + ESEQ_TOOL + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  out.clear();
+  if (!p) return -1;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace cli::testing
