@@ -30,6 +30,16 @@ class DialogDriver {
   }
 
   void then(Step step) { steps_.push_back(std::move(step)); }
+  // A message box answered with OK: its text into text, and its caption
+  // into *captionOut when one is asked for.
+  void thenOkBox(std::string& text, std::string* captionOut = nullptr) {
+    then([&text, captionOut](HWND box) {
+      text = boxText(box);
+      if (captionOut) *captionOut = caption(box);
+      press(box, IDOK);
+      return true;
+    });
+  }
   size_t pending() const { return steps_.size(); }
   // Texts of the boxes that no step expected.
   const std::vector<std::string>& unexpected() const { return unexpected_; }

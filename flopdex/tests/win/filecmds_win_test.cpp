@@ -20,40 +20,17 @@
 #include "mainwin.h"
 #include "resource.h"
 #include "stream.h"
+#include "testfiles.h"
 
 using flopdex::testing::DialogDriver;
-using Bytes = std::vector<uint8_t>;
+using flopdex::testing::Bytes;
+using flopdex::testing::readBytes;
+using flopdex::testing::withHeader;
+using flopdex::testing::writeBytes;
 
 namespace {
 
-// Header and stream in one block. (Built by copying into a sized vector:
-// GCC 12 at -O3 warns falsely about vector::insert behind a 119-byte array.)
-Bytes withHeader(const std::array<uint8_t, eseq::kHeaderSize>& h, const Bytes& stream) {
-  Bytes b(h.size() + stream.size());
-  std::memcpy(b.data(), h.data(), h.size());
-  if (!stream.empty()) std::memcpy(b.data() + h.size(), stream.data(), stream.size());
-  return b;
-}
-
 // ---- Files ----
-
-Bytes readFile(const std::string& path) {
-  Bytes b;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return b;
-  uint8_t buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
-  std::fclose(f);
-  return b;
-}
-
-void writeFile(const std::string& path, const Bytes& data) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  std::fwrite(data.data(), 1, data.size(), f);
-  std::fclose(f);
-}
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -138,11 +115,11 @@ class FileCommands : public ::testing::Test {
     flopdex::newIndex(index_);
     for (const auto& name : songs) {
       flopdex::HeaderBuffer h{};
-      Bytes song = readFile(path(name));
+      Bytes song = readBytes(path(name));
       std::memcpy(h.data(), song.data(), h.size());
       ASSERT_TRUE(flopdex::addEntry(index_, h, name, flopdex::plainText()));
     }
-    writeFile(path("PIANODIR.FIL"), Bytes(index_.bytes.begin(), index_.bytes.end()));
+    writeBytes(path("PIANODIR.FIL"), Bytes(index_.bytes.begin(), index_.bytes.end()));
   }
 
   // One main window serves every test (under Wine without a window
@@ -233,10 +210,10 @@ void typeInto(HWND dlg, int id, const char* text, int focusAfter) {
 // ---- Song Properties ----
 
 TEST_F(FileCommands, SongPropertiesSaveRewritesFileAndIndex) {
-  writeFile(path("A.FIL"), makeSong(kStream, eseq::LRSplit, 0x81, 32));
-  writeFile(path("B.FIL"), makeSong({0xF1, 0x00, 0xF4, 0x6E, 0x05, 0xF2}, eseq::Solo, 0, 750));
+  writeBytes(path("A.FIL"), makeSong(kStream, eseq::LRSplit, 0x81, 32));
+  writeBytes(path("B.FIL"), makeSong({0xF1, 0x00, 0xF4, 0x6E, 0x05, 0xF2}, eseq::Solo, 0, 750));
   writeIndex({"A.FIL", "B.FIL"});
-  Bytes original = readFile(path("A.FIL"));
+  Bytes original = readBytes(path("A.FIL"));
   openWindow();
   select({"A.FIL"});
 
@@ -294,7 +271,7 @@ TEST_F(FileCommands, SongPropertiesSaveRewritesFileAndIndex) {
   std::memcpy(e.title().data(), "Hello", 5);
   e.setSongType(eseq::Solo);
   e.setSongFlags(0x01);  // bit 7 cleared, the others kept
-  Bytes saved = readFile(path("A.FIL"));
+  Bytes saved = readBytes(path("A.FIL"));
   EXPECT_EQ(saved, expected);
   EXPECT_TRUE(noTempFiles());
 
@@ -302,7 +279,7 @@ TEST_F(FileCommands, SongPropertiesSaveRewritesFileAndIndex) {
   flopdex::DiskIndex& idx = flopdex::app().index;
   EXPECT_EQ(std::memcmp(idx.slot(0), saved.data() + 0x27, 80), 0);
   EXPECT_EQ(idx.totalTicks(), 2261u + 750u);
-  Bytes onDisk = readFile(path("PIANODIR.FIL"));
+  Bytes onDisk = readBytes(path("PIANODIR.FIL"));
   ASSERT_EQ(onDisk.size(), flopdex::kIndexSize);
   EXPECT_EQ(std::memcmp(onDisk.data(), idx.bytes.data(), flopdex::kIndexSize), 0);
   // The row shows the new size.
@@ -310,10 +287,10 @@ TEST_F(FileCommands, SongPropertiesSaveRewritesFileAndIndex) {
 }
 
 TEST_F(FileCommands, SongPropertiesCancelLeavesTheFile) {
-  writeFile(path("A.FIL"), makeSong(kStream, eseq::LRSplit, 0x80, 32));
+  writeBytes(path("A.FIL"), makeSong(kStream, eseq::LRSplit, 0x80, 32));
   writeIndex({"A.FIL"});
-  Bytes original = readFile(path("A.FIL"));
-  Bytes index = readFile(path("PIANODIR.FIL"));
+  Bytes original = readBytes(path("A.FIL"));
+  Bytes index = readBytes(path("PIANODIR.FIL"));
   openWindow();
   select({"A.FIL"});
   DialogDriver driver;
@@ -339,14 +316,14 @@ TEST_F(FileCommands, SongPropertiesCancelLeavesTheFile) {
   EXPECT_TRUE(fixedFont);
   EXPECT_EQ(centred[0], "       AB");
   EXPECT_EQ(centred[1], " ABCDEFGHIJKLMNO");
-  EXPECT_EQ(readFile(path("A.FIL")), original);
-  EXPECT_EQ(readFile(path("PIANODIR.FIL")), index);
+  EXPECT_EQ(readBytes(path("A.FIL")), original);
+  EXPECT_EQ(readBytes(path("PIANODIR.FIL")), index);
   EXPECT_TRUE(noTempFiles());
 }
 
 TEST_F(FileCommands, SongPropertiesDelaysSpunAndTyped) {
   // The lead-in of a converted song: 748 ticks, shown as 997.
-  writeFile(path("A.FIL"),
+  writeBytes(path("A.FIL"),
             makeSong({0xF1, 0x00, 0xF4, 0x6C, 0x05, 0x90, 0x3C, 0x40, 0xF4, 0x5A, 0x0B, 0xF2},
                      eseq::Solo, 0, 748 + 1498));
   writeIndex({"A.FIL"});
@@ -391,13 +368,13 @@ TEST_F(FileCommands, SongPropertiesDelaysSpunAndTyped) {
   EXPECT_EQ(accel[2].nInc, 400u);
   EXPECT_EQ(spun, "2097");  // 1498 ticks show as 1997
   EXPECT_EQ(after, "2096");  // stored as 1572 ticks
-  Bytes saved = readFile(path("A.FIL"));
+  Bytes saved = readBytes(path("A.FIL"));
   EXPECT_EQ(flopdex::delayBefore(saved), 748u);  // not rounded to 747
   EXPECT_EQ(flopdex::delayAfter(saved), 1572u);  // ticksFromMs(2097)
 }
 
 TEST_F(FileCommands, SongPropertiesEnterInADelayFieldKeepsTheValue) {
-  writeFile(path("A.FIL"), makeSong(kStream, 3, 0, 32));  // a type no button stands for
+  writeBytes(path("A.FIL"), makeSong(kStream, 3, 0, 32));  // a type no button stands for
   writeIndex({"A.FIL"});
   openWindow();
   select({"A.FIL"});
@@ -413,7 +390,7 @@ TEST_F(FileCommands, SongPropertiesEnterInADelayFieldKeepsTheValue) {
     return true;
   });
   flopdex::editSongProperties(main_);
-  Bytes saved = readFile(path("A.FIL"));
+  Bytes saved = readBytes(path("A.FIL"));
   EXPECT_EQ(flopdex::delayBefore(saved), 1500u);
   EXPECT_EQ(checked, 0);
   EXPECT_EQ(saved.at(0x50), 3);  // kept, since no button was clicked
@@ -425,7 +402,7 @@ TEST_F(FileCommands, SongPropertiesTextsGoThroughTheOemCodePage) {
   const char oemTitle[] = "Caf\x82 \x94";  // in code page 437: e acute, o umlaut
   std::memset(song.data() + 0x57, ' ', 16);
   std::memcpy(song.data() + 0x57, oemTitle, 6);
-  writeFile(path("A.FIL"), song);
+  writeBytes(path("A.FIL"), song);
   writeIndex({"A.FIL"});
   openWindow();
   select({"A.FIL"});
@@ -440,40 +417,36 @@ TEST_F(FileCommands, SongPropertiesTextsGoThroughTheOemCodePage) {
   });
   flopdex::editSongProperties(main_);
   EXPECT_EQ(shown, std::string(ansi));
-  Bytes saved = readFile(path("A.FIL"));
+  Bytes saved = readBytes(path("A.FIL"));
   ASSERT_GT(saved.size(), 0x67u);
   EXPECT_EQ(std::string(saved.begin() + 0x57, saved.begin() + 0x5D), std::string(oemTitle));
 }
 
 TEST_F(FileCommands, SongPropertiesMalformedStreamWritesNothing) {
-  writeFile(path("A.FIL"), makeSong({0xF1, 0x00, 0x90, 0x3C, 0x40, 0x3C, 0xF2}, eseq::Solo, 0, 0));
+  writeBytes(path("A.FIL"), makeSong({0xF1, 0x00, 0x90, 0x3C, 0x40, 0x3C, 0xF2}, eseq::Solo, 0, 0));
   writeIndex({"A.FIL"});
-  Bytes original = readFile(path("A.FIL"));
-  Bytes index = readFile(path("PIANODIR.FIL"));
+  Bytes original = readBytes(path("A.FIL"));
+  Bytes index = readBytes(path("PIANODIR.FIL"));
   openWindow();
   select({"A.FIL"});
   DialogDriver driver;
   std::string box;
-  driver.then([&](HWND w) {
-    box = DialogDriver::boxText(w);
-    DialogDriver::press(w, IDOK);
-    return true;
-  });
+  driver.thenOkBox(box);
   flopdex::editSongProperties(main_);
   EXPECT_EQ(box, flopdex::kMalformedSongText);
   EXPECT_TRUE(driver.unexpected().empty());
-  EXPECT_EQ(readFile(path("A.FIL")), original);
-  EXPECT_EQ(readFile(path("PIANODIR.FIL")), index);
+  EXPECT_EQ(readBytes(path("A.FIL")), original);
+  EXPECT_EQ(readBytes(path("PIANODIR.FIL")), index);
 }
 
 // A write that cannot happen leaves the song and the index as they were:
 // a read-only file, and a file another program holds open.
 TEST_F(FileCommands, SongPropertiesRefusedWriteLeavesTheOriginal) {
-  writeFile(path("A.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
-  writeFile(path("B.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
+  writeBytes(path("A.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
+  writeBytes(path("B.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
   writeIndex({"A.FIL", "B.FIL"});
-  Bytes original = readFile(path("A.FIL"));
-  Bytes index = readFile(path("PIANODIR.FIL"));
+  Bytes original = readBytes(path("A.FIL"));
+  Bytes index = readBytes(path("PIANODIR.FIL"));
   ASSERT_TRUE(SetFileAttributesA(path("A.FIL").c_str(), FILE_ATTRIBUTE_READONLY));
   HANDLE held = CreateFileA(path("B.FIL").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -490,16 +463,12 @@ TEST_F(FileCommands, SongPropertiesRefusedWriteLeavesTheOriginal) {
       DialogDriver::press(dlg, IDOK);
       return true;
     });
-    driver.then([&](HWND w) {
-      box = DialogDriver::boxText(w);
-      DialogDriver::press(w, IDOK);
-      return true;
-    });
+    driver.thenOkBox(box);
     flopdex::editSongProperties(main_);
     EXPECT_EQ(driver.pending(), 0u);
     EXPECT_FALSE(box.empty());
-    EXPECT_EQ(readFile(path(name)), original);
-    EXPECT_EQ(readFile(path("PIANODIR.FIL")), index);
+    EXPECT_EQ(readBytes(path(name)), original);
+    EXPECT_EQ(readBytes(path("PIANODIR.FIL")), index);
     EXPECT_TRUE(noTempFiles());
   }
   EXPECT_EQ(GetFileAttributesA(path("A.FIL").c_str()) & FILE_ATTRIBUTE_READONLY,
@@ -508,13 +477,13 @@ TEST_F(FileCommands, SongPropertiesRefusedWriteLeavesTheOriginal) {
 }
 
 TEST_F(FileCommands, RewriteKeepsAttributes) {
-  writeFile(path("A.FIL"), Bytes{1, 2, 3, 4, 5});
+  writeBytes(path("A.FIL"), Bytes{1, 2, 3, 4, 5});
   ASSERT_TRUE(SetFileAttributesA(path("A.FIL").c_str(), FILE_ATTRIBUTE_HIDDEN));
   SetCurrentDirectoryA(dir_.c_str());
   const uint8_t data[] = {9, 8, 7};
   DWORD error = 0;
   ASSERT_TRUE(flopdex::rewriteSongFile("A.FIL", data, 3, error));
-  EXPECT_EQ(readFile(path("A.FIL")), (Bytes{9, 8, 7}));
+  EXPECT_EQ(readBytes(path("A.FIL")), (Bytes{9, 8, 7}));
   EXPECT_TRUE(GetFileAttributesA(path("A.FIL").c_str()) & FILE_ATTRIBUTE_HIDDEN);
   EXPECT_TRUE(noTempFiles());
 }
@@ -522,18 +491,18 @@ TEST_F(FileCommands, RewriteKeepsAttributes) {
 // Without a new file (a full disk, here a folder that does not exist), the
 // song is written in place and cut to its new length.
 TEST_F(FileCommands, RewriteInPlaceWhenNoNewFileCanBeMade) {
-  writeFile(path("A.FIL"), Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  writeBytes(path("A.FIL"), Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   SetCurrentDirectoryA(dir_.c_str());
   const uint8_t data[] = {9, 8, 7};
   DWORD error = 0;
   ASSERT_TRUE(flopdex::rewriteSongFile("A.FIL", data, 3, error, "NOSUCHDIR"));
-  EXPECT_EQ(readFile(path("A.FIL")), (Bytes{9, 8, 7}));
+  EXPECT_EQ(readBytes(path("A.FIL")), (Bytes{9, 8, 7}));
   EXPECT_TRUE(noTempFiles());
   // A read-only song is refused on this path too, and stays as it was.
   ASSERT_TRUE(SetFileAttributesA(path("A.FIL").c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_FALSE(flopdex::rewriteSongFile("A.FIL", data, 1, error, "NOSUCHDIR"));
   EXPECT_EQ(error, DWORD(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(readFile(path("A.FIL")), (Bytes{9, 8, 7}));
+  EXPECT_EQ(readBytes(path("A.FIL")), (Bytes{9, 8, 7}));
 }
 
 // ---- Rename ----
@@ -550,9 +519,9 @@ void renameByTyping(HWND main, const char* typed) {
 }
 
 TEST_F(FileCommands, RenameIndexedSongRewritesHeaderAndIndex) {
-  writeFile(path("A.FIL"), makeSong(kStream, eseq::Solo, 0x01, 32));
+  writeBytes(path("A.FIL"), makeSong(kStream, eseq::Solo, 0x01, 32));
   writeIndex({"A.FIL"});
-  Bytes original = readFile(path("A.FIL"));
+  Bytes original = readBytes(path("A.FIL"));
   openWindow();
   select({"A.FIL"});
   DialogDriver driver;
@@ -560,7 +529,7 @@ TEST_F(FileCommands, RenameIndexedSongRewritesHeaderAndIndex) {
   FileCommands::pump();
   EXPECT_TRUE(driver.unexpected().empty());
   EXPECT_FALSE(exists(path("A.FIL")));
-  Bytes renamed = readFile(path("B.FIL"));
+  Bytes renamed = readBytes(path("B.FIL"));
   ASSERT_EQ(renamed.size(), original.size());
   Bytes expected = original;
   ASSERT_GT(expected.size(), eseq::kHeaderSize);
@@ -570,14 +539,14 @@ TEST_F(FileCommands, RenameIndexedSongRewritesHeaderAndIndex) {
   EXPECT_EQ(renamed, expected);
   flopdex::DiskIndex& idx = flopdex::app().index;
   EXPECT_EQ(std::memcmp(idx.slot(0), expected.data() + 0x27, 80), 0);
-  Bytes onDisk = readFile(path("PIANODIR.FIL"));
+  Bytes onDisk = readBytes(path("PIANODIR.FIL"));
   EXPECT_EQ(std::memcmp(onDisk.data() + 0x10, expected.data() + 0x27, 80), 0);
   EXPECT_EQ(findRow("B.FIL"), 1);
 }
 
 TEST_F(FileCommands, RenameNotIndexedFileMovesOnlyTheName) {
   Bytes song = makeSong(kStream, eseq::Solo, 0, 32);
-  writeFile(path("X.FIL"), song);
+  writeBytes(path("X.FIL"), song);
   openWindow();
   select({"X.FIL"});
   DialogDriver driver;
@@ -585,7 +554,7 @@ TEST_F(FileCommands, RenameNotIndexedFileMovesOnlyTheName) {
   FileCommands::pump();
   EXPECT_TRUE(driver.unexpected().empty());
   EXPECT_FALSE(exists(path("X.FIL")));
-  EXPECT_EQ(readFile(path("Y.FIL")), song);  // even an E-SEQ file keeps its bytes
+  EXPECT_EQ(readBytes(path("Y.FIL")), song);  // even an E-SEQ file keeps its bytes
   EXPECT_FALSE(exists(path("PIANODIR.FIL")));
   EXPECT_GE(findRow("Y.FIL"), 1);
 }
@@ -593,7 +562,7 @@ TEST_F(FileCommands, RenameNotIndexedFileMovesOnlyTheName) {
 // Typed characters come out upper case and through the OEM code page; Escape
 // ends the edit without any action.
 TEST_F(FileCommands, LabelEditConvertsWhatIsTyped) {
-  writeFile(path("X.TXT"), Bytes{'x'});
+  writeBytes(path("X.TXT"), Bytes{'x'});
   openWindow();
   select({"X.TXT"});
   flopdex::startRename(main_);
@@ -620,13 +589,13 @@ TEST_F(FileCommands, LabelEditConvertsWhatIsTyped) {
   SendMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
   FileCommands::pump();
   EXPECT_TRUE(driver.unexpected().empty());
-  EXPECT_EQ(readFile(path("X.TXT")), Bytes{'x'});
+  EXPECT_EQ(readBytes(path("X.TXT")), Bytes{'x'});
   EXPECT_GE(findRow("X.TXT"), 1);
 }
 
 TEST_F(FileCommands, RenameRefusals) {
-  writeFile(path("X.TXT"), Bytes{'x'});
-  writeFile(path("Y.TXT"), Bytes{'y'});
+  writeBytes(path("X.TXT"), Bytes{'x'});
+  writeBytes(path("Y.TXT"), Bytes{'y'});
   openWindow();
   struct {
     const char* typed;
@@ -641,16 +610,12 @@ TEST_F(FileCommands, RenameRefusals) {
     select({"X.TXT"});
     DialogDriver driver;
     std::string box;
-    driver.then([&](HWND w) {
-      box = DialogDriver::boxText(w);
-      DialogDriver::press(w, IDOK);
-      return true;
-    });
+    driver.thenOkBox(box);
     renameByTyping(main_, c.typed);
     FileCommands::pump();
     EXPECT_EQ(box, c.box);
-    EXPECT_EQ(readFile(path("X.TXT")), Bytes{'x'});
-    EXPECT_EQ(readFile(path("Y.TXT")), Bytes{'y'});
+    EXPECT_EQ(readBytes(path("X.TXT")), Bytes{'x'});
+    EXPECT_EQ(readBytes(path("Y.TXT")), Bytes{'y'});
     EXPECT_GE(findRow("X.TXT"), 1);
   }
   // The index row takes no label edit.
@@ -662,7 +627,7 @@ TEST_F(FileCommands, RenameRefusals) {
 // ---- Delete ----
 
 TEST_F(FileCommands, DeleteStopsAtTheFirstFailure) {
-  for (const char* n : {"X1.TXT", "X2.TXT", "X3.TXT"}) writeFile(path(n), Bytes{'x'});
+  for (const char* n : {"X1.TXT", "X2.TXT", "X3.TXT"}) writeBytes(path(n), Bytes{'x'});
   openWindow();
   ASSERT_EQ(flopdex::rowCount(), 4);
   // The files in list order; the middle one is held open by someone else.
@@ -690,17 +655,8 @@ TEST_F(FileCommands, DeleteStopsAtTheFirstFailure) {
 
   DialogDriver driver;
   std::string question, caption, error;
-  driver.then([&](HWND w) {
-    question = DialogDriver::boxText(w);
-    caption = DialogDriver::caption(w);
-    DialogDriver::press(w, IDOK);
-    return true;
-  });
-  driver.then([&](HWND w) {
-    error = DialogDriver::boxText(w);
-    DialogDriver::press(w, IDOK);
-    return true;
-  });
+  driver.thenOkBox(question, &caption);
+  driver.thenOkBox(error);
   flopdex::deleteFiles(main_);
   CloseHandle(held);
   EXPECT_EQ(question, "Confirm File Delete");
@@ -716,7 +672,7 @@ TEST_F(FileCommands, DeleteStopsAtTheFirstFailure) {
 }
 
 TEST_F(FileCommands, DeleteAllThree) {
-  for (const char* n : {"X1.TXT", "X2.TXT", "X3.TXT"}) writeFile(path(n), Bytes{'x'});
+  for (const char* n : {"X1.TXT", "X2.TXT", "X3.TXT"}) writeBytes(path(n), Bytes{'x'});
   openWindow();
   select({"X1.TXT", "X2.TXT", "X3.TXT"});
   DialogDriver driver;
@@ -733,8 +689,8 @@ TEST_F(FileCommands, DeleteAllThree) {
 // ---- Set File Time ----
 
 TEST_F(FileCommands, SetFileTimeOnTheIndexAndTwoSongs) {
-  writeFile(path("A.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
-  writeFile(path("B.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
+  writeBytes(path("A.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
+  writeBytes(path("B.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
   writeIndex({"A.FIL", "B.FIL"});
   const char* names[] = {"PIANODIR.FIL", "A.FIL", "B.FIL"};
   openWindow();
@@ -814,7 +770,7 @@ TEST_F(FileCommands, SetFileTimeOnTheIndexAndTwoSongs) {
 }
 
 TEST_F(FileCommands, SetFileTimeNowFillsThePresent) {
-  writeFile(path("A.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
+  writeBytes(path("A.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
   openWindow();
   flopdex::app().lastSetTime = 0;
   uint64_t time = 0;
