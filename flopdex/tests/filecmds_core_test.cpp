@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "filetime.h"
 #include "shortname.h"
 
@@ -34,6 +36,11 @@ flopdex::CalendarTime at(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, ui
   c.minute = mi;
   c.second = s;
   return c;
+}
+
+// Date and time in one value, so that a mismatch shows them all.
+std::array<int, 6> fields(const flopdex::CalendarTime& c) {
+  return {c.year, c.month, c.day, c.hour, c.minute, c.second};
 }
 
 }  // namespace
@@ -74,12 +81,7 @@ TEST(FileTime, KnownPointsAndRoundTrip) {
   ASSERT_TRUE(flopdex::calendarToFileTime(c, ft));
   flopdex::CalendarTime back;
   ASSERT_TRUE(flopdex::fileTimeToCalendar(ft, back));
-  EXPECT_EQ(back.year, 2000);
-  EXPECT_EQ(back.month, 2);
-  EXPECT_EQ(back.day, 29);
-  EXPECT_EQ(back.hour, 10);
-  EXPECT_EQ(back.minute, 15);
-  EXPECT_EQ(back.second, 30);
+  EXPECT_EQ(fields(back), (std::array<int, 6>{2000, 2, 29, 10, 15, 30}));
   EXPECT_EQ(back.milliseconds, 250);
   EXPECT_EQ(back.dayOfWeek, 2);  // a Tuesday
   // Every day from 1999 to 2001 converts there and back.
@@ -107,12 +109,7 @@ TEST(FileTime, CommandLineText) {
   flopdex::CalendarTime c;
   c.dayOfWeek = 3;
   ASSERT_TRUE(flopdex::parseCalendarText("2000-02-29 10:15:00", c));
-  EXPECT_EQ(c.year, 2000);
-  EXPECT_EQ(c.month, 2);
-  EXPECT_EQ(c.day, 29);
-  EXPECT_EQ(c.hour, 10);
-  EXPECT_EQ(c.minute, 15);
-  EXPECT_EQ(c.second, 0);
+  EXPECT_EQ(fields(c), (std::array<int, 6>{2000, 2, 29, 10, 15, 0}));
   for (const char* bad : {"2000-02-29", "2000-2-29 10:15:00", "2000-02-29T10:15:00",
                           "2000-02-29 10:15:0x", " 2000-02-29 10:15:00"}) {
     flopdex::CalendarTime d;

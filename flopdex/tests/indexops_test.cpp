@@ -26,6 +26,12 @@ class IndexOps : public FolderTest {
     while (n < kSlotCount && index_.slotFilled(n)) ++n;
     return n;
   }
+  // Selected rows of files the index does not hold.
+  static std::vector<RowRef> notIndexed(std::initializer_list<const char*> names) {
+    std::vector<RowRef> rows;
+    for (const char* n : names) rows.push_back({n, NotIndexed, kNoEntry});
+    return rows;
+  }
   DiskIndex index_;
   HeaderBuffer header_{};
 };
@@ -58,9 +64,7 @@ TEST_F(IndexOps, AddReportsAFileThatIsNotASongAndAddsTheOthersBehind) {
   writeFile("NOTES.TXT", std::vector<uint8_t>(200, 'x'));
   writeFile("A.FIL", makeSong({"A", "", 750}));
   writeFile("B.FIL", makeSong({"B", "", 1500}));
-  std::vector<RowRef> sel = {{"A.FIL", NotIndexed, kNoEntry},
-                             {"NOTES.TXT", NotIndexed, kNoEntry},
-                             {"B.FIL", NotIndexed, kNoEntry}};
+  std::vector<RowRef> sel = notIndexed({"A.FIL", "NOTES.TXT", "B.FIL"});
   EXPECT_TRUE(addSongs(sel, index_, header_, host_));
   ASSERT_EQ(rec_.messages.size(), 1u);
   EXPECT_EQ(rec_.messages[0].first, "Not an E-SEQ file");
@@ -77,9 +81,7 @@ TEST_F(IndexOps, AddStopsOnceWhenTheIndexIsFull) {
   for (size_t i = 0; i < 59; ++i) testing::fillSlot(index_, i, testing::numbered("F", "", int(i)), {});
   index_.setSongCounter(60);
   for (const char* n : {"A.FIL", "B.FIL", "C.FIL"}) writeFile(n, makeSong({n, "", 5}));
-  std::vector<RowRef> sel = {{"A.FIL", NotIndexed, kNoEntry},
-                             {"B.FIL", NotIndexed, kNoEntry},
-                             {"C.FIL", NotIndexed, kNoEntry}};
+  std::vector<RowRef> sel = notIndexed({"A.FIL", "B.FIL", "C.FIL"});
   EXPECT_TRUE(addSongs(sel, index_, header_, host_));
   ASSERT_EQ(rec_.messages.size(), 1u);
   EXPECT_EQ(rec_.messages[0].first, "The Index is full");
@@ -92,7 +94,7 @@ TEST_F(IndexOps, AddStopsOnceWhenTheIndexIsFull) {
 TEST_F(IndexOps, AddWhereEverythingFailsChangesNothing) {
   writeFile("T.TXT", {'x'});
   DiskIndex before = index_;
-  std::vector<RowRef> sel = {{"GONE.FIL", NotIndexed, kNoEntry}, {"T.TXT", NotIndexed, kNoEntry}};
+  std::vector<RowRef> sel = notIndexed({"GONE.FIL", "T.TXT"});
   EXPECT_FALSE(addSongs(sel, index_, header_, host_));
   EXPECT_EQ(index_.bytes, before.bytes);
   EXPECT_EQ(rec_.errors.size(), 1u);
