@@ -44,32 +44,25 @@ struct Fixture {
   }
 };
 
+// texts 1: also every column text of every row, as the list draws them.
 void BM_JoinRows(benchmark::State& state) {
+  const bool texts = state.range(0) != 0;
   Fixture f;
   flopdex::DiskIndex index;
   std::vector<flopdex::Row> rows;
   for (auto _ : state) {
     flopdex::joinRows(f.scan, index, f.host, rows);
     benchmark::DoNotOptimize(rows.data());
-  }
-  state.counters["rows"] = double(rows.size());
-}
-BENCHMARK(BM_JoinRows);
-
-void BM_JoinRowsWithTexts(benchmark::State& state) {
-  Fixture f;
-  flopdex::DiskIndex index;
-  std::vector<flopdex::Row> rows;
-  for (auto _ : state) {
-    flopdex::joinRows(f.scan, index, f.host, rows);
+    if (!texts) continue;
     size_t n = 0;
     for (const auto& r : rows)
       for (int c = flopdex::ColTitle; c <= flopdex::ColDuration; ++c)
         n += flopdex::columnText(index, r.entryRef, c).size();
     benchmark::DoNotOptimize(n);
   }
+  state.counters["rows"] = double(rows.size());
 }
-BENCHMARK(BM_JoinRowsWithTexts);
+BENCHMARK(BM_JoinRows)->ArgName("texts")->Arg(0)->Arg(1);
 
 // The floor: reading the image alone.
 void BM_CopyImage(benchmark::State& state) {
