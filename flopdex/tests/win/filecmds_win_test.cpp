@@ -18,12 +18,16 @@
 #include "fileops.h"
 #include "filecmds.h"
 #include "mainwin.h"
+#include "mainwin_fixture.h"
 #include "resource.h"
 #include "stream.h"
 #include "testfiles.h"
 
 using flopdex::testing::DialogDriver;
 using flopdex::testing::Bytes;
+using flopdex::testing::fileExists;
+using flopdex::testing::listCellText;
+using flopdex::testing::pumpMessages;
 using flopdex::testing::readBytes;
 using flopdex::testing::withHeader;
 using flopdex::testing::writeBytes;
@@ -31,8 +35,6 @@ using flopdex::testing::writeBytes;
 namespace {
 
 // ---- Files ----
-
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 uint64_t ft64(const FILETIME& t) { return uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
 
@@ -88,7 +90,7 @@ class FileCommands : public ::testing::Test {
   }
 
   void TearDown() override {
-    pump();
+    pumpMessages();
     SetCurrentDirectoryA(oldDir_);
     WIN32_FIND_DATAA d;
     HANDLE h = FindFirstFileA((dir_ + "\\*").c_str(), &d);
@@ -142,15 +144,7 @@ class FileCommands : public ::testing::Test {
     main_ = sharedMain();
     ASSERT_NE(main_, nullptr);
     ASSERT_TRUE(flopdex::openFolder(dir_.c_str()));
-    pump();
-  }
-
-  static void pump() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
+    pumpMessages();
   }
 
   int findRow(const std::string& name) {
@@ -177,13 +171,7 @@ class FileCommands : public ::testing::Test {
   }
 
   std::string cellText(int row, int column) {
-    char buf[128] = {};
-    LVITEMA it{};
-    it.iSubItem = column;
-    it.pszText = buf;
-    it.cchTextMax = sizeof buf;
-    SendMessageA(flopdex::app().list, LVM_GETITEMTEXTA, WPARAM(row), LPARAM(&it));
-    return buf;
+    return listCellText(flopdex::app().list, row, column);
   }
 
   bool noTempFiles() {
@@ -526,9 +514,9 @@ TEST_F(FileCommands, RenameIndexedSongRewritesHeaderAndIndex) {
   select({"A.FIL"});
   DialogDriver driver;
   renameByTyping(main_, "b.fil");
-  FileCommands::pump();
+  pumpMessages();
   EXPECT_TRUE(driver.unexpected().empty());
-  EXPECT_FALSE(exists(path("A.FIL")));
+  EXPECT_FALSE(fileExists(path("A.FIL")));
   Bytes renamed = readBytes(path("B.FIL"));
   ASSERT_EQ(renamed.size(), original.size());
   Bytes expected = original;
@@ -551,11 +539,11 @@ TEST_F(FileCommands, RenameNotIndexedFileMovesOnlyTheName) {
   select({"X.FIL"});
   DialogDriver driver;
   renameByTyping(main_, "y.fil");
-  FileCommands::pump();
+  pumpMessages();
   EXPECT_TRUE(driver.unexpected().empty());
-  EXPECT_FALSE(exists(path("X.FIL")));
+  EXPECT_FALSE(fileExists(path("X.FIL")));
   EXPECT_EQ(readBytes(path("Y.FIL")), song);  // even an E-SEQ file keeps its bytes
-  EXPECT_FALSE(exists(path("PIANODIR.FIL")));
+  EXPECT_FALSE(fileExists(path("PIANODIR.FIL")));
   EXPECT_GE(findRow("Y.FIL"), 1);
 }
 
@@ -587,7 +575,7 @@ TEST_F(FileCommands, LabelEditConvertsWhatIsTyped) {
   EXPECT_EQ(std::string(shown), "A\xC9Z");  // code pages 1252 and 437: no currency sign
   DialogDriver driver;
   SendMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
-  FileCommands::pump();
+  pumpMessages();
   EXPECT_TRUE(driver.unexpected().empty());
   EXPECT_EQ(readBytes(path("X.TXT")), Bytes{'x'});
   EXPECT_GE(findRow("X.TXT"), 1);
@@ -612,7 +600,7 @@ TEST_F(FileCommands, RenameRefusals) {
     std::string box;
     driver.thenOkBox(box);
     renameByTyping(main_, c.typed);
-    FileCommands::pump();
+    pumpMessages();
     EXPECT_EQ(box, c.box);
     EXPECT_EQ(readBytes(path("X.TXT")), Bytes{'x'});
     EXPECT_EQ(readBytes(path("Y.TXT")), Bytes{'y'});
@@ -662,9 +650,9 @@ TEST_F(FileCommands, DeleteStopsAtTheFirstFailure) {
   EXPECT_EQ(question, "Confirm File Delete");
   EXPECT_EQ(caption, "Flopdex");
   EXPECT_EQ(error, flopdex::errorText(ERROR_SHARING_VIOLATION));
-  EXPECT_FALSE(exists(path(order[0])));
-  EXPECT_TRUE(exists(path(order[1])));
-  EXPECT_TRUE(exists(path(order[2])));
+  EXPECT_FALSE(fileExists(path(order[0])));
+  EXPECT_TRUE(fileExists(path(order[1])));
+  EXPECT_TRUE(fileExists(path(order[2])));
   EXPECT_EQ(flopdex::rowCount(), 3);
   EXPECT_EQ(findRow(order[0]), -1);
   EXPECT_EQ(findRow(order[1]), 1);
@@ -682,7 +670,7 @@ TEST_F(FileCommands, DeleteAllThree) {
   });
   flopdex::deleteFiles(main_);
   EXPECT_TRUE(driver.unexpected().empty());
-  for (const char* n : {"X1.TXT", "X2.TXT", "X3.TXT"}) EXPECT_FALSE(exists(path(n)));
+  for (const char* n : {"X1.TXT", "X2.TXT", "X3.TXT"}) EXPECT_FALSE(fileExists(path(n)));
   EXPECT_EQ(flopdex::rowCount(), 1);
 }
 

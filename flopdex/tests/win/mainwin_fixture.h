@@ -36,6 +36,17 @@ inline void pumpMessages() {
   }
 }
 
+// The text the list control shows in a cell.
+inline std::string listCellText(HWND list, int row, int column) {
+  char buf[256] = {};
+  LVITEMA it{};
+  it.iSubItem = column;
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(row), LPARAM(&it));
+  return buf;
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -122,15 +133,7 @@ class MainWindowTest : public ::testing::Test {
 
   HWND list() const { return app().list; }
 
-  std::string cell(int row, int column) {
-    char buf[256] = {};
-    LVITEMA it{};
-    it.iSubItem = column;
-    it.pszText = buf;
-    it.cchTextMax = sizeof buf;
-    SendMessageA(list(), LVM_GETITEMTEXTA, WPARAM(row), LPARAM(&it));
-    return buf;
-  }
+  std::string cell(int row, int column) { return listCellText(list(), row, column); }
   int image(int row) {
     LVITEMA it{};
     it.mask = LVIF_IMAGE;
