@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "run_eseq.h"
 #include "songs.h"
 
 namespace {
@@ -29,16 +30,7 @@ songs::Bytes read(const std::string& path) {
   return songs::Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs eseq with args; its exit code, and its output (stdout then stderr) in out.
-int runEseq(const std::string& args, std::string& out) {
-  std::string cmd = std::string(ESEQ_TOOL) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  out.clear();
-  char buf[256];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using cli::testing::runEseq;
 
 }  // namespace
 
