@@ -117,7 +117,6 @@ TempDir::TempDir(const char* prefix) {
   path_ = name;
 }
 
-namespace {
 void removeTree(const std::string& dir) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
@@ -126,6 +125,8 @@ void removeTree(const std::string& dir) {
       const std::string name = fd.cFileName;
       if (name == "." || name == "..") continue;
       const std::string full = dir + "\\" + name;
+      // Tests leave read-only files behind on purpose.
+      SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         removeTree(full);
       else
@@ -135,7 +136,6 @@ void removeTree(const std::string& dir) {
   }
   RemoveDirectoryA(dir.c_str());
 }
-}  // namespace
 
 TempDir::~TempDir() { removeTree(path_); }
 

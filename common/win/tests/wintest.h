@@ -56,5 +56,7 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes);
 // The bytes read, none when the file does not open.
 std::vector<uint8_t> readFile(const std::string& path);
 bool fileExists(const std::string& path);
+// Removes the folder with all it holds, read-only files included.
+void removeTree(const std::string& dir);
 
 }  // namespace wintest

@@ -21,6 +21,7 @@
 #include "testfiles.h"
 #include "testsongs.h"
 #include "winshared.h"
+#include "wintest.h"
 
 namespace flopdex::testing {
 
@@ -55,7 +56,7 @@ class MainWindowTest : public ::testing::Test {
     static int counter = 0;
     std::snprintf(dir, sizeof dir, "%sfdx-%lu-%d", temp, GetCurrentProcessId(), counter++);
     dir_ = dir;
-    removeTree(dir_);  // left by a run that was stopped
+    wintest::removeTree(dir_);  // left by a run that was stopped
     ASSERT_TRUE(CreateDirectoryA(dir, nullptr));
     GetCurrentDirectoryA(sizeof oldDir_, oldDir_);
   }
@@ -65,26 +66,7 @@ class MainWindowTest : public ::testing::Test {
     if (main_ && IsWindow(main_)) DestroyWindow(main_);
     pumpMessages();
     SetCurrentDirectoryA(oldDir_);
-    removeTree(dir_);
-  }
-
-  static void removeTree(const std::string& dir) {
-    WIN32_FIND_DATAA d;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &d);
-    if (h != INVALID_HANDLE_VALUE) {
-      do {
-        std::string name = d.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string p = dir + "\\" + name;
-        SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          removeTree(p);
-        else
-          DeleteFileA(p.c_str());
-      } while (FindNextFileA(h, &d));
-      FindClose(h);
-    }
-    RemoveDirectoryA(dir.c_str());
+    wintest::removeTree(dir_);
   }
 
   std::string path(const std::string& name) const { return dir_ + "\\" + name; }
