@@ -44,8 +44,7 @@ void clearEntries(DiskIndex& index) {
   index.setSongCounter(1);
 }
 
-bool addEntry(DiskIndex& index, HeaderBuffer& header, std::string_view name,
-              const TextConv& text) {
+bool addEntry(DiskIndex& index, HeaderBuffer& header, std::string_view name, const TextConv& text) {
   size_t free = 0;
   while (free < kSlotCount && index.slotFilled(free)) ++free;
   if (free == kSlotCount) return false;
@@ -82,8 +81,7 @@ void compactEntries(DiskIndex& index) {
 bool loadIndex(DiskIndex& index, const IndexHost& host) {
   size_t got = 0;
   uint32_t error = 0;
-  if (!host.files.readStart(host.ctx, kIndexFileName, index.bytes.data(), kIndexSize, got,
-                            error)) {
+  if (!host.files.readStart(host.ctx, kIndexFileName, index.bytes.data(), kIndexSize, got, error)) {
     host.reportError(host.ctx, error);
     return false;
   }

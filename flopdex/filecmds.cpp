@@ -113,8 +113,8 @@ void setRowText(int row, int column, const char* text) {
   SendMessageA(app().list, LVM_SETITEMTEXTA, WPARAM(row), LPARAM(&item));
 }
 
-LRESULT CALLBACK labelEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
-                               UINT_PTR id, DWORD_PTR) {
+LRESULT CALLBACK labelEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                               DWORD_PTR) {
   if (message == WM_CHAR && wParam >= 0x20 && wParam <= 0xFF) {
     char c = char(wParam);
     windowsText().ansiToOem(&c, 1);
@@ -135,7 +135,8 @@ LRESULT CALLBACK labelEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
 bool renameIndexedSong(const RowInfo& row, const char* newName) {
   AppState& a = app();
   if (!readSongHeader(a.header, newName, indexHost())) return false;
-  textToShortName(newName, std::span<uint8_t, kShortNameSize>(a.header.data() + 0x27, kShortNameSize),
+  textToShortName(newName,
+                  std::span<uint8_t, kShortNameSize>(a.header.data() + 0x27, kShortNameSize),
                   windowsText());
   eseq::EseqHeader(a.header.data()).setWriteProtected(true);
   if (!writeSongHeader(a.header, newName, indexHost())) return false;
@@ -226,8 +227,8 @@ INT_PTR runSetFileTimeDialog(HWND owner, uint64_t& lastSetTime) {
 }
 
 bool applyFileTime(uint64_t time, int row, const char* name, DWORD& error) {
-  win::FileHandle f(CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  win::FileHandle f(
+      CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   FILETIME ft = toFileTime(time);
   if (!f.ok() || !SetFileTime(f.get(), nullptr, nullptr, &ft) || !FlushFileBuffers(f.get())) {
     error = GetLastError();

@@ -36,7 +36,8 @@ bool addSongs(std::span<const RowRef> selected, DiskIndex& index, HeaderBuffer& 
 
 void removeSongs(std::span<const RowRef> selected, DiskIndex& index) {
   for (const RowRef& row : selected)
-    if (row.entryRef >= 0 && row.entryRef < int(kSlotCount)) removeEntry(index, size_t(row.entryRef));
+    if (row.entryRef >= 0 && row.entryRef < int(kSlotCount))
+      removeEntry(index, size_t(row.entryRef));
   compactEntries(index);
 }
 

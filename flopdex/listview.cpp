@@ -156,13 +156,15 @@ bool getRow(int row, RowInfo& info) {
   if (!SendMessageA(app().list, LVM_GETITEMA, 0, LPARAM(&item))) return false;
   info.row = row;
   info.name = text;
-  info.kind = item.iImage >= 0 && item.iImage < int(kRowKindCount) ? RowKind(item.iImage) : NotIndexed;
+  info.kind =
+      item.iImage >= 0 && item.iImage < int(kRowKindCount) ? RowKind(item.iImage) : NotIndexed;
   info.entryRef = int(item.lParam);
   return true;
 }
 
 int nextSelectedRow(int after) {
-  return int(SendMessageA(app().list, LVM_GETNEXTITEM, WPARAM(after), MAKELPARAM(LVNI_SELECTED, 0)));
+  return int(
+      SendMessageA(app().list, LVM_GETNEXTITEM, WPARAM(after), MAKELPARAM(LVNI_SELECTED, 0)));
 }
 
 std::vector<RowInfo> selectedRows() {

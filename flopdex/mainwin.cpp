@@ -1,13 +1,14 @@
 // The main window of Flopdex: start-up, children and layout, the folder
 // choice, the command table, list notifications, keys and the context menu.
-#include <windowsx.h>
+#include "mainwin.h"
+
 #include <shlobj.h>
+#include <windowsx.h>
 
 #include <string>
 
 #include "filecmds.h"
 #include "indexops.h"
-#include "mainwin.h"
 #include "menus.h"
 #include "resource.h"
 #include "winshared.h"
@@ -23,8 +24,9 @@ struct ColumnSpec {
 };
 
 constexpr ColumnSpec kColumns[kColumnCount] = {
-    {"Name", LVCFMT_LEFT, 110},    {"Title", LVCFMT_LEFT, 200}, {"Type", LVCFMT_CENTER, 60},
-    {"Duration", LVCFMT_RIGHT, 60}, {"Size", LVCFMT_RIGHT, 50},  {"Last Modified", LVCFMT_LEFT, 100},
+    {"Name", LVCFMT_LEFT, 110},  {"Title", LVCFMT_LEFT, 200},
+    {"Type", LVCFMT_CENTER, 60}, {"Duration", LVCFMT_RIGHT, 60},
+    {"Size", LVCFMT_RIGHT, 50},  {"Last Modified", LVCFMT_LEFT, 100},
 };
 
 void beep() { MessageBeep(MB_OK); }
@@ -65,7 +67,8 @@ const win::CommandEntry kCommands[] = {
 
 // Enter and double click: the focused row, when it is the first selected.
 void openRow(HWND main) {
-  int focused = int(SendMessageA(app().list, LVM_GETNEXTITEM, WPARAM(-1), MAKELPARAM(LVNI_FOCUSED, 0)));
+  int focused =
+      int(SendMessageA(app().list, LVM_GETNEXTITEM, WPARAM(-1), MAKELPARAM(LVNI_FOCUSED, 0)));
   if (focused < 0 || nextSelectedRow(-1) != focused) return beep();
   RowInfo row;
   if (!getRow(focused, row)) return beep();
@@ -154,10 +157,10 @@ bool createChildren(HWND main) {
                                WS_CHILD | WS_VISIBLE | SS_SIMPLE | SS_NOPREFIX, 0, 0, 0, 0, main,
                                HMENU(IDW_TITLEBAR), a.instance, nullptr);
   if (a.titleBar) SendMessageA(a.titleBar, WM_SETFONT, WPARAM(GetStockObject(ANSI_VAR_FONT)), 0);
-  a.list = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
-                           WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | LVS_REPORT | LVS_EDITLABELS |
-                               LVS_NOSORTHEADER,
-                           0, 0, 0, 0, main, HMENU(IDW_LIST), a.instance, nullptr);
+  a.list = CreateWindowExA(
+      WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+      WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | LVS_REPORT | LVS_EDITLABELS | LVS_NOSORTHEADER, 0,
+      0, 0, 0, main, HMENU(IDW_LIST), a.instance, nullptr);
   if (!a.statusBar || !a.toolbar || !a.titleBar || !a.list) return false;
 
   HIMAGELIST images = ImageList_LoadImageA(a.instance, MAKEINTRESOURCEA(IDB_ROWIMAGES), 16, 0,
@@ -261,10 +264,12 @@ bool onRButtonUp(HWND, WPARAM, LPARAM, LRESULT& result) {
 }
 
 const win::MessageEntry kMessages[] = {
-    {WM_CREATE, onCreate},         {WM_DESTROY, onDestroy},       {WM_SETFOCUS, onSetFocus},
-    {WM_SIZE, onSize},             {WM_CANCELMODE, onCancelMode}, {WM_NOTIFY, onNotify},
-    {WM_MENUSELECT, onMenuSelect}, {WM_COMMAND, onCommand},       {WM_LBUTTONUP, onLButtonUp},
-    {WM_MOUSEMOVE, onMouseMove},   {WM_RBUTTONUP, onRButtonUp},
+    {WM_CREATE, onCreate},         {WM_DESTROY, onDestroy},
+    {WM_SETFOCUS, onSetFocus},     {WM_SIZE, onSize},
+    {WM_CANCELMODE, onCancelMode}, {WM_NOTIFY, onNotify},
+    {WM_MENUSELECT, onMenuSelect}, {WM_COMMAND, onCommand},
+    {WM_LBUTTONUP, onLButtonUp},   {WM_MOUSEMOVE, onMouseMove},
+    {WM_RBUTTONUP, onRButtonUp},
 };
 
 LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -299,10 +304,9 @@ bool registerMainClass(HINSTANCE instance) {
 
 HWND createMainWindow(HINSTANCE instance) {
   app().instance = instance;
-  return CreateWindowExA(0, kMainClass, kMainTitle,
-                         WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                         nullptr);
+  return CreateWindowExA(
+      0, kMainClass, kMainTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, CW_USEDEFAULT,
+      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
 }
 
 bool openFolder(const char* path) {

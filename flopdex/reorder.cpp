@@ -1,7 +1,7 @@
 #include "reorder.h"
 
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 namespace flopdex {
 

@@ -8,7 +8,14 @@ namespace {
 
 bool isStop(char c) {
   switch (c) {
-    case ' ': case '+': case ',': case ';': case '=': case '[': case ']': case '.':
+    case ' ':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case '[':
+    case ']':
+    case '.':
       return true;
     default:
       return false;

@@ -63,7 +63,8 @@ std::optional<SongDelays> openSongStream(std::span<uint8_t> song) {
 DelayCommit commitDelay(std::span<uint8_t> song, DelayField field, uint32_t ms) {
   DelayCommit result;
   uint32_t ticks = ticksFromMs(ms);
-  bool stored = field == DelayField::Before ? setDelayBefore(song, ticks) : setDelayAfter(song, ticks);
+  bool stored =
+      field == DelayField::Before ? setDelayBefore(song, ticks) : setDelayAfter(song, ticks);
   if (stored) {
     auto value = field == DelayField::Before ? delayBefore(song) : delayAfter(song);
     if (value) result.shownMs = msFromTicks(*value);

@@ -76,8 +76,8 @@ bool joinRows(std::span<const ScannedFile> scan, DiskIndex& index, const IndexHo
   for (size_t slot = 0; slot < kSlotCount; ++slot) {
     if (!index.slotFilled(slot)) continue;
     Row row;
-    row.name = shortNameToText(std::span<const uint8_t, kShortNameSize>(index.slot(slot), kShortNameSize),
-                               host.text);
+    row.name = shortNameToText(
+        std::span<const uint8_t, kShortNameSize>(index.slot(slot), kShortNameSize), host.text);
     row.entryRef = int(slot);
     if (const ScannedFile* f = take(row.name)) {
       row.kind = SongPresent;
@@ -153,10 +153,14 @@ std::string columnText(const DiskIndex& index, int entryRef, int column) {
   if (entryRef < 0 || entryRef >= int(kSlotCount)) return {};
   eseq::ConstSongEntry e(index.slot(size_t(entryRef)));
   switch (column) {
-    case ColTitle: return joinedTitle(e);
-    case ColType: return typeName(e.songType());
-    case ColDuration: return durationText(e.songTicks());
-    default: return {};
+    case ColTitle:
+      return joinedTitle(e);
+    case ColType:
+      return typeName(e.songType());
+    case ColDuration:
+      return durationText(e.songTicks());
+    default:
+      return {};
   }
 }
 

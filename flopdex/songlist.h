@@ -15,7 +15,13 @@
 namespace flopdex {
 
 // A row's kind, also its image number in the list's image strip.
-enum RowKind : uint8_t { IndexAbsent = 0, IndexPresent = 1, SongPresent = 2, SongMissing = 3, NotIndexed = 4 };
+enum RowKind : uint8_t {
+  IndexAbsent = 0,
+  IndexPresent = 1,
+  SongPresent = 2,
+  SongMissing = 3,
+  NotIndexed = 4
+};
 inline constexpr size_t kRowKindCount = 5;
 const char* rowKindName(RowKind kind);
 
@@ -52,7 +58,14 @@ bool joinRows(std::span<const ScannedFile> scan, DiskIndex& index, const IndexHo
 
 // ---- Column texts ----
 
-enum Column { ColName = 0, ColTitle = 1, ColType = 2, ColDuration = 3, ColSize = 4, ColModified = 5 };
+enum Column {
+  ColName = 0,
+  ColTitle = 1,
+  ColType = 2,
+  ColDuration = 3,
+  ColSize = 4,
+  ColModified = 5
+};
 inline constexpr size_t kColumnCount = 6;
 
 // Both title lines trimmed of spaces and joined by one space unless line 2

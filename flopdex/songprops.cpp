@@ -9,8 +9,8 @@
 
 #include "app.h"
 #include "eseq.h"
-#include "fileops.h"
 #include "filecmds.h"
+#include "fileops.h"
 #include "resource.h"
 #include "songedit.h"
 #include "stream.h"

@@ -19,8 +19,7 @@ bool readFileStart(const char* path, uint8_t* buf, size_t max, size_t& got, uint
   return ok;
 }
 
-bool writeFileStart(const char* path, const uint8_t* data, size_t n, bool create,
-                    uint32_t& error) {
+bool writeFileStart(const char* path, const uint8_t* data, size_t n, bool create, uint32_t& error) {
   // "r+b" keeps what lies behind the written bytes; "wb" only for a new file.
   std::FILE* f = std::fopen(path, "r+b");
   if (!f && create && errno == ENOENT) f = std::fopen(path, "wb");

@@ -33,8 +33,9 @@ bool readStart(void*, const char* name, uint8_t* buf, size_t max, size_t& got, u
 
 bool writeStart(void*, const char* name, const uint8_t* data, size_t n, bool create,
                 uint32_t& error) {
-  win::FileHandle f(CreateFileA(name, GENERIC_WRITE, 0, nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  win::FileHandle f(CreateFileA(name, GENERIC_WRITE, 0, nullptr,
+                                create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
   DWORD written = 0;
   if (!f.ok() || !WriteFile(f.get(), data, DWORD(n), &written, nullptr)) {
     error = GetLastError();

@@ -3,4 +3,6 @@
 
 #include "mainwin.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return flopdex::runFlopdex(instance); }
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  return flopdex::runFlopdex(instance);
+}

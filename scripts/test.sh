@@ -39,6 +39,14 @@ run_ctest() {
 
 step() { printf '\n==== %s\n' "$*"; }
 
+step "source format (clang-format)"
+if "$root/scripts/check-format.sh"; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  status=1
+fi
+
 step "native build (g++, AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DESEQ_SANITIZE=ON -DESEQ_WERROR=ON >/dev/null &&

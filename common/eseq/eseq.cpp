@@ -38,7 +38,9 @@ std::array<uint8_t, kHeaderSize> newSongHeader() {
   h[0x33] = 0x58;
   h[0x34] = 0x04;
   h[0x35] = 0x04;
+  // clang-format off
   const uint8_t fixed43[] = {0x00, 0x77, 0x00, 0x00, 0x10, 0x7F, 0x00, 0x00, 0x41, 0x01, 0x00, 0x00};
+  // clang-format on
   std::memcpy(&h[0x43], fixed43, sizeof fixed43);
   h[0x4F] = 0x80;
   std::memset(&h[0x57], ' ', 32);
@@ -114,13 +116,33 @@ WalkResult RecordWalker::next(Record& rec) {
         dataLen = i + 1 - (pos_ + 1);
         break;
       }
-      case kStartMark: rec.kind = RecordKind::StartMark; dataLen = 1; break;
-      case kEndMark: rec.kind = RecordKind::EndMark; ended_ = true; break;
-      case kShortWait: rec.kind = RecordKind::ShortWait; dataLen = 1; break;
-      case kLongWait: rec.kind = RecordKind::LongWait; dataLen = 2; break;
-      case kTempoRatio: rec.kind = RecordKind::TempoRatio; dataLen = 2; break;
-      case kPrefixRecord: rec.kind = RecordKind::Prefix; dataLen = 1; break;
-      default: rec.kind = RecordKind::Undefined; break;
+      case kStartMark:
+        rec.kind = RecordKind::StartMark;
+        dataLen = 1;
+        break;
+      case kEndMark:
+        rec.kind = RecordKind::EndMark;
+        ended_ = true;
+        break;
+      case kShortWait:
+        rec.kind = RecordKind::ShortWait;
+        dataLen = 1;
+        break;
+      case kLongWait:
+        rec.kind = RecordKind::LongWait;
+        dataLen = 2;
+        break;
+      case kTempoRatio:
+        rec.kind = RecordKind::TempoRatio;
+        dataLen = 2;
+        break;
+      case kPrefixRecord:
+        rec.kind = RecordKind::Prefix;
+        dataLen = 1;
+        break;
+      default:
+        rec.kind = RecordKind::Undefined;
+        break;
     }
   }
 
@@ -147,7 +169,8 @@ bool SysExPackets::next(SysExPacket& packet) {
     if (b == kShortWait || b == kLongWait) {
       size_t n = waitLength(b);
       if (n > data_.size() - pos_) break;
-      packet = SysExPacket{data_.subspan(start, pos_ - start), true, decodeWait(b, &data_[pos_ + 1])};
+      packet =
+          SysExPacket{data_.subspan(start, pos_ - start), true, decodeWait(b, &data_[pos_ + 1])};
       pos_ += n;
       return true;
     }

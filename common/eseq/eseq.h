@@ -63,7 +63,9 @@ class SongEntryAccess {
   std::span<B, 16> titleLine2() const { return std::span<B, 16>(e_ + 0x40, 16); }
   // Both title lines as one 32-byte title.
   std::span<B, 32> title() const { return std::span<B, 32>(e_ + 0x30, 32); }
-  std::span<B, kSongEntrySize> raw() const { return std::span<B, kSongEntrySize>(e_, kSongEntrySize); }
+  std::span<B, kSongEntrySize> raw() const {
+    return std::span<B, kSongEntrySize>(e_, kSongEntrySize);
+  }
 
   void setTempoCode(uint8_t v) const requires kWritable { e_[0x0C] = v; }
   void setSongTicks(uint32_t v) const requires kWritable { bytes::writeU32LE(e_ + 0x10, v); }

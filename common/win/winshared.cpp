@@ -58,8 +58,8 @@ namespace {
 // Writes all of `data` to `path`, opened with `disposition`; a short write
 // is reported as a full disk.
 bool writeFileAs(const char* path, DWORD disposition, const void* data, DWORD size) {
-  FileHandle f(CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                           nullptr));
+  FileHandle f(
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f.ok()) return false;
   DWORD written = 0;
   if (!WriteFile(f.get(), data, size, &written, nullptr)) return false;

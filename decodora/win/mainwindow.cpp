@@ -1,7 +1,5 @@
-// clang-format off
-#include <windows.h>   // before commctrl.h, which needs its types
+#include <windows.h>
 #include <commctrl.h>
-// clang-format on
 
 #include <cstring>
 

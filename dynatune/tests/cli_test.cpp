@@ -1,11 +1,11 @@
 // `eseq velocity` run as a program on songs written here.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,7 +22,8 @@ std::string scratch() {
 }
 
 void write(const std::string& path, const songs::Bytes& b) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 songs::Bytes read(const std::string& path) {
@@ -77,8 +78,11 @@ TEST(EseqVelocity, Failures) {
     int code;
     std::string message;
   } cases[] = {
-      {"velocity '" + dir + "PIANODIR.FIL'", 1, "File is a directory of ESEQ files (the play list)"},
-      {"velocity '" + dir + "bad.mid'", 1, "data byte at offset 0x19 (\xC2\xB1" "1) exceeds 127"},
+      {"velocity '" + dir + "PIANODIR.FIL'", 1,
+       "File is a directory of ESEQ files (the play list)"},
+      {"velocity '" + dir + "bad.mid'", 1,
+       "data byte at offset 0x19 (\xC2\xB1"
+       "1) exceeds 127"},
       {"velocity '" + dir + "quiet.mid' --max 90", 1, "no sounding notes"},
       {"velocity '" + dir + "missing.mid'", 1, "missing.mid"},
       {"velocity '" + dir + "bad.mid' --min 0", 2, "usage"},

@@ -1,8 +1,8 @@
+#include "cmdline.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "cmdline.h"
 
 using namespace dynatune;
 
@@ -11,10 +11,12 @@ TEST(CommandLine, ProgramNameAndFirstArgument) {
     const char* line;
     const char* argument;
   } cases[] = {
-      {"\"C:\\Program Files\\Dynatune.exe\" \"C:\\My Songs\\waltz.mid\"", "C:\\My Songs\\waltz.mid"},
+      {"\"C:\\Program Files\\Dynatune.exe\" \"C:\\My Songs\\waltz.mid\"",
+       "C:\\My Songs\\waltz.mid"},
       {"dynatune.exe   song.fil", "song.fil"},
       {"dynatune.exe song.fil other.mid", "song.fil"},
-      {"dynatune.exe C:\\My\" \"Songs\\a.mid rest", "C:\\My Songs\\a.mid"},  // quotes switch mid-word
+      {"dynatune.exe C:\\My\" \"Songs\\a.mid rest",
+       "C:\\My Songs\\a.mid"},  // quotes switch mid-word
       {"\"dynatune.exe\"", ""},
       {"dynatune.exe", ""},
       {"dynatune.exe \"unclosed quote", "unclosed quote"},

@@ -1,12 +1,13 @@
 // The suite's demo songs, made by the other programs' generators, walked
 // by Dynatune: each loads, and a save to a narrower range changes only
 // note-on velocities and gives exactly that range back.
+#include "demo_songs.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "demo_songs.h"
 #include "walk.h"
 
 using namespace dynatune;

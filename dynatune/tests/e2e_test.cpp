@@ -1,6 +1,6 @@
 // Dynatune.exe started for real with a file on its command line.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -29,7 +29,8 @@ struct Program {
     line.append("\" ").append(arguments);
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+    started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &si, &pi) != 0;
   }
   ~Program() {
     if (!started) return;

@@ -20,7 +20,8 @@ using Bytes = std::vector<uint8_t>;
 inline std::string scratchFolder() {
   char temp[MAX_PATH];
   GetTempPathA(sizeof temp, temp);
-  std::string dir = std::string(temp) + "dynatune-tests-" + std::to_string(GetCurrentProcessId()) + "\\";
+  std::string dir =
+      std::string(temp) + "dynatune-tests-" + std::to_string(GetCurrentProcessId()) + "\\";
   CreateDirectoryA(dir.c_str(), nullptr);
   return dir;
 }

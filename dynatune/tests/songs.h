@@ -66,12 +66,14 @@ inline Bytes eseqSong(const std::string& title, const Bytes& stream) {
 // A format 1 song with its title and copyright in the first track and
 // notes of velocity 40 to 100 (more in the middle) in the second.
 inline Bytes demoMidi() {
+  // clang-format off
   Bytes meta = {
       0x00, 0xFF, 0x03, 0x05, 'W', 'a', 'l', 't', 'z',            // title "Waltz"
       0x00, 0xFF, 0x02, 0x04, '(', 'c', ')', 'X',                  // copyright "(c)X"
       0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,                    // tempo
       0x00, 0xFF, 0x2F, 0x00,                                      // end of track
   };
+  // clang-format on
   Bytes notes;
   for (uint8_t v = 40; v <= 100; v += 2) {
     int repeat = 1 + (v >= 60 && v <= 80) + (v >= 66 && v <= 74) * 2;

@@ -1,11 +1,11 @@
+#include "velocity.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "velocity.h"
 
 using namespace dynatune;
 
@@ -141,7 +141,7 @@ TEST(VelocityModel, GraphGeometry) {
   EXPECT_EQ(graphColumn(384, 10), 30);
   EXPECT_EQ(graphColumn(300, 127), 297);  // floor(300 * 127 / 128)
   EXPECT_EQ(barHeight(1, 150, 3), 50);
-  EXPECT_EQ(barHeight(1, 150, 7), 22);  // ceil(150 / 7)
+  EXPECT_EQ(barHeight(1, 150, 7), 22);    // ceil(150 / 7)
   EXPECT_EQ(barHeight(1, 150, 1000), 1);  // a single note still shows
   EXPECT_EQ(barHeight(5, 150, 0), 0);
 }
@@ -202,8 +202,8 @@ TEST(VelocityBars, LineStepsOffTheEndsAndOtherRequestsAreIgnored) {
     bool acts;
     int target;
   } cases[] = {
-      {BarRequest::LineUp, 0, 0, false, 0},       // already at 127
-      {BarRequest::LineDown, 126, 0, false, 0},   // already at 1
+      {BarRequest::LineUp, 0, 0, false, 0},      // already at 127
+      {BarRequest::LineDown, 126, 0, false, 0},  // already at 1
       {BarRequest::LineUp, 60, 0, true, 59},
       {BarRequest::LineDown, 60, 0, true, 61},
       {BarRequest::ThumbTrack, 60, 17, true, 17},
@@ -233,8 +233,9 @@ TEST(VelocityBars, RestoreAndSaveEnableRules) {
   EXPECT_EQ(r.log, "UP");
   EXPECT_FALSE(restoreEnabled(r.editor));
   EXPECT_TRUE(saveEnabled(r.editor));  // saving now writes the loaded velocities back
-  EXPECT_EQ(std::memcmp(&r.editor.currentHistogram, &r.editor.loadedHistogram,
-                        sizeof(VelocityHistogram)), 0);
+  EXPECT_EQ(
+      std::memcmp(&r.editor.currentHistogram, &r.editor.loadedHistogram, sizeof(VelocityHistogram)),
+      0);
 }
 
 TEST(VelocityBars, StepAndBackGivesTheLoadedSongExactly) {
@@ -255,7 +256,8 @@ TEST(VelocityBars, SmoothedOnlyChangesTheDisplay) {
   r.smoothed = true;
   refreshDisplay(r.editor);
   EXPECT_EQ(std::memcmp(&r.editor.displayHistogram, &r.editor.currentHistogram,
-                        sizeof(VelocityHistogram)), 0);
+                        sizeof(VelocityHistogram)),
+            0);
   setHighest(r.editor, pos(70));  // span 10: width 5
   EXPECT_EQ(r.editor.displayHistogram.lowest, 56u);
   EXPECT_EQ(r.editor.displayHistogram.highest, 74u);

@@ -1,10 +1,11 @@
+#include "walk.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "songs.h"
-#include "walk.h"
 
 using namespace dynatune;
 using songs::Bytes;
@@ -85,9 +86,11 @@ TEST(WalkMidi, CountsSoundingNoteOnsOfAllTracksAndGathersFirstTrackText) {
 TEST(WalkMidi, TextLabelsControlBytesAndEmptyEvents) {
   Bytes events = {0x00, 0xFF, 0x01, 0x03, 'a', 0x09, 'b'};  // notes with a tab: shown as a space
   for (uint8_t type = 2; type <= 7; ++type) events.insert(events.end(), {0x00, 0xFF, type, 0x00});
+  // clang-format off
   events.insert(events.end(), {0x00, 0xFF, 0x03, 0x01, 0xE9});  // a byte of the ANSI page, kept
   events.insert(events.end(), {0x00, 0xFF, 0x08, 0x01, 'x'});   // program name: not a text type here
   events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+  // clang-format on
   Loaded r = load(format0(events));
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.text,
@@ -154,16 +157,20 @@ TEST(WalkMidi, Failures) {
       {"empty", {}, kNotMidiText},
       {"format 2", songs::midiFile(2, {goodTrack}), kNotFormat01Text},
       {"SMPTE division", songs::midiHeader(0, 1, 0xE728), kSmpteText},
-      {"chunk not MTrk", [&] {
+      {"chunk not MTrk",
+       [&] {
          Bytes b = songs::midiFile(0, {goodTrack});
          b[14 + 3] = 'x';
          return b;
-       }(), kNotMidiText},
+       }(),
+       kNotMidiText},
       {"track chunk missing", songs::midiHeader(0, 2), kNotMidiText},
-      {"header length past the end", [&] {
+      {"header length past the end",
+       [&] {
          Bytes b = songs::midiFile(0, {goodTrack});
          b[4] = 0xFF;  // header length 0xFF000006
          return b;
+         // clang-format off
        }(), kNotMidiText},
       // 0x16: delta 00, then 40 with no running status: the delta's offset.
       {"data byte without running status", withTrack({0x00, 0x40, 0x40}),
@@ -198,15 +205,19 @@ TEST(WalkMidi, Failures) {
          Bytes t = {'M', 'T', 'r', 'k', 0, 0, 0, 2,                 // length 2: too short
                     0x00, 0xFF, 0x01, 0x08, 'M', 'T', 'r', 'k', 0, 0, 0, 8,  // text
                     0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00};
+         // clang-format on
          t[7] = 4;  // the second chunk begins at the text's "MTrk"
          b.insert(b.end(), t.begin(), t.end());
          return b;
-       }(), kNotMidiText},
-      {"chunk length past the end", [&] {
+       }(),
+       kNotMidiText},
+      {"chunk length past the end",
+       [&] {
          Bytes b = songs::midiFile(1, {goodTrack, goodTrack});
          b[18] = 0x7F;  // the first chunk's length
          return b;
-       }(), kNotMidiText},
+       }(),
+       kNotMidiText},
   };
   for (const auto& c : cases) {
     Loaded r = load(c.song);
@@ -263,6 +274,7 @@ TEST(WalkMidi, SaveRewritesOnlyNoteOnVelocities) {
 }
 
 TEST(WalkEseq, CountsVelocitiesAndShowsTheTitle) {
+  // clang-format off
   Bytes stream = {
       0xF1, 0x00,                    // start mark
       0xF4, 0x6E, 0x05,              // lead-in
@@ -279,6 +291,7 @@ TEST(WalkEseq, CountsVelocitiesAndShowsTheTitle) {
       0xF2,                          // end mark
       0x90, 0x3C, 0x01,              // after the end mark: not walked
   };
+  // clang-format on
   Bytes song = songs::eseqSong("", stream);
   song[0x57] = 'A';
   song[0x58] = 0x00;  // zero bytes show as spaces
@@ -305,6 +318,7 @@ TEST(WalkEseq, RecognitionAndFailures) {
     const char* what;
     Bytes song;
     std::string message;
+    // clang-format off
   } cases[] = {
       {"play list", playList, kPlayListText},
       {"no file mark", notMarked, kNotMidiText},
@@ -319,6 +333,7 @@ TEST(WalkEseq, RecognitionAndFailures) {
       {"velocity 0xA0", eseqStream({0x90, 0x3C, 0xA0, 0xF2}),
        "MIDI file is corrupt, data byte at offset 0x79 (" + pm + "1) exceeds 127"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Loaded r = load(c.song);
     EXPECT_FALSE(r.ok) << c.what;

@@ -1,7 +1,7 @@
 // Dynatune's real window, created in this process under Wine and driven
 // with the messages a user's actions send.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -48,7 +48,8 @@ class EditorWindow : public ::testing::Test {
   // Loads through the private open-file message, as the command line does.
   void openByCommandLine(const std::string& argumentText) {
     argument_ = argumentText;
-    PostMessageA(window_, WM_DYNATUNE_OPEN, DYNATUNE_OPEN_TAG, reinterpret_cast<LPARAM>(argument_.c_str()));
+    PostMessageA(window_, WM_DYNATUNE_OPEN, DYNATUNE_OPEN_TAG,
+                 reinterpret_cast<LPARAM>(argument_.c_str()));
     gui::pump();
   }
   void open(const std::string& path) { openByCommandLine("\"" + path + "\""); }
@@ -57,7 +58,9 @@ class EditorWindow : public ::testing::Test {
   int bar(int id) { return GetScrollPos(GetDlgItem(window_, id), SB_CTL); }
   bool enabled(int id) { return IsWindowEnabled(GetDlgItem(window_, id)) != 0; }
   std::string caption() { return gui::windowText(window_); }
-  std::string fields() { return text(IDC_LOWEST) + " " + text(IDC_HIGHEST) + " " + text(IDC_NOTES); }
+  std::string fields() {
+    return text(IDC_LOWEST) + " " + text(IDC_HIGHEST) + " " + text(IDC_NOTES);
+  }
 
   void scroll(int barId, WORD request, WORD position = 0) {
     SendMessageA(window_, WM_VSCROLL, MAKEWPARAM(request, position),
@@ -93,7 +96,8 @@ class EditorWindow : public ::testing::Test {
     HDC dc = GetDC(g);
     out.px.resize(size_t(out.w) * size_t(out.h));
     for (int y = 0; y < out.h; ++y)
-      for (int x = 0; x < out.w; ++x) out.px[size_t(y) * size_t(out.w) + size_t(x)] = GetPixel(dc, x, y);
+      for (int x = 0; x < out.w; ++x)
+        out.px[size_t(y) * size_t(out.w) + size_t(x)] = GetPixel(dc, x, y);
     ReleaseDC(g, dc);
     return out;
   }
@@ -119,7 +123,7 @@ TEST_F(EditorWindow, StartsEmptyWithEveryControl) {
   const struct {
     int id;
     const char* text;
-  } buttons[] = {{IDC_OPEN, "Open"},   {IDC_RESTORE, "Restore"},       {IDC_SAVE, "Save"},
+  } buttons[] = {{IDC_OPEN, "Open"},   {IDC_RESTORE, "Restore"},   {IDC_SAVE, "Save"},
                  {IDC_CLOSE, "Close"}, {IDC_SMOOTHED, "Smoothed"}, {IDC_ABOUT, "About"}};
   for (const auto& b : buttons) EXPECT_EQ(text(b.id), b.text);
   EXPECT_FALSE(enabled(IDC_RESTORE));
@@ -159,7 +163,8 @@ TEST_F(EditorWindow, LoadsAMidiFileNamedInQuotesAndDrawsItsVelocities) {
   EXPECT_EQ(caption(), "Dynatune - waltz song.mid");
   dynatune::VelocityHistogram h{};
   for (uint8_t v = 40; v <= 100; v += 2)
-    for (int r = 0; r < 1 + (v >= 60 && v <= 80) + (v >= 66 && v <= 74) * 2; ++r) dynatune::countNote(h, v);
+    for (int r = 0; r < 1 + (v >= 60 && v <= 80) + (v >= 66 && v <= 74) * 2; ++r)
+      dynatune::countNote(h, v);
   dynatune::updateTotals(h);
   EXPECT_EQ(fields(), "40 100 " + std::to_string(h.total));
   EXPECT_EQ(bar(IDC_MINBAR), 87);
@@ -224,7 +229,8 @@ TEST_F(EditorWindow, BarsFollowLineStepsAndThumbTrackingOnly) {
   EXPECT_EQ(g.at(g.column(42), g.h - 1), kGround);
 
   // A scroll message from any other window changes nothing.
-  SendMessageA(window_, WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0), reinterpret_cast<LPARAM>(GetDlgItem(window_, IDC_SONGTEXT)));
+  SendMessageA(window_, WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0),
+               reinterpret_cast<LPARAM>(GetDlgItem(window_, IDC_SONGTEXT)));
   EXPECT_EQ(text(IDC_LOWEST), "66");
 
   command(IDC_RESTORE);
@@ -345,7 +351,9 @@ TEST_F(EditorWindow, LoadFailuresShowTheirMessage) {
   Bytes bad = songs::midiFile(0, {{0x00, 0xFF, 0x03, 0x02, 'H', 'i', 0x00, 0x90, 0x3C, 0x90}});
   open(file("bad.mid", bad));
   ASSERT_EQ(answer.boxes.size(), 2u);
-  EXPECT_EQ(answer.boxes[1].text, "MIDI file is corrupt, data byte at offset 0x1f (\xB1" "1) exceeds 127");
+  EXPECT_EQ(answer.boxes[1].text,
+            "MIDI file is corrupt, data byte at offset 0x1f (\xB1"
+            "1) exceeds 127");
   EXPECT_EQ(caption(), "Dynatune - bad.mid");
   EXPECT_EQ(text(IDC_SONGTEXT), "Title\t: Hi");
   EXPECT_EQ(fields(), "0 0 0");
@@ -359,7 +367,9 @@ TEST_F(EditorWindow, LoadFailuresShowTheirMessage) {
 TEST_F(EditorWindow, OpenMessageNeedsItsTagAndCommandsTheirZeroCode) {
   std::string path = file("tag.mid", songs::demoMidi());
   std::string quoted = "\"" + path + "\"";
-  EXPECT_EQ(SendMessageA(window_, WM_DYNATUNE_OPEN, 0x44594E42, reinterpret_cast<LPARAM>(quoted.c_str())), 0);
+  EXPECT_EQ(
+      SendMessageA(window_, WM_DYNATUNE_OPEN, 0x44594E42, reinterpret_cast<LPARAM>(quoted.c_str())),
+      0);
   gui::pump();
   EXPECT_EQ(caption(), "Dynatune - Set MIDI Velocities");
   open(path);
@@ -371,7 +381,9 @@ TEST_F(EditorWindow, OpenMessageNeedsItsTagAndCommandsTheirZeroCode) {
 }
 
 TEST_F(EditorWindow, SmoothedWidensTheGraphOnly) {
+  // clang-format off
   Bytes one = songs::midiFile(0, {{0x00, 0x90, 0x3C, 60, 0x00, 0x90, 0x3D, 70, 0x00, 0xFF, 0x2F, 0x00}});
+  // clang-format on
   open(file("two.mid", one));
   Graph plain = graph();
   EXPECT_EQ(plain.whiteRun(plain.column(61)), 0);
@@ -384,7 +396,8 @@ TEST_F(EditorWindow, SmoothedWidensTheGraphOnly) {
   EXPECT_EQ(smooth.whiteRun(smooth.column(70)), smooth.h);
   for (uint32_t v : {56u, 64u, 66u, 74u})
     EXPECT_EQ(smooth.whiteRun(smooth.column(v)), dynatune::barHeight(1, smooth.h, 5)) << v;
-  for (uint32_t v : {55u, 65u, 75u}) EXPECT_EQ(smooth.at(smooth.column(v), smooth.h - 1), kGround) << v;
+  for (uint32_t v : {55u, 65u, 75u})
+    EXPECT_EQ(smooth.at(smooth.column(v), smooth.h - 1), kGround) << v;
   EXPECT_EQ(fields(), "60 70 2");
 }
 
@@ -420,8 +433,9 @@ TEST_F(EditorWindow, OpenDialogOffersFourFiltersAndLoadsTheChosenFile) {
   });
   command(IDC_OPEN);
   EXPECT_EQ(title, "Select MIDI file");
-  EXPECT_EQ(filters, (std::vector<std::string>{"MIDI / ESEQ (*.MID;*.FIL;*.YFD;*.ESQ)", "MIDI (*.MID)",
-                                               "ESEQ (*.FIL;*.YFD;*.ESQ)", "All Files (*.*)"}));
+  EXPECT_EQ(filters,
+            (std::vector<std::string>{"MIDI / ESEQ (*.MID;*.FIL;*.YFD;*.ESQ)", "MIDI (*.MID)",
+                                      "ESEQ (*.FIL;*.YFD;*.ESQ)", "All Files (*.*)"}));
   EXPECT_EQ(caption(), "Dynatune - chosen.mid");
   EXPECT_EQ(text(IDC_LOWEST), "40");
 }

@@ -1,12 +1,15 @@
+#include "arguments.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "arguments.h"
-
 TEST(CommandLine, ArgumentText) {
-  struct Case { const char* line; const char* argument; };
+  struct Case {
+    const char* line;
+    const char* argument;
+  };
   const Case cases[] = {
       {"Encodora.exe", ""},
       {"Encodora.exe ", ""},
@@ -14,21 +17,26 @@ TEST(CommandLine, ArgumentText) {
       {"Encodora.exe    song.mid", "song.mid"},
       {"\"C:\\Program Files\\Encodora.exe\" \"C:\\My Songs\\a.mid\"", "\"C:\\My Songs\\a.mid\""},
       {"\"C:\\Program Files\\Encodora.exe\"", ""},
-      {"C:\\Enc\\Encodora.exe C:\\My Songs\\waltz.mid  ", "C:\\My Songs\\waltz.mid  "},  // kept unchanged
+      {"C:\\Enc\\Encodora.exe C:\\My Songs\\waltz.mid  ",
+       "C:\\My Songs\\waltz.mid  "},  // kept unchanged
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(encodora::argumentText(c.line), c.argument) << c.line;
 }
 
 TEST(CommandLine, PathRules) {
-  struct Case { const char* argument; const char* path; };
+  struct Case {
+    const char* argument;
+    const char* path;
+  };
   const Case cases[] = {
       {"song.mid", "song.mid"},
-      {"C:\\My Songs\\waltz.mid", "C:\\My Songs\\waltz.mid"},              // spaces before the extension
-      {"C:\\My Songs\\waltz.mid other.mid", "C:\\My Songs\\waltz.mid"},  // a space after it ends the path
+      {"C:\\My Songs\\waltz.mid", "C:\\My Songs\\waltz.mid"},  // spaces before the extension
+      {"C:\\My Songs\\waltz.mid other.mid",
+       "C:\\My Songs\\waltz.mid"},  // a space after it ends the path
       {"\"C:\\My Songs\\waltz.mid\"", "C:\\My Songs\\waltz.mid"},
-      {"\"C:\\a.b\\my song.mid\" -x", "C:\\a.b\\my song.mid"},           // spaces inside quotes stay
-      {"C:\\a.b\\my song.mid", "C:\\a.b\\my"},                           // after a full stop, a space ends it
+      {"\"C:\\a.b\\my song.mid\" -x", "C:\\a.b\\my song.mid"},  // spaces inside quotes stay
+      {"C:\\a.b\\my song.mid", "C:\\a.b\\my"},  // after a full stop, a space ends it
       {"no extension here", "no extension here"},
       {"say\"hi\".mid", "sayhi.mid"},
       {"", ""},
@@ -48,7 +56,12 @@ TEST(CommandLine, PathRules) {
 
 TEST(OpenDialog, Paths) {
   using V = std::vector<std::string>;
-  struct Case { const char* what; std::string buffer; size_t nameOffset; V paths; };
+  struct Case {
+    const char* what;
+    std::string buffer;
+    size_t nameOffset;
+    V paths;
+  };
   using namespace std::string_literals;
   const Case cases[] = {
       {"one file", "C:\\Music\\a.mid\0"s, 9, {"C:\\Music\\a.mid"}},
@@ -59,5 +72,6 @@ TEST(OpenDialog, Paths) {
       {"list without its end", "C:\\Music\0a.mid"s, 9, {}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(encodora::openDialogPaths(c.buffer.data(), c.buffer.size(), c.nameOffset), c.paths) << c.what;
+    EXPECT_EQ(encodora::openDialogPaths(c.buffer.data(), c.buffer.size(), c.nameOffset), c.paths)
+        << c.what;
 }

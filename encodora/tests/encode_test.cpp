@@ -1,3 +1,5 @@
+#include "encode.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "demo_songs.h"
-#include "encode.h"
 #include "eseq.h"
 #include "smf_chunks.h"
 
@@ -27,8 +28,10 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 Bytes convert(const Bytes& midi, std::string* failure = nullptr, const char* name = "SONG.FIL") {
   Bytes out;
   auto r = encodora::convertToVector(midi, name, out);
-  if (failure) *failure = r.ok() ? "" : r.message();
-  else EXPECT_TRUE(r.ok()) << r.message();
+  if (failure)
+    *failure = r.ok() ? "" : r.message();
+  else
+    EXPECT_TRUE(r.ok()) << r.message();
   return out;
 }
 
@@ -52,6 +55,7 @@ TEST(Convert, SingleNoteFileByteForByte) {
   Bytes file = convert(midi, nullptr, "MYSONG.FIL");
   const auto header = eseq::newSongHeader();
   Bytes want(header.begin(), header.end());
+  // clang-format off
   want.insert(want.end(), {
       0xF1, 0x00,        // StartMark
       0xF4, 0x6C, 0x05,  // lead-in, 748 ticks
@@ -60,6 +64,7 @@ TEST(Convert, SingleNoteFileByteForByte) {
       0x80, 0x3C, 0x40,
       0xF4, 0x5A, 0x0B,  // tail, 1498 ticks
       0xF2});
+  // clang-format on
   // Computed header fields.
   bytes::writeU32LE(&want[0x03], 137);  // fileLength
   bytes::writeU32LE(&want[0x1F], 18);   // eventLength
@@ -73,7 +78,12 @@ TEST(Convert, SingleNoteFileByteForByte) {
 
 // Streams of small files, byte for byte.
 TEST(Convert, StreamTable) {
-  struct Case { const char* what; Bytes midi; Bytes stream; };
+  struct Case {
+    const char* what;
+    Bytes midi;
+    Bytes stream;
+  };
+  // clang-format off
   const Case cases[] = {
       {"four note-ons on the first sound: three share the lead-in, the fourth 3 ticks on",
        song96({0x00, 0x90, 0x3C, 0x64, 0x00, 0x40, 0x64, 0x00, 0x43, 0x64, 0x00, 0x48, 0x64}),
@@ -134,6 +144,7 @@ TEST(Convert, StreamTable) {
        {0xF1, 0x00, 0xF4, 0x6C, 0x05, 0x91, 0x3C, 0x64, 0xC1, 0x05, 0xF4, 0x5A, 0x0B, 0xF2}},
       {"an empty track: StartMark and tail only", song96({}), {0xF1, 0x00, 0xF4, 0x5A, 0x0B, 0xF2}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Bytes file = convert(c.midi);
     EXPECT_EQ(stream(file), c.stream) << c.what;
@@ -154,7 +165,12 @@ TEST(Convert, StreamTable) {
 }
 
 TEST(Convert, Failures) {
-  struct Case { const char* what; Bytes midi; const char* message; };
+  struct Case {
+    const char* what;
+    Bytes midi;
+    const char* message;
+  };
+  // clang-format off
   const Case cases[] = {
       {"not MIDI", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "Not a recognized MIDI file format"},
       {"format 2", cat({smf::headerChunk(2, 1, 96), smf::trackChunk(kEot)}), "Not MIDI Format 0 or 1"},
@@ -167,6 +183,7 @@ TEST(Convert, Failures) {
       // Nothing written, so nothing is too long.
       {"no track", smf::headerChunk(0, 0, 96), "MIDI file is corrupt"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     std::string failure;
     Bytes file = convert(c.midi, &failure);
@@ -185,7 +202,8 @@ TEST(Convert, SeventyOneMinuteLimit) {
     Bytes delta;
     uint8_t groups[5];
     int n = 0;
-    do groups[n++] = uint8_t(later & 0x7F); while ((later >>= 7) != 0);
+    do groups[n++] = uint8_t(later & 0x7F);
+    while ((later >>= 7) != 0);
     while (n > 1) delta.push_back(uint8_t(groups[--n] | 0x80));
     delta.push_back(groups[0]);
     return song96(cat({{0x00, 0x90, 0x3C, 0x64}, delta, {0xC0, 0x01}}));
@@ -208,7 +226,9 @@ TEST(Convert, GapsBetweenUnwrittenEventsDoNotWrapTheClock) {
   // 300 text events, each 0xFFFFFFFF ticks on at the slowest tempo: far
   // past 2^64 in ticks x tempo, then a note.
   Bytes body = {0x00, 0xC0, 0x01, 0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF};
+  // clang-format off
   for (int i = 0; i < 300; ++i) body.insert(body.end(), {0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
+  // clang-format on
   body.insert(body.end(), {0x00, 0x90, 0x3C, 0x40});
   std::string failure;
   convert(song96(body), &failure);
@@ -216,7 +236,11 @@ TEST(Convert, GapsBetweenUnwrittenEventsDoNotWrapTheClock) {
 }
 
 TEST(Convert, SongType) {
-  struct Case { Bytes notes; uint8_t type; };
+  struct Case {
+    Bytes notes;
+    uint8_t type;
+  };
+  // clang-format off
   const Case cases[] = {
       {{0x00, 0x90, 0x3C, 0x40}, 0},
       {{0x00, 0x90, 0x3C, 0x40, 0x00, 0x91, 0x3C, 0x40}, 1},
@@ -224,6 +248,7 @@ TEST(Convert, SongType) {
       {{0x00, 0x92, 0x24, 0x40}, 2},
       {{0x00, 0x90, 0x3C, 0x40, 0x00, 0x9F, 0x24, 0x00, 0x00, 0xCF, 0x01}, 0},  // velocity 0 and programs do not count
   };
+  // clang-format on
   for (const auto& c : cases) {
     Bytes file = convert(song96(c.notes));
     EXPECT_EQ(eseq::ConstEseqHeader(file.data()).songType(), c.type);
@@ -238,7 +263,13 @@ TEST(Convert, TitleFromTrackNames) {
   Bytes third = {0x00, 0xFF, 0x03, 5, 'L', 'a', 't', 'e', 'r'};
   Bytes other = {0x00, 0xFF, 0x03, 5, 'O', 't', 'h', 'e', 'r', 0x00, 0xFF, 0x2F, 0x00};
 
-  struct Case { const char* what; Bytes midi; std::string line1; std::string line2; };
+  struct Case {
+    const char* what;
+    Bytes midi;
+    std::string line1;
+    std::string line2;
+  };
+  // clang-format off
   const Case cases[] = {
       {"two names", smf::midiFile(1, 96, {cat({first, second, third, kEot}), other}),
        "Moonlight Sonata", "Adagio          "},
@@ -252,6 +283,7 @@ TEST(Convert, TitleFromTrackNames) {
       {"bytes copied unchanged", song96({0x00, 0xFF, 0x03, 3, 0x00, 0x8E, 0xFF}),
        std::string("\0\x8E\xFF             ", 16), "                "},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Bytes file = convert(c.midi);
     eseq::ConstEseqHeader h(file.data());
@@ -261,9 +293,15 @@ TEST(Convert, TitleFromTrackNames) {
 }
 
 TEST(Convert, FileNameFromTheOutputName) {
-  struct Case { const char* name; const char* field; };
-  const Case cases[] = {{"MYSONG.FIL", "MYSONG  "}, {"SYMPHONY.FIL", "SYMPHONY"}, {"A.FIL", "A       "},
-                        {"NOEXT", "NOEXT   "}, {"LONGERTHANEIGHT", "LONGERTH"}};
+  struct Case {
+    const char* name;
+    const char* field;
+  };
+  const Case cases[] = {{"MYSONG.FIL", "MYSONG  "},
+                        {"SYMPHONY.FIL", "SYMPHONY"},
+                        {"A.FIL", "A       "},
+                        {"NOEXT", "NOEXT   "},
+                        {"LONGERTHANEIGHT", "LONGERTH"}};
   for (const auto& c : cases) {
     Bytes file = convert(song96({}), nullptr, c.name);
     eseq::ConstEseqHeader h(file.data());
@@ -295,7 +333,10 @@ TEST(Convert, NeverWritesPastTheBlock) {
 // The repository's demo songs and the benchmark's many-track files convert,
 // and the first track's names become the title.
 TEST(Convert, DemoSongs) {
-  struct Case { const char* name; const char* title; };
+  struct Case {
+    const char* name;
+    const char* title;
+  };
   const Case cases[] = {{"nocturne.mid", "Nocturne, E flatAndante         "},
                         {"valse.mid", "Little Valse                    "},
                         {"toccata.mid", "Toccata for Piano and Drums     "}};

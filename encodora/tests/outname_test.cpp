@@ -21,7 +21,11 @@ Result outputName(const std::string& input, const char* separators = ":\\") {
 }  // namespace
 
 TEST(OutputName, Table) {
-  struct Case { const char* input; const char* path; const char* failure; };
+  struct Case {
+    const char* input;
+    const char* path;
+    const char* failure;
+  };
   const Case cases[] = {
       {"my song.mid", "MYSONG.FIL", ""},
       {"Symphony No 5.mid", "SYMPHONY.FIL", ""},
@@ -33,7 +37,8 @@ TEST(OutputName, Table) {
       {"my song.fil", "", "Output file selected as input"},
       {"Tune.Fil", "", "Output file selected as input"},
       {"D:song.mid", "D:SONG.FIL", ""},
-      {"C:\\My Songs\\waltz.mid", "C:\\My Songs\\WALTZ.FIL", ""},  // the folder keeps its case and spaces
+      {"C:\\My Songs\\waltz.mid", "C:\\My Songs\\WALTZ.FIL",
+       ""},  // the folder keeps its case and spaces
       {"\\\\server\\share\\x.y.mid", "\\\\server\\share\\X.FIL", ""},
       {"C:\\dir.v2\\readme", "C:\\dir.v2\\README.FIL", ""},
       {"C:\\a\\TUNE.FIL.MID", "C:\\a\\TUNE.FIL", ""},  // same base, other name: converted

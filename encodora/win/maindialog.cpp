@@ -1,8 +1,6 @@
 // Encodora's drop window (dialog 1), its batches, and the About box.
-// clang-format off
-#include <windows.h>   // before shellapi.h, which needs its types
+#include <windows.h>
 #include <shellapi.h>
-// clang-format on
 
 #include <cstdio>
 #include <cstring>

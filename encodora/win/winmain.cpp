@@ -1,8 +1,6 @@
 // Encodora.exe: MIDI files to E-SEQ songs, by drop, Open or command line.
-// clang-format off
-#include <windows.h>  // before commctrl.h, which needs its types
+#include <windows.h>
 #include <commctrl.h>
-// clang-format on
 
 #include <string>
 

@@ -38,7 +38,8 @@ struct Fixture {
     scan.push_back({"PIANODIR.FIL", 6144, 0});
     for (size_t i = 1; i < flopdex::kSlotCount; ++i)
       scan.push_back({"song" + std::to_string(i) + ".fil", 1000, i});
-    for (const char* n : {"NOTES.TXT", "README", "NEW.FIL", "OTHER.FIL"}) scan.push_back({n, 10, 0});
+    for (const char* n : {"NOTES.TXT", "README", "NEW.FIL", "OTHER.FIL"})
+      scan.push_back({n, 10, 0});
     host.text = flopdex::plainText();
     host.files.readStart = readStart;
   }

@@ -20,7 +20,8 @@ struct Input {
   size_t size;
 };
 
-bool readStart(void* ctx, const char* name, uint8_t* buf, size_t max, size_t& got, uint32_t& error) {
+bool readStart(void* ctx, const char* name, uint8_t* buf, size_t max, size_t& got,
+               uint32_t& error) {
   const Input& in = *static_cast<const Input*>(ctx);
   if (std::strcmp(name, flopdex::kIndexFileName) != 0) {
     // Song files: the first bytes of the input after the index image.
@@ -54,18 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A listing with the index, names that may or may not match entries, a
   // duplicate and a name of 12 characters.
-  std::vector<flopdex::ScannedFile> scan = {
-      {"song1.fil", 1, 1}, {"PIANODIR.FIL", 6144, 2}, {"README", 3, 3},
-      {"SONG1.FIL", 4, 4}, {"ABCDEFGH.XYZ", 5, 5},   {"A", 6, 6}};
+  std::vector<flopdex::ScannedFile> scan = {{"song1.fil", 1, 1},    {"PIANODIR.FIL", 6144, 2},
+                                            {"README", 3, 3},       {"SONG1.FIL", 4, 4},
+                                            {"ABCDEFGH.XYZ", 5, 5}, {"A", 6, 6}};
   if (size > 0) {
     // Also names taken from the index's own slots.
     flopdex::DiskIndex probe;
     size_t n = std::min(size, flopdex::kIndexSize);
     std::memcpy(probe.bytes.data(), data, n);
     for (size_t s = 0; s < 4; ++s)
-      scan.push_back({flopdex::shortNameToText(
-                          std::span<const uint8_t, flopdex::kShortNameSize>(probe.slot(s), flopdex::kShortNameSize),
-                          host.text),
+      scan.push_back({flopdex::shortNameToText(std::span<const uint8_t, flopdex::kShortNameSize>(
+                                                   probe.slot(s), flopdex::kShortNameSize),
+                                               host.text),
                       7, 7});
   }
 
@@ -74,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!flopdex::joinRows(scan, index, host, rows)) return 0;
   std::vector<flopdex::RowKind> kinds;
   for (const auto& r : rows) {
-    for (int c = 0; c < int(flopdex::kColumnCount); ++c) (void)flopdex::columnText(index, r.entryRef, c);
+    for (int c = 0; c < int(flopdex::kColumnCount); ++c)
+      (void)flopdex::columnText(index, r.entryRef, c);
     kinds.push_back(r.kind);
   }
   (void)flopdex::totalsText(index);

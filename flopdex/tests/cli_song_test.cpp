@@ -100,8 +100,9 @@ TEST(EseqSong, SavesLikeTheDialogAndUpdatesTheSlot) {
   Bytes original = readBytes(dir + "A.FIL");
   ASSERT_GT(original.size(), eseq::kHeaderSize);
   std::string out;
-  ASSERT_EQ(runEseq("song " + dir + "A.FIL --title1 Hello --title2 '' --comment 'AB ' --type solo "
-                    "--protect off --before 1001 --after 2000",
+  ASSERT_EQ(runEseq("song " + dir +
+                        "A.FIL --title1 Hello --title2 '' --comment 'AB ' --type solo "
+                        "--protect off --before 1001 --after 2000",
                     out),
             0)
       << out;
@@ -201,23 +202,24 @@ TEST(EseqTouch, SetsTheTimeOrRefusesTheDate) {
   std::string out;
   struct stat before {};
   stat((dir + "A.FIL").c_str(), &before);
-  EXPECT_EQ(runEseq("touch " + dir + "A.FIL " + dir + "PIANODIR.FIL --time '1999-02-29 10:15:00'",
-                    out),
-            1);
+  EXPECT_EQ(
+      runEseq("touch " + dir + "A.FIL " + dir + "PIANODIR.FIL --time '1999-02-29 10:15:00'", out),
+      1);
   struct stat st {};
   stat((dir + "A.FIL").c_str(), &st);
   EXPECT_EQ(st.st_mtime, before.st_mtime);
 
-  ASSERT_EQ(runEseq("touch " + dir + "A.FIL " + dir + "PIANODIR.FIL --time '2000-02-29 10:15:00'",
-                    out),
-            0)
+  ASSERT_EQ(
+      runEseq("touch " + dir + "A.FIL " + dir + "PIANODIR.FIL --time '2000-02-29 10:15:00'", out),
+      0)
       << out;
   for (const char* n : {"A.FIL", "PIANODIR.FIL"}) {
     stat((dir + n).c_str(), &st);
     EXPECT_EQ(st.st_mtime, 951819300) << n;  // 2000-02-29 10:15:00 UTC
   }
   // A missing file stops the run; the files before it keep the new time.
-  EXPECT_EQ(runEseq("touch " + dir + "A.FIL " + dir + "GONE.FIL --time '2001-01-01 00:00:00'", out), 1);
+  EXPECT_EQ(runEseq("touch " + dir + "A.FIL " + dir + "GONE.FIL --time '2001-01-01 00:00:00'", out),
+            1);
   stat((dir + "A.FIL").c_str(), &st);
   EXPECT_EQ(st.st_mtime, 978307200);
 }

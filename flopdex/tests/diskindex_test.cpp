@@ -145,11 +145,8 @@ TEST(ShortNames, FieldToText) {
     const char* field;  // 11 bytes
     const char* text;
   } cases[] = {
-      {"MYSONG  FIL", "MYSONG.FIL"},
-      {"README     ", "README"},
-      {"MY SONG FIL", "MYSONG.FIL"},
-      {"song1   fil", "SONG1.FIL"},
-      {"A       B C", "A.BC"},
+      {"MYSONG  FIL", "MYSONG.FIL"}, {"README     ", "README"}, {"MY SONG FIL", "MYSONG.FIL"},
+      {"song1   fil", "SONG1.FIL"},  {"A       B C", "A.BC"},
   };
   for (const auto& c : cases) {
     std::array<uint8_t, 11> field;
@@ -163,8 +160,8 @@ TEST(ShortNames, TextToField) {
     const char* text;
     const char* field;
   } cases[] = {
-      {"SONG.FIL", "SONG    FIL"}, {"NOEXT", "NOEXT      "},     {"A.B.C", "A       BC "},
-      {"A.", "A          "},      {"LONGERNAME.TEXT", "LONGERNATEX"}, {"Mixed.fil", "Mixed   fil"},
+      {"SONG.FIL", "SONG    FIL"}, {"NOEXT", "NOEXT      "},           {"A.B.C", "A       BC "},
+      {"A.", "A          "},       {"LONGERNAME.TEXT", "LONGERNATEX"}, {"Mixed.fil", "Mixed   fil"},
   };
   for (const auto& c : cases) {
     std::array<uint8_t, 11> field;
@@ -178,10 +175,12 @@ TEST(ShortNames, ConversionsComeFromTheHost) {
   // before the field is filled and after it is read.
   TextConv conv = plainText();
   conv.ansiToOem = [](char* t, size_t n) {
-    for (size_t i = 0; i < n; ++i) if (t[i] == 'o') t[i] = 'x';
+    for (size_t i = 0; i < n; ++i)
+      if (t[i] == 'o') t[i] = 'x';
   };
   conv.oemToAnsi = [](char* t, size_t n) {
-    for (size_t i = 0; i < n; ++i) if (t[i] == 'x') t[i] = 'o';
+    for (size_t i = 0; i < n; ++i)
+      if (t[i] == 'x') t[i] = 'o';
   };
   std::array<uint8_t, 11> field;
   textToShortName("foo.fil", field, conv);
@@ -217,12 +216,13 @@ TEST_F(IndexFiles, ShortFileLeavesNothingOfThePreviousImage) {
   index.bytes.fill(0x77);
   ASSERT_TRUE(loadIndex(index, host_));
   EXPECT_TRUE(std::equal(kIndexHeader.begin(), kIndexHeader.end(), index.bytes.begin()));
-  EXPECT_TRUE(std::all_of(index.bytes.begin() + 16, index.bytes.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(index.bytes.begin() + 16, index.bytes.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST_F(IndexFiles, FailuresAreReportedWithTheSystemCode) {
   DiskIndex index;
-  EXPECT_FALSE(loadIndex(index, host_));  // no PIANODIR.FIL
+  EXPECT_FALSE(loadIndex(index, host_));              // no PIANODIR.FIL
   std::filesystem::create_directory("PIANODIR.FIL");  // a folder cannot be written as a file
   EXPECT_FALSE(saveIndex(index, host_));
   ASSERT_EQ(rec_.errors.size(), 2u);

@@ -10,16 +10,33 @@ TEST(ValidateShortName, Examples) {
     const char* name;
     bool valid;
   } cases[] = {
-      {"SONG.FIL", true},      {"A", true},          {"A.B", true},
-      {"A.", true},            {"ABCDEFGH.XYZ", true},
-      {"", true},  // passes the rules; the file system refuses it at the move
-      {"A*B", true},  // likewise
-      {"ABCDEFGHI", false},    {"A.FILE", false},    {"A B", false},
-      {"A+B.FIL", false},      {"A.B.C", false},     {".FIL", false},
-      {"A,B", false},          {"A;B", false},       {"A=B", false},
-      {"A[B", false},          {"A]B", false},       {"A.B C", false},
-      {"ABCDEFGH.", true},     {"A.B+", false},      {"\x80SONG", false},
-      {"SONG.F\xE9", false},   {"ABCDEFGH\xE9", false},
+      // valid
+      {"SONG.FIL", true},
+      {"A", true},
+      {"A.B", true},
+      {"A.", true},
+      {"ABCDEFGH.XYZ", true},
+      {"ABCDEFGH.", true},
+      // the rules pass these; the file system refuses them at the move
+      {"", true},
+      {"A*B", true},
+      // invalid
+      {"ABCDEFGHI", false},
+      {"A.FILE", false},
+      {"A B", false},
+      {"A+B.FIL", false},
+      {"A.B.C", false},
+      {".FIL", false},
+      {"A,B", false},
+      {"A;B", false},
+      {"A=B", false},
+      {"A[B", false},
+      {"A]B", false},
+      {"A.B C", false},
+      {"A.B+", false},
+      {"\x80SONG", false},
+      {"SONG.F\xE9", false},
+      {"ABCDEFGH\xE9", false},
   };
   for (const auto& c : cases) EXPECT_EQ(flopdex::validateShortName(c.name), c.valid) << c.name;
 }
@@ -50,12 +67,22 @@ TEST(FileTime, ImpossibleDatesRefused) {
     flopdex::CalendarTime c;
     bool ok;
   } cases[] = {
-      {at(1999, 2, 29), false}, {at(2000, 2, 29), true},  {at(1900, 2, 29), false},
-      {at(2024, 2, 29), true},  {at(2001, 4, 31), false}, {at(2001, 4, 30), true},
-      {at(2001, 0, 1), false},  {at(2001, 13, 1), false}, {at(2001, 1, 0), false},
-      {at(2001, 1, 1, 24), false}, {at(2001, 1, 1, 23, 60), false},
-      {at(2001, 1, 1, 23, 59, 60), false}, {at(2001, 1, 1, 23, 59, 59), true},
-      {at(1600, 12, 31), false}, {at(1601, 1, 1), true}, {at(30827, 12, 31), true},
+      {at(1999, 2, 29), false},
+      {at(2000, 2, 29), true},
+      {at(1900, 2, 29), false},
+      {at(2024, 2, 29), true},
+      {at(2001, 4, 31), false},
+      {at(2001, 4, 30), true},
+      {at(2001, 0, 1), false},
+      {at(2001, 13, 1), false},
+      {at(2001, 1, 0), false},
+      {at(2001, 1, 1, 24), false},
+      {at(2001, 1, 1, 23, 60), false},
+      {at(2001, 1, 1, 23, 59, 60), false},
+      {at(2001, 1, 1, 23, 59, 59), true},
+      {at(1600, 12, 31), false},
+      {at(1601, 1, 1), true},
+      {at(30827, 12, 31), true},
       {at(30828, 1, 1), false},
   };
   for (const auto& c : cases) {

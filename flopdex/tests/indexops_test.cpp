@@ -18,8 +18,8 @@ class IndexOps : public FolderTest {
     newIndex(index_);
   }
   std::string slotName(size_t slot) const {
-    return shortNameToText(std::span<const uint8_t, kShortNameSize>(index_.slot(slot), kShortNameSize),
-                           plainText());
+    return shortNameToText(
+        std::span<const uint8_t, kShortNameSize>(index_.slot(slot), kShortNameSize), plainText());
   }
   size_t filled() const {
     size_t n = 0;
@@ -78,7 +78,8 @@ TEST_F(IndexOps, AddReportsAFileThatIsNotASongAndAddsTheOthersBehind) {
 }
 
 TEST_F(IndexOps, AddStopsOnceWhenTheIndexIsFull) {
-  for (size_t i = 0; i < 59; ++i) testing::fillSlot(index_, i, testing::numbered("F", "", int(i)), {});
+  for (size_t i = 0; i < 59; ++i)
+    testing::fillSlot(index_, i, testing::numbered("F", "", int(i)), {});
   index_.setSongCounter(60);
   for (const char* n : {"A.FIL", "B.FIL", "C.FIL"}) writeFile(n, makeSong({n, "", 5}));
   std::vector<RowRef> sel = notIndexed({"A.FIL", "B.FIL", "C.FIL"});
@@ -86,7 +87,7 @@ TEST_F(IndexOps, AddStopsOnceWhenTheIndexIsFull) {
   ASSERT_EQ(rec_.messages.size(), 1u);
   EXPECT_EQ(rec_.messages[0].first, "The Index is full");
   EXPECT_EQ(rec_.messages[0].second, "");  // the default caption
-  EXPECT_EQ(rec_.reads, 2);                 // C.FIL was not tried
+  EXPECT_EQ(rec_.reads, 2);                // C.FIL was not tried
   EXPECT_EQ(slotName(59), "A.FIL");
   EXPECT_EQ(index_.songCounter(), 61);
 }
@@ -106,8 +107,8 @@ TEST_F(IndexOps, RemoveTakesTheSlotsOfTheSelectedRows) {
     testing::fillSlot(index_, i, testing::numbered("S", ".FIL", int(i)), {"", "", 100});
   index_.setSongCounter(5);
   index_.setTotalTicks(400);
-  std::vector<RowRef> sel = {{"S1.FIL", SongMissing, 1}, {"S3.FIL", SongPresent, 3},
-                             {"X.TXT", NotIndexed, kNoEntry}};
+  std::vector<RowRef> sel = {
+      {"S1.FIL", SongMissing, 1}, {"S3.FIL", SongPresent, 3}, {"X.TXT", NotIndexed, kNoEntry}};
   removeSongs(sel, index_);
   EXPECT_EQ(filled(), 2u);
   EXPECT_EQ(slotName(0), "S0.FIL");

@@ -24,19 +24,21 @@ using Texts = std::vector<std::string>;
 
 TEST(ContextMenu, CommandsOfTheExampleSelections) {
   EXPECT_EQ(menuTexts({}), Texts{});
-  EXPECT_EQ(menuTexts({SongPresent}),
-            (Texts{"Song Properties", "Remove Song(s) from Index", "Rename Song File", "Set File Time"}));
+  EXPECT_EQ(menuTexts({SongPresent}), (Texts{"Song Properties", "Remove Song(s) from Index",
+                                             "Rename Song File", "Set File Time"}));
   EXPECT_EQ(menuTexts({IndexAbsent, SongPresent}), Texts{});
   EXPECT_EQ(menuTexts({IndexPresent, SongPresent}), Texts{"Set File Time"});
   EXPECT_EQ(menuTexts({IndexAbsent}), Texts{"Create Index"});
   EXPECT_EQ(menuTexts({IndexPresent}),
             (Texts{"Disk Title", "Rebuild Index", "Delete Index", "Set File Time"}));
   EXPECT_EQ(menuTexts({SongMissing}), Texts{"Remove Song(s) from Index"});
-  EXPECT_EQ(menuTexts({NotIndexed}), (Texts{"Add Song(s) to Index", "Delete File(s)", "Rename File"}));
+  EXPECT_EQ(menuTexts({NotIndexed}),
+            (Texts{"Add Song(s) to Index", "Delete File(s)", "Rename File"}));
   // Several rows: only the commands that act on several rows remain.
   EXPECT_EQ(menuTexts({NotIndexed, NotIndexed}), (Texts{"Add Song(s) to Index", "Delete File(s)"}));
   EXPECT_EQ(menuTexts({SongPresent, SongMissing}), Texts{"Remove Song(s) from Index"});
-  EXPECT_EQ(menuTexts({SongPresent, SongPresent}), (Texts{"Remove Song(s) from Index", "Set File Time"}));
+  EXPECT_EQ(menuTexts({SongPresent, SongPresent}),
+            (Texts{"Remove Song(s) from Index", "Set File Time"}));
 }
 
 TEST(ContextMenu, PlaySongIsNeverOffered) {
@@ -51,13 +53,12 @@ TEST(DragBand, PointerHeldInTheBandAndScrollEveryTwentyPixels) {
   struct Step {
     int y, excess, scroll, acc;
   } steps[] = {
-      {200, 0, 0, 0},      // inside: nothing happens
-      {55, -10, 0, -10},   // above the band
-      {60, -5, 0, -15},
-      {60, -5, -20, 0},    // 20 gathered: scroll up by 20, start again
-      {406, 10, 0, 10},    // below
-      {396, 0, 0, 10},     // on the edge is inside
-      {430, 34, 44, 0},    // one big step scrolls by all of it
+      {200, 0, 0, 0},                       // inside: nothing happens
+      {55, -10, 0, -10},                    // above the band
+      {60, -5, 0, -15},  {60, -5, -20, 0},  // 20 gathered: scroll up by 20, start again
+      {406, 10, 0, 10},                     // below
+      {396, 0, 0, 10},                      // on the edge is inside
+      {430, 34, 44, 0},                     // one big step scrolls by all of it
   };
   for (const Step& s : steps) {
     DragMove m = dragMove(acc, band, s.y);

@@ -35,7 +35,9 @@ class FolderTest : public ::testing::Test {
     host_.ctx = &rec_;
     host_.text = plainText();
     host_.files = {countingRead, stdioFiles().writeStart};
-    host_.reportError = [](void* c, uint32_t code) { static_cast<Recorded*>(c)->errors.push_back(code); };
+    host_.reportError = [](void* c, uint32_t code) {
+      static_cast<Recorded*>(c)->errors.push_back(code);
+    };
     host_.indexSaved = [](void* c) { ++static_cast<Recorded*>(c)->saves; };
     host_.showMessage = [](void* c, const char* text, const char* caption) {
       static_cast<Recorded*>(c)->messages.emplace_back(text, caption ? caption : "");

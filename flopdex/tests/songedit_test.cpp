@@ -1,3 +1,5 @@
+#include "songedit.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "eseq.h"
-#include "songedit.h"
 #include "stream.h"
 #include "testfiles.h"
 
@@ -52,8 +53,10 @@ Bytes text(const char* s, size_t zeros = 0) {
 
 TEST(SongEdit, OpenRepairsNameAndLengths) {
   // F3 05 F2 at the end gains a wait (F4 05 00 F2); AA after the end mark goes.
+  // clang-format off
   Bytes buf = songBuffer(songFile({0xF1, 0x00, 0x90, 0x3C, 0x40, 0xF3, 0x05, 0xF2, 0xAA}),
                          "NEWNAME.FIL");
+  // clang-format on
   auto delays = flopdex::openSongStream(buf);
   ASSERT_TRUE(delays);
   EXPECT_FALSE(delays->before);
@@ -94,8 +97,10 @@ TEST(SongEdit, ZeroLeadInKeptAndShown) {
   auto delays = flopdex::openSongStream(buf);
   ASSERT_TRUE(delays);
   EXPECT_EQ(delays->before, 0u);
+  // clang-format off
   EXPECT_EQ(stream(buf), (Bytes{0xF1, 0x00, 0xF4, 0x00, 0x00, 0x90, 0x3C, 0x40, 0xF4, 0x00, 0x00,
                                 0xF2}));
+  // clang-format on
   EXPECT_EQ(std::memcmp(buf.data() + 0x27, "A          ", 11), 0);
 }
 
@@ -115,11 +120,13 @@ TEST(SongEdit, BeforeFieldSnapsToTheStoredValue) {
 }
 
 TEST(SongEdit, MalformedStreamsRefused) {
+  // clang-format off
   const Bytes streams[] = {
       {0xF1, 0x00, 0x90, 0x3C, 0x40},              // no end mark
       {0xF1, 0x00, 0x90, 0x3C, 0x40, 0x3C, 0xF2},  // a data byte where a record starts
       {},                                           // header only
   };
+  // clang-format on
   for (const auto& s : streams) {
     Bytes buf = songBuffer(songFile(s), "A");
     EXPECT_FALSE(flopdex::openSongStream(buf));

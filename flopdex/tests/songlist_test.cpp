@@ -57,7 +57,7 @@ TEST_F(Join, EntriesInSlotOrderThenOtherFilesInListingOrder) {
   DiskIndex idx;
   newIndex(idx);
   fillSlot(idx, 0, "SONG1.FIL", {"FIRST", "", 45000});
-  fillSlot(idx, 2, "GONE.FIL", {"LOST", "", 750});  // slot 1 empty: passed over
+  fillSlot(idx, 2, "GONE.FIL", {"LOST", "", 750});    // slot 1 empty: passed over
   fillSlot(idx, 3, "SONG1.FIL", {"TWICE", "", 750});  // the file is already taken
   idx.setSongCounter(4);
   idx.setTotalTicks(46500);
@@ -91,7 +91,8 @@ TEST_F(Join, AnEntryWithoutExtensionMatchesAFileWithoutOne) {
   newIndex(idx);
   fillSlot(idx, 0, "README", {"R", "", 1});
   writeIndex(idx);
-  std::vector<ScannedFile> scan = {{"PIANODIR.FIL", 6144, 0}, {"readme", 5, 0}, {"README.TXT", 5, 0}};
+  std::vector<ScannedFile> scan = {
+      {"PIANODIR.FIL", 6144, 0}, {"readme", 5, 0}, {"README.TXT", 5, 0}};
   ASSERT_TRUE(joinRows(scan, index_, host_, rows_));
   expectRows(rows_, {{"PIANODIR.FIL", IndexPresent, kIndexRef},
                      {"README", SongPresent, 0},
@@ -117,8 +118,8 @@ TEST_F(Join, AnUnreadableIndexLeavesNoRows) {
   EXPECT_EQ(rec_.errors.size(), 1u);
 }
 
-eseq::ConstSongEntry entryWithTitle(std::array<uint8_t, kSlotSize>& slot, const char* l1,
-                                    size_t n1, const char* l2, size_t n2) {
+eseq::ConstSongEntry entryWithTitle(std::array<uint8_t, kSlotSize>& slot, const char* l1, size_t n1,
+                                    const char* l2, size_t n2) {
   slot.fill(0);
   std::memcpy(slot.data() + 0x30, l1, n1);
   std::memcpy(slot.data() + 0x40, l2, n2);
@@ -178,8 +179,8 @@ TEST(ColumnTexts, DiskTitleOf64CharactersHasNoTerminator) {
 TEST(ShortNameCheck, NamesThatAreTheirOwnShortName) {
   for (const char* ok : {"A", "SONG.FIL", "song1.fil", "ABCDEFGH.XYZ", "README", "A~1.B"})
     EXPECT_TRUE(isPlainShortName(ok)) << ok;
-  for (const char* bad : {"", ".FIL", "A.", "ABCDEFGHI", "A.FILE", "A B", "A+B.FIL", "A.B.C",
-                          "\xE9t\xE9.FIL", "a:b"})
+  for (const char* bad :
+       {"", ".FIL", "A.", "ABCDEFGHI", "A.FILE", "A B", "A+B.FIL", "A.B.C", "\xE9t\xE9.FIL", "a:b"})
     EXPECT_FALSE(isPlainShortName(bad)) << bad;
 }
 

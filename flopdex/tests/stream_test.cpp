@@ -1,3 +1,5 @@
+#include "stream.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "eseq.h"
-#include "stream.h"
 #include "testfiles.h"
 
 using flopdex::testing::Bytes;
@@ -57,6 +58,7 @@ struct CompactCase {
 }  // namespace
 
 TEST(CompactEvents, Examples) {
+  // clang-format off
   const CompactCase cases[] = {
       {"waits merged, tail widened, bytes after the end mark cut",
        {0xF1, 0x00, 0xF4, 0x10, 0x00, 0x90, 0x3C, 0x40, 0xF3, 0x05, 0xF3, 0x06, 0x80, 0x3C, 0x00,
@@ -101,6 +103,7 @@ TEST(CompactEvents, Examples) {
        {0x90, 0x3C, 0x40, 0xF4, 0x7F, 0x7F, 0xF3, 0x02, 0xF2},
        {0x90, 0x3C, 0x40, 0xF4, 0x7F, 0x7F, 0xF4, 0x02, 0x00, 0xF2}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes s = song(c.in, 64);
@@ -164,6 +167,7 @@ TEST(ScanEvents, Sums) {
     const char* what;
     Bytes in;
     uint32_t ticks;
+    // clang-format off
     size_t streamEnd;  // offset past F2, from 0x77
   } cases[] = {
       {"wait inside a system exclusive message not counted",
@@ -180,6 +184,7 @@ TEST(ScanEvents, Sums) {
        {0x90, 0xF2, 0xF2, 0xC0, 0xF3, 0xF2, 0x00, 0x11}, 0, 6},
       {"only an end mark", {0xF2}, 0, 1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto r = flopdex::scanEvents(song(c.in));
@@ -277,8 +282,14 @@ TEST(ClockTime, Conversions) {
   struct {
     uint32_t ms, ticks, shown;
   } cases[] = {
-      {0, 0, 0}, {1, 0, 0}, {2, 1, 1}, {1000, 750, 1000}, {1001, 750, 1000},
-      {30000, 16383, 21844}, {21844, 16383, 21844}, {UINT32_MAX, 16383, 21844},
+      {0, 0, 0},
+      {1, 0, 0},
+      {2, 1, 1},
+      {1000, 750, 1000},
+      {1001, 750, 1000},
+      {30000, 16383, 21844},
+      {21844, 16383, 21844},
+      {UINT32_MAX, 16383, 21844},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(flopdex::ticksFromMs(c.ms), c.ticks) << c.ms;

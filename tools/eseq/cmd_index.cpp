@@ -172,14 +172,16 @@ int runCommand(Disk& disk, std::string_view command, Args rest) {
     std::vector<size_t> rows;
     if (!pick(disk, rest, kFileKinds, "not a file outside the index", rows)) return 1;
     std::vector<flopdex::RowRef> sel;
-    for (size_t r : rows) sel.push_back({disk.rows[r].name, disk.rows[r].kind, disk.rows[r].entryRef});
+    for (size_t r : rows)
+      sel.push_back({disk.rows[r].name, disk.rows[r].kind, disk.rows[r].entryRef});
     if (flopdex::addSongs(sel, disk.index, disk.header, disk.host))
       flopdex::saveIndex(disk.index, disk.host);
   } else if (command == "remove" && !rest.empty()) {
     std::vector<size_t> rows;
     if (!pick(disk, rest, kEntryKinds, "not in the index", rows)) return 1;
     std::vector<flopdex::RowRef> sel;
-    for (size_t r : rows) sel.push_back({disk.rows[r].name, disk.rows[r].kind, disk.rows[r].entryRef});
+    for (size_t r : rows)
+      sel.push_back({disk.rows[r].name, disk.rows[r].kind, disk.rows[r].entryRef});
     flopdex::removeSongs(sel, disk.index);
     flopdex::saveIndex(disk.index, disk.host);
   } else if (command == "title" && rest.size() == 1) {

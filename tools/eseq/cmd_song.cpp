@@ -160,10 +160,14 @@ bool replaceFile(const fs::path& path, std::span<const uint8_t> data, std::strin
 
 const char* typeText(uint8_t type) {
   switch (type) {
-    case 0: return "Solo";
-    case 1: return "L-R Split";
-    case 2: return "Ensemble";
-    default: return nullptr;
+    case 0:
+      return "Solo";
+    case 1:
+      return "L-R Split";
+    case 2:
+      return "Ensemble";
+    default:
+      return nullptr;
   }
 }
 
@@ -302,14 +306,21 @@ int runSong(Args args) {
     } else if (opt == "--comment") {
       edits.comment = std::string(value);
     } else if (opt == "--type") {
-      if (value == "solo") edits.type = 0;
-      else if (value == "lr") edits.type = 1;
-      else if (value == "ensemble") edits.type = 2;
-      else return usage(kUsage);
+      if (value == "solo")
+        edits.type = 0;
+      else if (value == "lr")
+        edits.type = 1;
+      else if (value == "ensemble")
+        edits.type = 2;
+      else
+        return usage(kUsage);
     } else if (opt == "--protect") {
-      if (value == "on") edits.protect = true;
-      else if (value == "off") edits.protect = false;
-      else return usage(kUsage);
+      if (value == "on")
+        edits.protect = true;
+      else if (value == "off")
+        edits.protect = false;
+      else
+        return usage(kUsage);
     } else if (opt == "--before" || opt == "--after") {
       uint32_t ms;
       if (!parseMs(value, ms)) return usage(kUsage);
@@ -373,9 +384,9 @@ int runRename(Args args) {
   // write-protected.
   flopdex::HeaderBuffer header{};
   if (!flopdex::readSongHeader(header, newName, host)) return 1;
-  flopdex::textToShortName(
-      newName, std::span<uint8_t, flopdex::kShortNameSize>(header.data() + 0x27, 11),
-      flopdex::plainText());
+  flopdex::textToShortName(newName,
+                           std::span<uint8_t, flopdex::kShortNameSize>(header.data() + 0x27, 11),
+                           flopdex::plainText());
   eseq::EseqHeader(header.data()).setWriteProtected(true);
   if (!flopdex::writeSongHeader(header, newName, host)) return 1;
   std::memcpy(index.slot(size_t(row->entryRef)), header.data() + eseq::kSongEntryOffset,
@@ -415,7 +426,8 @@ constexpr uint64_t kUnixEpoch = 116444736000000000ull;  // 1 Jan 1970 as a file 
 
 bool setWriteTime(const fs::path& path, uint64_t utcFileTime, std::string& errorText) {
   using namespace std::chrono;
-  auto sinceEpoch = duration<int64_t, std::ratio<1, 10'000'000>>(int64_t(utcFileTime) - int64_t(kUnixEpoch));
+  auto sinceEpoch =
+      duration<int64_t, std::ratio<1, 10'000'000>>(int64_t(utcFileTime) - int64_t(kUnixEpoch));
   auto sys = sys_time<nanoseconds>(duration_cast<nanoseconds>(sinceEpoch));
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {

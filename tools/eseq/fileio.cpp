@@ -22,7 +22,8 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out, std::stri
   return ok;
 }
 
-bool writeWholeFile(const std::string& path, std::span<const uint8_t> data, std::string& errorText) {
+bool writeWholeFile(const std::string& path, std::span<const uint8_t> data,
+                    std::string& errorText) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     errorText = std::strerror(errno);

@@ -1,11 +1,11 @@
+#include "eseq.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "eseq.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -68,6 +68,7 @@ TEST(Header, FieldsByName) {
 
 TEST(Header, NewSongTemplate) {
   auto h = eseq::newSongHeader();
+  // clang-format off
   const Bytes expected = {
       0xFE, 0x00, 0x00, 0, 0, 0, 0, 'C', 'O', 'M', '-', 'E', 'S', 'E', 'Q',  // 0x00
       0, 0, 0, 0, 0, 0, 0, 0,                                               // 0x0F comment
@@ -78,13 +79,17 @@ TEST(Header, NewSongTemplate) {
       0, 0, 0x00, 0x77, 0x00, 0x00, 0x10, 0x7F, 0x00, 0x00, 0x41, 0x01, 0x00, 0x00,  // 0x41
       0x80, 0x00, 0, 0, 0, 0, 0, 0,                                         // 0x4F
   };
+  // clang-format on
   ASSERT_EQ(expected.size(), 0x57u);
   EXPECT_EQ(Bytes(h.begin(), h.begin() + 0x57), expected);
   for (size_t i = 0x57; i < 0x77; ++i) EXPECT_EQ(h[i], ' ') << i;
 }
 
 TEST(Header, TempoCodeRangeAndEmptyTitles) {
-  struct Case { uint8_t code; unsigned bpm; };
+  struct Case {
+    uint8_t code;
+    unsigned bpm;
+  };
   for (Case c : {Case{0, 29}, Case{0x58, 117}, Case{255, 284}}) {
     auto h = eseq::newSongHeader();
     eseq::EseqHeader(h.data()).setTempoCode(c.code);
@@ -100,7 +105,10 @@ TEST(Header, TempoCodeRangeAndEmptyTitles) {
 }
 
 TEST(Waits, EncodeTable) {
-  struct Case { uint32_t ticks; Bytes bytes; };
+  struct Case {
+    uint32_t ticks;
+    Bytes bytes;
+  };
   const Case cases[] = {
       {0, {}},
       {1, {0xF3, 0x01}},
@@ -171,9 +179,11 @@ std::pair<std::vector<Seen>, eseq::WalkResult> walk(const Bytes& file) {
 
 TEST(Walker, YieldsEveryRecordKind) {
   using K = eseq::RecordKind;
+  // clang-format off
   auto [seen, res] = walk(song({0xF1, 0x00, 0xF4, 0x6C, 0x05, 0x90, 0x3C, 0x40, 0xC0, 0x05, 0x12,
                                 0xFB, 0x68, 0x07, 0xFF, 0x03, 0xF5, 0xF3, 0x60,
                                 0xF0, 0x41, 0xF4, 0x7F, 0xF7, 0x42, 0xF7, 0xF2, 0xAA}));
+  // clang-format on
   EXPECT_EQ(res, eseq::WalkResult::End);
   const std::vector<Seen> expected = {
       {K::StartMark, 0xF1, {0x00}, 0},
@@ -194,6 +204,7 @@ TEST(Walker, YieldsEveryRecordKind) {
 
 TEST(Walker, StopsAtEndOfData) {
   // Each stream ends inside a record or before an EndMark.
+  // clang-format off
   const Bytes cases[] = {
       {},
       {0xF1, 0x00},
@@ -202,6 +213,7 @@ TEST(Walker, StopsAtEndOfData) {
       {0xF0, 0x41, 0x42},
       {0xF0, 0x41, 0xF4, 0x01},
   };
+  // clang-format on
   for (const auto& stream : cases) {
     Bytes f = song(stream);
     EXPECT_EQ(walk(f).second, eseq::WalkResult::Truncated) << stream.size();
@@ -210,7 +222,10 @@ TEST(Walker, StopsAtEndOfData) {
 }
 
 TEST(SysExPackets, SplitAtWaits) {
-  struct Case { Bytes data; std::vector<std::pair<Bytes, uint32_t>> packets; };
+  struct Case {
+    Bytes data;
+    std::vector<std::pair<Bytes, uint32_t>> packets;
+  };
   const Case cases[] = {
       {{0x41, 0x10, 0xF3, 0x05, 0x42, 0xF7}, {{{0x41, 0x10}, 5}, {{0x42, 0xF7}, 0}}},
       {{0xF3, 0x05, 0xF3, 0x05, 0x42, 0xF7}, {{{}, 5}, {{}, 5}, {{0x42, 0xF7}, 0}}},

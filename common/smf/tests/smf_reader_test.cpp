@@ -1,10 +1,11 @@
+#include "smf_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "smf_chunks.h"
-#include "smf_reader.h"
 
 using smf::ReadResult;
 
@@ -43,10 +44,12 @@ Bytes cat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
+// clang-format off
 const Bytes kEot = {0x00, 0xFF, 0x2F, 0x00};          // delta 0, End of Track
 const Bytes kNoteTrack = {0x00, 0x90, 0x3C, 0x64,      // 0: note-on C4
                           0x60, 0x80, 0x3C, 0x40,      // 96: note-off
                           0x00, 0xFF, 0x2F, 0x00};     // End of Track
+// clang-format on
 
 }  // namespace
 
@@ -65,11 +68,17 @@ TEST(SmfOpen, HeaderChecksInOrder) {
   auto header = [](uint16_t format, uint16_t tracks, uint16_t division) {
     return cat({smf::headerChunk(format, tracks, division), smf::trackChunk(kNoteTrack)});
   };
-  struct Case { const char* what; Bytes image; ReadResult want; };
+  struct Case {
+    const char* what;
+    Bytes image;
+    ReadResult want;
+  };
   const Case cases[] = {
       {"empty", {}, ReadResult::NotMidi},
       {"RIFF", cat({{'R', 'I', 'F', 'F'}, header(0, 1, 96)}), ReadResult::NotMidi},
-      {"MThd in lower case", {'m', 't', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}, ReadResult::NotMidi},
+      {"MThd in lower case",
+       {'m', 't', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96},
+       ReadResult::NotMidi},
       {"format 2", header(2, 1, 96), ReadResult::NotFormat01},
       {"format 2 beats 257 tracks and SMPTE", header(2, 257, 0xE728), ReadResult::NotFormat01},
       {"257 tracks", header(1, 257, 96), ReadResult::TooManyTracks},
@@ -81,7 +90,9 @@ TEST(SmfOpen, HeaderChecksInOrder) {
       {"header cut short", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0}, ReadResult::Corrupt},
       {"track count 0", smf::headerChunk(0, 0, 96), ReadResult::Corrupt},
       {"division 0 is read", header(0, 1, 0), ReadResult::End},
-      {"format 0 with two tracks", cat({smf::headerChunk(0, 2, 96), smf::trackChunk(kNoteTrack), smf::trackChunk(kEot)}), ReadResult::End},
+      {"format 0 with two tracks",
+       cat({smf::headerChunk(0, 2, 96), smf::trackChunk(kNoteTrack), smf::trackChunk(kEot)}),
+       ReadResult::End},
       {"format 1 with one track", header(1, 1, 96), ReadResult::End},
   };
   for (const auto& c : cases) EXPECT_EQ(readAll(c.image), c.want) << c.what;
@@ -96,7 +107,9 @@ TEST(SmfOpen, LongerHeaderIsPassedOver) {
   EXPECT_EQ(f.division, 96);
   std::vector<Seen> seen;
   EXPECT_EQ(readAll(image, &seen), ReadResult::End);
+  // clang-format off
   EXPECT_EQ(seen, (std::vector<Seen>{{0, 0, 0x90, 0x3C}, {96, 0, 0x80, 0x3C}, {96, 0, 0xFF, 0x2F}}));
+  // clang-format on
 }
 
 // Chunks and tracks that would take the reader past the data.
@@ -105,7 +118,12 @@ TEST(SmfOpen, BrokenChunks) {
   Bytes longLength = good;
   longLength[7] += 1;  // declares one byte more than the image has
   Bytes unknown = {'X', 'Y', 'Z', 'W', 0, 0, 0, 2, 0x12, 0x34};
-  struct Case { const char* what; Bytes image; ReadResult want; };
+  struct Case {
+    const char* what;
+    Bytes image;
+    ReadResult want;
+  };
+  // clang-format off
   const Case cases[] = {
       {"unknown chunk between tracks", cat({smf::headerChunk(1, 2, 96), good, unknown, good}), ReadResult::NotMidi},
       {"second track missing", cat({smf::headerChunk(1, 2, 96), good}), ReadResult::Corrupt},
@@ -126,11 +144,17 @@ TEST(SmfOpen, BrokenChunks) {
       {"meta longer than its chunk", cat({smf::headerChunk(0, 1, 96), smf::trackChunk({0x00, 0xFF, 0x01, 0x05, 'a'})}), ReadResult::Corrupt},
       {"Set Tempo cut short", cat({smf::headerChunk(0, 1, 96), smf::trackChunk({0x00, 0xFF, 0x51, 0x03, 0x07})}), ReadResult::Corrupt},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(readAll(c.image), c.want) << c.what;
 }
 
 TEST(SmfEvents, StatusFaults) {
-  struct Case { const char* what; Bytes body; ReadResult want; };
+  struct Case {
+    const char* what;
+    Bytes body;
+    ReadResult want;
+  };
+  // clang-format off
   const Case cases[] = {
       {"data byte first", {0x00, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}, ReadResult::Unrecognized},
       {"F1 status", {0x00, 0xF1, 0x00, 0x00, 0xFF, 0x2F, 0x00}, ReadResult::Unrecognized},
@@ -142,11 +166,12 @@ TEST(SmfEvents, StatusFaults) {
       {"second data byte 0x80", {0x00, 0x90, 0x3C, 0x80, 0x00, 0xFF, 0x2F, 0x00}, ReadResult::Corrupt},
       {"program 0xC5", {0x00, 0xC0, 0xC5, 0x00, 0xFF, 0x2F, 0x00}, ReadResult::Corrupt},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(readAll(smf::midiFile(0, 96, {c.body})), c.want) << c.what;
+  // clang-format on
+  for (const auto& c : cases) EXPECT_EQ(readAll(smf::midiFile(0, 96, {c.body})), c.want) << c.what;
 }
 
 TEST(SmfEvents, RunningStatusAndPayloads) {
+  // clang-format off
   Bytes body = {
       0x00, 0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g',  // 0: track name
       0x00, 0xFF, 0x51, 0x05, 0x07, 0xA1, 0x20, 0xEE, 0xEE,  // Set Tempo, length 5: 500,000
@@ -158,6 +183,7 @@ TEST(SmfEvents, RunningStatusAndPayloads) {
       0x00, 0xF7, 0x02, 0xF8, 0xFA,                // 160: escape
       0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x2F, 0x00,  // five-byte delta 0xFFFFFFFF, the top bits dropped
   };
+  // clang-format on
   Bytes image = smf::midiFile(0, 96, {body});
   smf::MidiFile f;
   ASSERT_EQ(smf::openMidi(image, f), ReadResult::Ok);
@@ -202,13 +228,17 @@ TEST(SmfEvents, RunningStatusAndPayloads) {
 TEST(SmfMerge, TiesGoToTheEarlierTrack) {
   // Track 0: 0 note-on, 10 note-off.  Track 1: 0 program, 0 note-on, 10 note-on.
   Bytes t0 = {0x00, 0x90, 0x3C, 0x64, 0x0A, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+  // clang-format off
   Bytes t1 = {0x00, 0xC1, 0x01, 0x00, 0x91, 0x40, 0x64, 0x0A, 0x91, 0x43, 0x64, 0x00, 0xFF, 0x2F, 0x00};
+  // clang-format on
   std::vector<Seen> seen;
   ASSERT_EQ(readAll(smf::midiFile(1, 96, {t0, t1}), &seen), ReadResult::End);
+  // clang-format off
   const std::vector<Seen> want = {
       {0, 0, 0x90, 0x3C}, {0, 1, 0xC1, 0x01}, {0, 1, 0x91, 0x40},
       {10, 0, 0x80, 0x3C}, {10, 0, 0xFF, 0x2F}, {10, 1, 0x91, 0x43}, {10, 1, 0xFF, 0x2F},
   };
+  // clang-format on
   EXPECT_EQ(seen, want);
 }
 

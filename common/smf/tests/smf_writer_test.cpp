@@ -1,11 +1,14 @@
+#include "smf_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "smf_writer.h"
-
 TEST(WriteVarLen, Table) {
-  struct Case { uint32_t value; std::vector<uint8_t> bytes; };
+  struct Case {
+    uint32_t value;
+    std::vector<uint8_t> bytes;
+  };
   const Case cases[] = {
       {0, {0x00}},
       {0x40, {0x40}},

@@ -1,11 +1,8 @@
 // Decodora's main window, created in this process under Wine and driven
 // with messages; modal boxes are answered from a second thread.
-#include <gtest/gtest.h>
-
-// clang-format off
-#include <windows.h>   // before commctrl.h, which needs its types
+#include <windows.h>
 #include <commctrl.h>
-// clang-format on
+#include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>

@@ -27,8 +27,10 @@ LRESULT CALLBACK cbtProc(int code, WPARAM wParam, LPARAM lParam) {
       // Marked, so that a second activation of the same box is not handled twice.
       SetPropA(w, "enctest.seen", HANDLE(1));
       gWatcher->boxes.push_back(readBox(w));
-      if (gWatcher->onBox) gWatcher->onBox(w);
-      else PostMessageA(w, WM_COMMAND, IDOK, 0);
+      if (gWatcher->onBox)
+        gWatcher->onBox(w);
+      else
+        PostMessageA(w, WM_COMMAND, IDOK, 0);
     }
   }
   return CallNextHookEx(gHook, code, wParam, lParam);

@@ -135,9 +135,12 @@ TEST(DropWindow, ThreeFilesCountZeroToThree) {
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(d.counts, counts({0, 1, 2, 3}));
   EXPECT_EQ(d.prompt(), "Files processed: 3");
-  EXPECT_EQ(enctest::readFile(dir.file("NOCTURNE.FIL")), expectedSong(demoMidi("nocturne.mid"), "NOCTURNE.FIL"));
-  EXPECT_EQ(enctest::readFile(dir.file("VALSE.FIL")), expectedSong(demoMidi("valse.mid"), "VALSE.FIL"));
-  EXPECT_EQ(enctest::readFile(dir.file("TOCCATA.FIL")), expectedSong(demoMidi("toccata.mid"), "TOCCATA.FIL"));
+  EXPECT_EQ(enctest::readFile(dir.file("NOCTURNE.FIL")),
+            expectedSong(demoMidi("nocturne.mid"), "NOCTURNE.FIL"));
+  EXPECT_EQ(enctest::readFile(dir.file("VALSE.FIL")),
+            expectedSong(demoMidi("valse.mid"), "VALSE.FIL"));
+  EXPECT_EQ(enctest::readFile(dir.file("TOCCATA.FIL")),
+            expectedSong(demoMidi("toccata.mid"), "TOCCATA.FIL"));
 
   // Each batch counts from 0 again.
   d.counts.clear();
@@ -169,18 +172,25 @@ TEST(DropWindow, BatchStopsAtTheFirstFailure) {
 TEST(DropWindow, FailureMessages) {
   TempDir dir;
   // Note-on with a velocity byte of 0xE4.
+  // clang-format off
   ASSERT_TRUE(enctest::writeFile(dir.file("bad.mid"),
                                  smf::midiFile(0, 96, {{0x00, 0x90, 0x3C, 0xE4, 0x00, 0xFF, 0x2F, 0x00}})));
+  // clang-format on
   ASSERT_TRUE(enctest::writeFile(dir.file("text.mid"), {'h', 'e', 'l', 'l', 'o'}));
   // Division 0: too long at the first written record.
+  // clang-format off
   ASSERT_TRUE(enctest::writeFile(dir.file("zero div.mid"),
                                  smf::midiFile(0, 0, {{0x00, 0xC0, 0x01, 0x00, 0xFF, 0x2F, 0x00}})));
-  struct Case { std::string file, caption, text, output; };
+  // clang-format on
+  struct Case {
+    std::string file, caption, text, output;
+  };
   const Case cases[] = {
       {"bad.mid", "bad.mid", "MIDI file is corrupt", "BAD.FIL"},
       {"text.mid", "text.mid", "Not a recognized MIDI file format", "TEXT.FIL"},
       {"zero div.mid", "zero div.mid", "Song too long (71 minute limit)", "ZERODIV.FIL"},
-      {"missing.mid", "missing.mid", win::systemErrorText(ERROR_FILE_NOT_FOUND, 127), "MISSING.FIL"},
+      {"missing.mid", "missing.mid", win::systemErrorText(ERROR_FILE_NOT_FOUND, 127),
+       "MISSING.FIL"},
   };
   MainDialog d;
   for (const auto& c : cases) {
@@ -222,7 +232,10 @@ TEST(DropWindow, OpenFiles) {
       if (ch != ' ' && n.size() < 8) n.push_back(char(toupper(ch)));
     return n + ".FIL";
   };
-  struct Case { std::string folder; std::vector<std::string> names; };
+  struct Case {
+    std::string folder;
+    std::vector<std::string> names;
+  };
   const Case cases[] = {
       {dir.path(), {"one.mid", "two.mid"}},
       {"C:\\", {rootA, rootB}},
@@ -264,7 +277,9 @@ TEST(DropWindow, OpenFiles) {
     EXPECT_EQ(d.counts, c.names.size() == 2 ? counts({0, 1, 2}) : counts({0, 1})) << typed;
     for (size_t i = 0; i < c.names.size(); ++i) {
       const std::string out = folder + upperBase(c.names[i]);
-      EXPECT_EQ(enctest::readFile(out), expectedSong(demoMidi(songs[i]), upperBase(c.names[i]).c_str())) << out;
+      EXPECT_EQ(enctest::readFile(out),
+                expectedSong(demoMidi(songs[i]), upperBase(c.names[i]).c_str()))
+          << out;
       DeleteFileA(out.c_str());
       DeleteFileA((folder + c.names[i]).c_str());
     }
@@ -292,7 +307,11 @@ TEST(DropWindow, CommandLineFile) {
   const std::string folder = dir.file("My Songs");
   CreateDirectoryA(folder.c_str(), nullptr);
   ASSERT_TRUE(enctest::writeFile(folder + "\\Waltz in A.mid", demoMidi("valse.mid")));
-  struct Case { std::string argument; std::string output; std::string failure; };
+  struct Case {
+    std::string argument;
+    std::string output;
+    std::string failure;
+  };
   const Case cases[] = {
       // Unquoted, spaces before the extension: taken whole.
       {folder + "\\Waltz in A.mid", folder + "\\WALTZINA.FIL", ""},
@@ -300,7 +319,8 @@ TEST(DropWindow, CommandLineFile) {
       // Typed in other letter case: the stored name is looked up.
       {folder + "\\WALTZ IN A.MID", folder + "\\WALTZINA.FIL", ""},
       // Not there: the path stays as typed and reading it fails.
-      {folder + "\\Missing one.mid", folder + "\\MISSINGO.FIL", win::systemErrorText(ERROR_FILE_NOT_FOUND, 127)},
+      {folder + "\\Missing one.mid", folder + "\\MISSINGO.FIL",
+       win::systemErrorText(ERROR_FILE_NOT_FOUND, 127)},
   };
   for (const auto& c : cases) {
     DeleteFileA(c.output.c_str());

@@ -2,10 +2,9 @@
 // The single-instance box (Abort ends with 3, Ignore starts a second copy,
 // Retry looks again), and the state after the folder browser is cancelled.
 // Every wait polls with a bound.
-#include <gtest/gtest.h>
-
 #include <windows.h>
 #include <commctrl.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -66,13 +65,15 @@ class Flopdex {
     std::string cmd(1, '"');
     cmd.append(exePath());
     cmd.push_back('"');
-    started_ = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+    started_ = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &si, &pi_);
   }
   ~Flopdex() {
     if (!started_) return;
     if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
       closeWindow();
-      if (WaitForSingleObject(pi_.hProcess, 10000) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
+      if (WaitForSingleObject(pi_.hProcess, 10000) == WAIT_TIMEOUT)
+        TerminateProcess(pi_.hProcess, 99);
     }
     CloseHandle(pi_.hThread);
     CloseHandle(pi_.hProcess);

@@ -3,10 +3,9 @@
 // folder, Enter on a song opens Song Properties, Save rewrites the file and
 // the index; Rename Song File renames it with typed lower-case letters. Every wait
 // polls with a bound.
-#include <gtest/gtest.h>
-
 #include <windows.h>
 #include <commctrl.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -102,8 +101,8 @@ TEST(FlopdexExeFileCommands, SongPropertiesSaveThenRenameOnTheRealProgram) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             dir.c_str(), &si, &pi));
+  ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                             &si, &pi));
   DWORD pid = pi.dwProcessId;
 
   // Another copy may be running (other tests): go on beside it.
@@ -130,7 +129,8 @@ TEST(FlopdexExeFileCommands, SongPropertiesSaveThenRenameOnTheRealProgram) {
   // Enter opens Song Properties; a new first title line, then Save.
   key(list, VK_RETURN);
   HWND dlg = nullptr;
-  ASSERT_TRUE(waitFor([&] { return (dlg = windowOf(pid, "#32770", "Song Properties")) != nullptr; }));
+  ASSERT_TRUE(
+      waitFor([&] { return (dlg = windowOf(pid, "#32770", "Song Properties")) != nullptr; }));
   EXPECT_EQ(textOf(GetDlgItem(dlg, 101)), "A");
   EXPECT_EQ(textOf(GetDlgItem(dlg, 111)), "1000");
   EXPECT_EQ(textOf(GetDlgItem(dlg, 115)), "0:01 ");  // 755 ticks
@@ -157,9 +157,8 @@ TEST(FlopdexExeFileCommands, SongPropertiesSaveThenRenameOnTheRealProgram) {
   ASSERT_TRUE(waitFor([&] { return windowOf(pid, "#32770", "Song Properties") == nullptr; }));
   PostMessageA(main, WM_COMMAND, 113, 0);
   HWND edit = nullptr;
-  ASSERT_TRUE(waitFor([&] {
-    return (edit = HWND(SendMessageA(list, LVM_GETEDITCONTROL, 0, 0))) != nullptr;
-  }));
+  ASSERT_TRUE(waitFor(
+      [&] { return (edit = HWND(SendMessageA(list, LVM_GETEDITCONTROL, 0, 0))) != nullptr; }));
   SendMessageA(edit, WM_SETTEXT, 0, LPARAM(""));
   for (char c : std::string("b.fil")) PostMessageA(edit, WM_CHAR, WPARAM(c), 1);
   ASSERT_TRUE(waitFor([&] { return textOf(edit) == "B.FIL"; }));

@@ -1,13 +1,12 @@
 // Song Properties and the file commands on the real main window, list and
 // dialogs under Wine: the dialogs are answered by DialogDriver, the files
 // on disk are compared byte for byte.
-#include <gtest/gtest.h>
-
 #include <windows.h>
 #include <commctrl.h>
+#include <gtest/gtest.h>
 
-#include <cstdio>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,16 +14,16 @@
 #include "app.h"
 #include "dialogdriver.h"
 #include "eseq.h"
-#include "fileops.h"
 #include "filecmds.h"
+#include "fileops.h"
 #include "mainwin.h"
 #include "mainwin_fixture.h"
 #include "resource.h"
 #include "stream.h"
 #include "testfiles.h"
 
-using flopdex::testing::DialogDriver;
 using flopdex::testing::Bytes;
+using flopdex::testing::DialogDriver;
 using flopdex::testing::fileExists;
 using flopdex::testing::listCellText;
 using flopdex::testing::pumpMessages;
@@ -311,9 +310,11 @@ TEST_F(FileCommands, SongPropertiesCancelLeavesTheFile) {
 
 TEST_F(FileCommands, SongPropertiesDelaysSpunAndTyped) {
   // The lead-in of a converted song: 748 ticks, shown as 997.
+  // clang-format off
   writeBytes(path("A.FIL"),
             makeSong({0xF1, 0x00, 0xF4, 0x6C, 0x05, 0x90, 0x3C, 0x40, 0xF4, 0x5A, 0x0B, 0xF2},
                      eseq::Solo, 0, 748 + 1498));
+  // clang-format on
   writeIndex({"A.FIL"});
   openWindow();
   select({"A.FIL"});
@@ -354,7 +355,7 @@ TEST_F(FileCommands, SongPropertiesDelaysSpunAndTyped) {
   EXPECT_EQ(accel[1].nInc, 200u);
   EXPECT_EQ(accel[2].nSec, 4u);
   EXPECT_EQ(accel[2].nInc, 400u);
-  EXPECT_EQ(spun, "2097");  // 1498 ticks show as 1997
+  EXPECT_EQ(spun, "2097");   // 1498 ticks show as 1997
   EXPECT_EQ(after, "2096");  // stored as 1572 ticks
   Bytes saved = readBytes(path("A.FIL"));
   EXPECT_EQ(flopdex::delayBefore(saved), 748u);  // not rounded to 747

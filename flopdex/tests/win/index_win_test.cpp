@@ -92,8 +92,9 @@ TEST_F(IndexCommands, RebuildKeepsTitleAndOrderDropsMissingAddsNew) {
   EXPECT_EQ(now.totalTicks(), 2250u);
   EXPECT_EQ(diskTitleText(now), "KEEP ME");
   EXPECT_EQ(now.bytes[0x1400], 0x5A);
-  EXPECT_EQ(rowsText(),
-            "IndexPresent PIANODIR.FIL | SongPresent B.FIL | SongPresent A.FIL | SongPresent C.FIL");
+  EXPECT_EQ(
+      rowsText(),
+      "IndexPresent PIANODIR.FIL | SongPresent B.FIL | SongPresent A.FIL | SongPresent C.FIL");
   EXPECT_EQ(cell(1, ColTitle), "B");
 }
 
@@ -114,7 +115,8 @@ TEST_F(IndexCommands, DeleteIndexAsksFirst) {
   EXPECT_EQ(image(0), IndexPresent);
   command(IDM_DELETEINDEX);
   EXPECT_FALSE(fileExists(path(kIndexFileName)));
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Flopdex|Confirm File Delete", "Flopdex|Confirm File Delete"}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Flopdex|Confirm File Delete",
+                                             "Flopdex|Confirm File Delete"}));
   EXPECT_EQ(rowsText(), "IndexAbsent PIANODIR.FIL | NotIndexed S1.FIL | NotIndexed S2.FIL");
   EXPECT_TRUE(fileExists(path("S1.FIL")));
 }
@@ -292,8 +294,9 @@ TEST_F(IndexCommands, RemoveTakesEntriesOutAndLeavesTheFiles) {
   EXPECT_EQ(now.songCounter(), 3);
   EXPECT_EQ(now.totalTicks(), 1500u);
   EXPECT_TRUE(fileExists(path("S2.FIL")));
-  EXPECT_EQ(rowsText(),
-            "IndexPresent PIANODIR.FIL | SongPresent S1.FIL | SongPresent S3.FIL | NotIndexed S2.FIL");
+  EXPECT_EQ(
+      rowsText(),
+      "IndexPresent PIANODIR.FIL | SongPresent S1.FIL | SongPresent S3.FIL | NotIndexed S2.FIL");
 }
 
 // ---- Context menu ----
@@ -338,8 +341,8 @@ TEST_F(IndexCommands, ContextMenuOffersWhatEverySelectedRowAllows) {
     MenuSpy::items().clear();
     RECT r{};
     r.left = LVIR_LABEL;
-    SendMessageA(list(), LVM_GETITEMRECT, rows.size() ? WPARAM(*rows.begin()) : WPARAM(rowCount() - 1),
-                 LPARAM(&r));
+    SendMessageA(list(), LVM_GETITEMRECT,
+                 rows.size() ? WPARAM(*rows.begin()) : WPARAM(rowCount() - 1), LPARAM(&r));
     POINT p{r.left + 4, rows.size() ? (r.top + r.bottom) / 2 : r.bottom + 40};
     PostMessageA(list(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
     PostMessageA(list(), WM_RBUTTONUP, 0, MAKELPARAM(p.x, p.y));
@@ -458,7 +461,8 @@ TEST_F(Dragging, SelectedSongsMoveBehindTheRowAboveTheInsertionLine) {
   struct Case {
     int target;
     const char* order;
-  } cases[] = {{5, "S1.FIL S3.FIL S5.FIL S2.FIL S4.FIL"}, {0, "S2.FIL S4.FIL S1.FIL S3.FIL S5.FIL"}};
+  } cases[] = {{5, "S1.FIL S3.FIL S5.FIL S2.FIL S4.FIL"},
+               {0, "S2.FIL S4.FIL S1.FIL S3.FIL S5.FIL"}};
   for (const Case& c : cases) {
     indexedSongs(5);
     openWindow();
@@ -484,7 +488,8 @@ TEST_F(Dragging, ReleasingBelowTheLastRowOrEscapeChangesNothing) {
   Bytes before = readBytes(path(kIndexFileName));
   FILETIME t0;
   {
-    HANDLE h = CreateFileA(path(kIndexFileName).c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileA(path(kIndexFileName).c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           0, nullptr);
     GetFileTime(h, nullptr, nullptr, &t0);
     CloseHandle(h);
   }
@@ -512,7 +517,8 @@ TEST_F(Dragging, ReleasingBelowTheLastRowOrEscapeChangesNothing) {
   EXPECT_FALSE(app().drag.dragging);
 
   EXPECT_EQ(readBytes(path(kIndexFileName)), before);
-  HANDLE h = CreateFileA(path(kIndexFileName).c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h = CreateFileA(path(kIndexFileName).c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         0, nullptr);
   FILETIME t1;
   GetFileTime(h, nullptr, nullptr, &t1);
   CloseHandle(h);

@@ -145,11 +145,13 @@ TEST_F(SongList, MenuHelpShowsTheCommandsTextThenTheTotalsAgain) {
   openWindow();
   HMENU menu = CreatePopupMenu();
   AppendMenuA(menu, MF_STRING, IDM_REBUILDINDEX, "Rebuild Index");
-  SendMessageA(main_, WM_MENUSELECT, MAKEWPARAM(IDM_REBUILDINDEX, MF_STRING | MF_HILITE), LPARAM(menu));
+  SendMessageA(main_, WM_MENUSELECT, MAKEWPARAM(IDM_REBUILDINDEX, MF_STRING | MF_HILITE),
+               LPARAM(menu));
   EXPECT_TRUE(SendMessageA(app().statusBar, SB_ISSIMPLE, 0, 0));
   char text[256] = {};
   SendMessageA(app().statusBar, SB_GETTEXTA, 0, LPARAM(text));  // in simple mode: the simple text
-  EXPECT_STREQ(text, "Refreshes song entries, removes references to missing songs and adds new songs.");
+  EXPECT_STREQ(text,
+               "Refreshes song entries, removes references to missing songs and adds new songs.");
   SendMessageA(main_, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   EXPECT_FALSE(SendMessageA(app().statusBar, SB_ISSIMPLE, 0, 0));
   EXPECT_EQ(statusText(), "Total Songs: 0   Total Duration: 0:00");
@@ -175,9 +177,9 @@ TEST_F(SongList, ChildrenColumnsAndArt) {
     const char* header;
     int format;
     int width;
-  } columns[] = {{"Name", LVCFMT_LEFT, 110},     {"Title", LVCFMT_LEFT, 200},
-                 {"Type", LVCFMT_CENTER, 60},    {"Duration", LVCFMT_RIGHT, 60},
-                 {"Size", LVCFMT_RIGHT, 50},     {"Last Modified", LVCFMT_LEFT, 100}};
+  } columns[] = {{"Name", LVCFMT_LEFT, 110},  {"Title", LVCFMT_LEFT, 200},
+                 {"Type", LVCFMT_CENTER, 60}, {"Duration", LVCFMT_RIGHT, 60},
+                 {"Size", LVCFMT_RIGHT, 50},  {"Last Modified", LVCFMT_LEFT, 100}};
   for (int c = 0; c < 6; ++c) {
     char text[32] = {};
     LVCOLUMNA col{};
@@ -245,7 +247,8 @@ TEST_F(SongList, ErrorBoxShowsTheSystemTextOrTheFallbackSentence) {
   EXPECT_EQ(seen[0], "Error|" + win::systemErrorText(ERROR_FILE_NOT_FOUND, 120));
   EXPECT_FALSE(win::systemErrorText(ERROR_FILE_NOT_FOUND, 120).empty());
   EXPECT_EQ(seen[1],
-            "Error|Windows has returned a meaningless error code.\rIs the disk write-protected, perhaps?");
+            "Error|Windows has returned a meaningless error code.\rIs the disk write-protected, "
+            "perhaps?");
 }
 
 TEST_F(SongList, AFolderThatCannotBeMadeCurrentIsReportedAndTheOldOneStays) {

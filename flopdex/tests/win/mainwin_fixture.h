@@ -3,10 +3,9 @@
 // and readers for the list, the title line and the status bar.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
 #include <commctrl.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,9 +14,9 @@
 
 #include "app.h"
 #include "dialogdriver.h"
+#include "indexops.h"
 #include "mainwin.h"
 #include "resource.h"
-#include "indexops.h"
 #include "testfiles.h"
 #include "testsongs.h"
 #include "winshared.h"
@@ -71,7 +70,9 @@ class MainWindowTest : public ::testing::Test {
 
   std::string path(const std::string& name) const { return dir_ + "\\" + name; }
 
-  void writeSong(const std::string& name, const SongSpec& spec) { writeBytes(path(name), makeSong(spec)); }
+  void writeSong(const std::string& name, const SongSpec& spec) {
+    writeBytes(path(name), makeSong(spec));
+  }
 
   void writeIndex(const DiskIndex& index) {
     writeBytes(path(kIndexFileName), Bytes(index.bytes.begin(), index.bytes.end()));
@@ -84,8 +85,8 @@ class MainWindowTest : public ::testing::Test {
     return index;
   }
   std::string slotName(const DiskIndex& index, size_t slot) {
-    return shortNameToText(std::span<const uint8_t, kShortNameSize>(index.slot(slot), kShortNameSize),
-                           plainText());
+    return shortNameToText(
+        std::span<const uint8_t, kShortNameSize>(index.slot(slot), kShortNameSize), plainText());
   }
   // The names of the filled slots, in order, joined by blanks.
   std::string slotNames(const DiskIndex& index) {
