@@ -7,12 +7,26 @@
 #include "commands.h"
 #include "encode.h"
 #include "fileio.h"
+#include "options.h"
 
 namespace cli {
 
+namespace {
+
+struct EncodeArguments {
+  std::vector<std::string_view> files;
+};
+
+// No options: every argument names a file.
+constexpr Syntax<EncodeArguments> kSyntax{
+    .usage = "eseq encode MIDI...", .operands = &EncodeArguments::files, .maxOperands = kAnyNumber};
+
+}  // namespace
+
 int runEncode(Args args) {
-  if (args.empty()) return usage("eseq encode MIDI...");
-  for (std::string_view arg : args) {
+  EncodeArguments a;
+  if (!parseArguments(args, kSyntax, a)) return usage(kSyntax.usage);
+  for (std::string_view arg : a.files) {
     const std::string path(arg);
     auto failed = [&](std::string_view why) { return fail(path + ": " + std::string(why)); };
     std::vector<uint8_t> midi;
