@@ -1,5 +1,6 @@
 // eseq velocity: the note-on velocities of a MIDI or E-SEQ song, and the
 // two moves of Dynatune's bars, saved the way Dynatune saves.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -69,7 +70,7 @@ int runVelocity(Args args) {
   if (!parseArguments(args, kSyntax, a)) return usage(kSyntax.usage);
   const std::string path(a.files[0]);
 
-  std::vector<uint8_t> song;
+  Block song;
   std::string error;
   if (!readWholeFile(path, song, error)) return fail(path + ": " + error);
   char message[dynatune::kMessageSize];
@@ -94,7 +95,8 @@ int runVelocity(Args args) {
   }
   const auto& loaded = editor.loadedHistogram;
   const auto& current = editor.currentHistogram;
-  std::vector<uint8_t> copy = song;
+  Block copy(song.size());
+  std::copy_n(song.bytes().data(), song.size(), copy.bytes().data());
   if (!dynatune::walkSong(copy, message, nullptr, nullptr, 0, loaded.lowest, loaded.highest,
                           current.lowest, current.highest))
     return fail(path + ": " + forTerminal(message));

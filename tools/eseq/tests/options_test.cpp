@@ -47,11 +47,12 @@ constexpr Syntax<Record> kOneOrTwo{.usage = "u",
 std::string parse(const Syntax<Record>& syntax, std::vector<std::string_view> args) {
   Record r;
   if (!cli::parseArguments(args, syntax, r)) return "usage";
+  // Appended piece by piece: GCC 12 warns falsely on "..." + std::string.
   std::string s = "files=";
-  for (size_t i = 0; i < r.files.size(); ++i) s += (i ? "|" : "") + std::string(r.files[i]);
-  if (r.out) s += " out=" + std::string(*r.out);
-  if (r.level) s += " level=" + std::string(*r.level);
-  if (r.all) s += " all" + std::string(*r.all);
+  for (size_t i = 0; i < r.files.size(); ++i) s.append(i ? "|" : "").append(r.files[i]);
+  if (r.out) s.append(" out=").append(*r.out);
+  if (r.level) s.append(" level=").append(*r.level);
+  if (r.all) s.append(" all").append(*r.all);
   return s;
 }
 
@@ -97,7 +98,7 @@ TEST(ParseArguments, FillsTheRecordOrRefuses) {
   };
   for (const auto& c : cases) {
     std::string args;
-    for (auto a : c.args) args += " '" + std::string(a) + "'";
+    for (auto a : c.args) args.append(" '").append(a).append("'");
     EXPECT_EQ(parse(*c.syntax, c.args), c.expected) << args;
   }
 }
