@@ -19,8 +19,7 @@ inline constexpr size_t kMaxFileSize = 0x7FFFFFFF;
 class Block {
  public:
   Block() = default;
-  explicit Block(size_t size)
-      : data_(std::make_unique_for_overwrite<uint8_t[]>(size)), size_(size) {}
+  explicit Block(size_t size);
 
   std::span<uint8_t> bytes() { return {data_.get(), size_}; }
   std::span<const uint8_t> bytes() const { return {data_.get(), size_}; }
