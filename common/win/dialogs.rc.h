@@ -13,4 +13,5 @@
 
 // A program's main window made from a template: centred, no sizing border,
 // a minimize box.
-#define SUITE_WINDOW_STYLE DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX
+#define SUITE_WINDOW_STYLE \
+  DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX

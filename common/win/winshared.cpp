@@ -6,6 +6,15 @@
 
 namespace win {
 
+int runMessageLoop() {
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return int(msg.wParam);
+}
+
 HeapBlock::HeapBlock(size_t size, bool zeroed)
     : data_(static_cast<uint8_t*>(
           HeapAlloc(GetProcessHeap(), zeroed ? HEAP_ZERO_MEMORY : 0, size ? size : 1))),

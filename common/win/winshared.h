@@ -49,6 +49,9 @@ bool dispatchCommand(const CommandEntry (&table)[N], HWND hwnd, UINT id) {
   return false;
 }
 
+// Gets, translates and dispatches until the quit message; its code.
+int runMessageLoop();
+
 // ---- Heap blocks and handles ----
 
 // One block from the process heap, freed on every path.

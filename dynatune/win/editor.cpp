@@ -409,13 +409,4 @@ HWND createEditorWindow(HINSTANCE instance, const char* argumentText) {
   return window;
 }
 
-int runMessageLoop() {
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  return int(msg.wParam);
-}
-
 }  // namespace dynatune
