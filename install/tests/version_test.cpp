@@ -63,7 +63,7 @@ class VersionInfo {
     UINT length = 0;
     if (!ok() || !VerQueryValueA(data_.data(), (block_ + key).c_str(),
                                  reinterpret_cast<void**>(&value), &length))
-      return "<no " + std::string(key) + ">";
+      return "";
     return std::string(value, length && value[length - 1] == 0 ? length - 1 : length);
   }
   // The binary versions, as "a.b.c.d".
@@ -130,7 +130,7 @@ TEST(VersionResource, EveryExeNamesTheSuiteAndItself) {
     EXPECT_EQ(v.text("LegalCopyright"), SUITE_COPYRIGHT);
     EXPECT_EQ(v.text("OriginalFilename"), std::string(name) + ".exe");
     EXPECT_EQ(v.text("InternalName"), name);
-    EXPECT_EQ(v.text("FileDescription").find("<no "), std::string::npos);
+    EXPECT_NE(v.text("FileDescription"), "");
     // Explorer shows the text, Windows compares the numbers: both agree.
     EXPECT_EQ(v.fileVersion(), asFourNumbers(v.text("FileVersion")));
   }
