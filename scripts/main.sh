@@ -77,12 +77,9 @@ winpath() { printf "'Z:%s'" "$(printf '%s' "$(realpath "$1")" | tr '/' '\\')"; }
 
 echo
 echo "Open the new files under Wine in a desktop session:"
-for f in "${madeSongs[@]}"; do
-  echo "  wine $out/bin/Dynatune.exe $(winpath "$f")"
-  echo "  wine $out/bin/Decodora.exe $(winpath "$f")"
-done
-# Not Encodora on a MIDI file made from a song: it would replace that song.
-for f in "${madeMidi[@]}"; do
+# Neither Decodora on a song made from a MIDI file nor Encodora on a MIDI
+# file made from a song: each would replace the file it was made from.
+for f in "${madeSongs[@]}" "${madeMidi[@]}"; do
   echo "  wine $out/bin/Dynatune.exe $(winpath "$f")"
 done
 for dir in "${!songDirs[@]}"; do
