@@ -52,6 +52,15 @@ struct DiskIndex {
 
 using HeaderBuffer = std::array<uint8_t, eseq::kHeaderSize>;
 
+// A song entry's fileName and fileExt, which lie one after the other, as
+// the one 11-byte name field that entries are matched and renamed by.
+inline std::span<uint8_t, kShortNameSize> nameField(eseq::SongEntry entry) {
+  return std::span<uint8_t, kShortNameSize>(entry.fileName().data(), kShortNameSize);
+}
+inline std::span<const uint8_t, kShortNameSize> nameField(eseq::ConstSongEntry entry) {
+  return std::span<const uint8_t, kShortNameSize>(entry.fileName().data(), kShortNameSize);
+}
+
 // ---- Platform parameters ----
 
 // Single-byte text conversions, in place, over n bytes (the text keeps its

@@ -12,10 +12,13 @@ namespace flopdex {
 
 namespace {
 
-std::vector<RowRef> toRefs(const std::vector<RowInfo>& rows) {
-  std::vector<RowRef> refs;
+std::vector<Row> toRefs(const std::vector<RowInfo>& rows) {
+  std::vector<Row> refs;
   refs.reserve(rows.size());
-  for (const RowInfo& r : rows) refs.push_back({r.name, r.kind, r.entryRef});
+  for (const RowInfo& r : rows) {
+    refs.push_back({r.name, r.kind, r.entryRef});
+    refs.back().selected = true;
+  }
   return refs;
 }
 
@@ -181,7 +184,7 @@ bool dragDrop(HWND main, int x, int y) {
   int target = rowAt(p);
   if (target < 0) return true;
   int n = rowCount();
-  std::vector<DropRow> rows(size_t(n > 0 ? n : 0));
+  std::vector<Row> rows(size_t(n > 0 ? n : 0));
   for (int r = 0; r < n; ++r) {
     RowInfo info;
     if (!getRow(r, info)) continue;

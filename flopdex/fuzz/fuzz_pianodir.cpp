@@ -64,10 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t n = std::min(size, flopdex::kIndexSize);
     std::memcpy(probe.bytes.data(), data, n);
     for (size_t s = 0; s < 4; ++s)
-      scan.push_back({flopdex::shortNameToText(std::span<const uint8_t, flopdex::kShortNameSize>(
-                                                   probe.slot(s), flopdex::kShortNameSize),
-                                               host.text),
-                      7, 7});
+      scan.push_back(
+          {flopdex::shortNameToText(flopdex::nameField(eseq::ConstSongEntry(probe.slot(s))),
+                                    host.text),
+           7, 7});
   }
 
   flopdex::DiskIndex index;
@@ -83,16 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)flopdex::titleLineText(index);
   (void)flopdex::menuMask(kinds);
 
-  std::vector<flopdex::DropRow> drop(rows.size());
-  std::vector<flopdex::RowRef> refs;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    drop[i] = {i % 2 == 1, rows[i].entryRef};
-    refs.push_back({rows[i].name, rows[i].kind, rows[i].entryRef});
-  }
-  flopdex::reorderEntries(index, drop, rows.size() / 2);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].selected = i % 2 == 1;
+  flopdex::reorderEntries(index, rows, rows.size() / 2);
   flopdex::HeaderBuffer header{};
-  flopdex::addSongs(refs, index, header, host);
-  flopdex::removeSongs(refs, index);
-  flopdex::fillIndexFromRows(refs, index, header, host);
+  for (auto& r : rows) r.selected = true;
+  flopdex::addSongs(rows, index, header, host);
+  flopdex::removeSongs(rows, index);
+  flopdex::fillIndexFromRows(rows, index, header, host);
   return 0;
 }

@@ -107,13 +107,6 @@ struct Disk {
     return flopdex::joinRows(files, index, host, rows);
   }
 
-  std::vector<flopdex::RowRef> refs(size_t from = 0) const {
-    std::vector<flopdex::RowRef> out;
-    for (size_t i = from; i < rows.size(); ++i)
-      out.push_back({rows[i].name, rows[i].kind, rows[i].entryRef});
-    return out;
-  }
-
   // The row a name stands for (case-insensitive), or -1.
   int find(std::string_view name, size_t from = 0) const {
     for (size_t i = from; i < rows.size(); ++i)
@@ -134,19 +127,16 @@ struct Disk {
   }
 };
 
-// Rows named on the command line, in row order, each of an allowed kind.
-bool pick(const Disk& disk, Args names, uint32_t kindMask, const char* what,
-          std::vector<size_t>& picked) {
+// Selects the rows named on the command line, each of an allowed kind.
+bool pick(Disk& disk, Args names, uint32_t kindMask, const char* what) {
   for (std::string_view name : names) {
     int row = disk.find(name, 1);
     if (row < 0 || !(kindMask & (1u << disk.rows[size_t(row)].kind))) {
       std::fprintf(stderr, "eseq: %.*s: %s\n", int(name.size()), name.data(), what);
       return false;
     }
-    if (std::find(picked.begin(), picked.end(), size_t(row)) == picked.end())
-      picked.push_back(size_t(row));
+    disk.rows[size_t(row)].selected = true;
   }
-  std::sort(picked.begin(), picked.end());
   return true;
 }
 
@@ -155,7 +145,7 @@ constexpr uint32_t kFileKinds = 1u << flopdex::NotIndexed;
 
 // Create and Rebuild after the index has been prepared.
 void buildIndex(Disk& disk) {
-  flopdex::fillIndexFromRows(disk.refs(1), disk.index, disk.header, disk.host);
+  flopdex::fillIndexFromRows(disk.rows, disk.index, disk.header, disk.host);
   flopdex::saveIndex(disk.index, disk.host);
 }
 
@@ -169,20 +159,12 @@ int runCommand(Disk& disk, std::string_view command, Args rest) {
   } else if (command == "delete" && rest.empty()) {
     if (std::remove(flopdex::kIndexFileName) != 0) reportError(&disk.state, uint32_t(errno));
   } else if (command == "add" && !rest.empty()) {
-    std::vector<size_t> rows;
-    if (!pick(disk, rest, kFileKinds, "not a file outside the index", rows)) return 1;
-    std::vector<flopdex::RowRef> sel;
-    for (size_t r : rows)
-      sel.push_back({disk.rows[r].name, disk.rows[r].kind, disk.rows[r].entryRef});
-    if (flopdex::addSongs(sel, disk.index, disk.header, disk.host))
+    if (!pick(disk, rest, kFileKinds, "not a file outside the index")) return 1;
+    if (flopdex::addSongs(disk.rows, disk.index, disk.header, disk.host))
       flopdex::saveIndex(disk.index, disk.host);
   } else if (command == "remove" && !rest.empty()) {
-    std::vector<size_t> rows;
-    if (!pick(disk, rest, kEntryKinds, "not in the index", rows)) return 1;
-    std::vector<flopdex::RowRef> sel;
-    for (size_t r : rows)
-      sel.push_back({disk.rows[r].name, disk.rows[r].kind, disk.rows[r].entryRef});
-    flopdex::removeSongs(sel, disk.index);
+    if (!pick(disk, rest, kEntryKinds, "not in the index")) return 1;
+    flopdex::removeSongs(disk.rows, disk.index);
     flopdex::saveIndex(disk.index, disk.host);
   } else if (command == "title" && rest.size() == 1) {
     if (disk.rows.empty() || disk.rows[0].kind != flopdex::IndexPresent)
@@ -204,12 +186,8 @@ int runCommand(Disk& disk, std::string_view command, Args rest) {
     } else {
       return usage(kUsage);
     }
-    std::vector<size_t> rows;
-    if (!pick(disk, names, kEntryKinds, "not in the index", rows)) return 1;
-    std::vector<flopdex::DropRow> drop(disk.rows.size());
-    for (size_t i = 0; i < disk.rows.size(); ++i) drop[i].entryRef = disk.rows[i].entryRef;
-    for (size_t r : rows) drop[r].selected = true;
-    flopdex::reorderEntries(disk.index, drop, target);
+    if (!pick(disk, names, kEntryKinds, "not in the index")) return 1;
+    flopdex::reorderEntries(disk.index, disk.rows, target);
     flopdex::saveIndex(disk.index, disk.host);
   } else {
     return usage(kUsage);
