@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
-namespace flopdex {
+#include "songedit.h"
 
-inline constexpr char kMalformedSongText[] = "Unrecognized or Missing Statement in file";
+namespace flopdex {
 
 // The Song Properties dialog over a song buffer prepared for it (the file,
 // its true fileLength and name, and the room the compaction needs).

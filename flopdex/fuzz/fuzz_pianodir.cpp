@@ -64,10 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t n = std::min(size, flopdex::kIndexSize);
     std::memcpy(probe.bytes.data(), data, n);
     for (size_t s = 0; s < 4; ++s)
-      scan.push_back(
-          {flopdex::shortNameToText(flopdex::nameField(eseq::ConstSongEntry(probe.slot(s))),
-                                    host.text),
-           7, 7});
+      scan.push_back({flopdex::shortNameToText(
+                          flopdex::nameField(eseq::ConstSongEntry(probe.slot(s))), host.text),
+                      7, 7});
   }
 
   flopdex::DiskIndex index;

@@ -42,9 +42,9 @@ class IndexOps : public FolderTest {
 
 TEST_F(IndexOps, BuildTakesExistingSongsInRowOrderUpTo60) {
   std::vector<Row> rows = {{"PIANODIR.FIL", IndexPresent, kIndexRef},
-                              {"MISSING.FIL", SongMissing, 0},
-                              {"TEXT.TXT", NotIndexed, kNoEntry},
-                              {"VANISHED.FIL", NotIndexed, kNoEntry}};
+                           {"MISSING.FIL", SongMissing, 0},
+                           {"TEXT.TXT", NotIndexed, kNoEntry},
+                           {"VANISHED.FIL", NotIndexed, kNoEntry}};
   writeFile("TEXT.TXT", {'h', 'e', 'l', 'l', 'o'});
   for (int i = 0; i < 62; ++i) {
     std::string name = testing::numbered("S", ".FIL", int(i));
