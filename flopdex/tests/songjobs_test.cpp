@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -39,7 +40,7 @@ class SongJobs : public FolderTest {
       std::filesystem::remove(entry.path());
     rec_ = {};
     song_ = makeSong({"FIRST", "", 750});
-    song_[eseq::kSongEntryOffset + 0x28] = 0x01;  // songFlags: write protect clear
+    eseq::EseqHeader(song_.data()).setSongFlags(0x01);  // write protect clear
     writeFile("A.FIL", song_);
     newIndex(index_);
     fillSlot(index_, 0, "OTHER.FIL", {"OTHER", "", 1500});
@@ -80,8 +81,10 @@ TEST_F(SongJobs, RenameOfAnIndexedSongStopsAtTheFirstFailedStep) {
 
     Bytes expected = song_;
     if (c.written) {
-      std::memcpy(expected.data() + eseq::kSongEntryOffset, "B       FIL", 11);
-      expected[eseq::kSongEntryOffset + 0x28] = 0x81;  // write-protected from now on
+      eseq::EseqHeader h(expected.data());
+      const std::string name = "B       FIL";
+      std::copy(name.begin(), name.end(), nameField(h).begin());
+      h.setSongFlags(0x81);  // write-protected from now on
     }
     EXPECT_EQ(readFile(c.renamed ? "B.FIL" : "A.FIL"), expected);
     EXPECT_EQ(std::filesystem::exists("A.FIL"), !c.renamed);
@@ -133,9 +136,11 @@ class SaveSong : public SongJobs {
   // with bytes behind fileLength that the file must not get.
   Bytes edited() {
     Bytes s = song_;
-    std::memcpy(s.data() + eseq::kSongEntryOffset + 0x30, "NEW TITLE", 9);
-    eseq::EseqHeader(s.data()).setSongTicks(766);
     s.insert(s.end(), {0xAA, 0xBB, 0xCC});
+    eseq::EseqHeader h(s.data());
+    const std::string title = "NEW TITLE";
+    std::copy(title.begin(), title.end(), h.titleLine1().begin());
+    h.setSongTicks(766);
     return s;
   }
 };
@@ -160,7 +165,9 @@ TEST_F(SaveSong, StopsAtTheFirstFailedStep) {
     EXPECT_EQ(readFile("A.FIL"), c.written ? Bytes(song.begin(), song.end() - 3) : song_);
     // Slot and totals follow the song once it is written.
     EXPECT_EQ(index_.totalTicks(), c.written ? 2266u : 2250u);
-    EXPECT_EQ(std::memcmp(index_.slot(1) + 0x30, "NEW TITLE", 9) == 0, c.written);
+    EXPECT_EQ(
+        std::memcmp(eseq::ConstSongEntry(index_.slot(1)).titleLine1().data(), "NEW TITLE", 9) == 0,
+        c.written);
     Bytes onDisk = indexOnDisk();
     if (c.ok)
       EXPECT_EQ(0, std::memcmp(onDisk.data(), index_.bytes.data(), kIndexSize));

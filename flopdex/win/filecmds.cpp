@@ -1,17 +1,13 @@
-// The file commands of the song list: Play Song, renaming through the
-// list's label edit, Delete File(s), and Set File Time with its dialog.
 #include "filecmds.h"
 
-#include <cstring>
 #include <string>
 
-#include "app.h"
-#include "eseq.h"
-#include "fileops.h"
-#include "filetime.h"
 #include "indexops.h"
-#include "resource.h"
+#include "listview.h"
 #include "shortname.h"
+#include "songjobs.h"
+#include "state.h"
+#include "winhost.h"
 #include "winshared.h"
 
 namespace flopdex {
@@ -27,15 +23,20 @@ uint64_t fromFileTime(const FILETIME& t) {
 
 // ---- Set File Time dialog ----
 
-// The working calendar time lives as long as the program, so the fields the
-// dialog does not show (day of week, milliseconds) keep their last values.
-CalendarTime workingTime;
+struct TimeDialog {
+  CalendarTime& working;  // the state's, kept for the whole run
+  uint64_t time;
+};
+
+TimeDialog& dialogOf(HWND dlg) {
+  return *reinterpret_cast<TimeDialog*>(GetWindowLongPtrA(dlg, DWLP_USER));
+}
 
 SYSTEMTIME* asSystemTime(CalendarTime& c) { return reinterpret_cast<SYSTEMTIME*>(&c); }
 
-void fillTimeFields(HWND dlg) {
+void fillTimeFields(HWND dlg, const CalendarTime& working) {
   for (const TimeField& f : kTimeFieldTable) {
-    uint16_t v = workingTime.*f.field;
+    uint16_t v = working.*f.field;
     if (f.show == FieldShow::MonthList)
       SendDlgItemMessageA(dlg, f.control, CB_SETCURSEL, WPARAM(v - 1), 0);
     else
@@ -43,61 +44,64 @@ void fillTimeFields(HWND dlg) {
   }
 }
 
-void readTimeFields(HWND dlg) {
+void readTimeFields(HWND dlg, CalendarTime& working) {
   for (const TimeField& f : kTimeFieldTable) {
     if (f.show == FieldShow::MonthList) {
       LRESULT sel = SendDlgItemMessageA(dlg, f.control, CB_GETCURSEL, 0, 0);
-      workingTime.*f.field = uint16_t(sel == CB_ERR ? 0 : sel + 1);
+      working.*f.field = uint16_t(sel == CB_ERR ? 0 : sel + 1);
     } else {
       BOOL ok = FALSE;
       UINT v = GetDlgItemInt(dlg, f.control, &ok, FALSE);
-      workingTime.*f.field = uint16_t(ok ? v : 0);
+      working.*f.field = uint16_t(ok ? v : 0);
     }
   }
 }
 
-void initTimeDialog(HWND dlg, uint64_t lastSetTime) {
+void initTimeDialog(HWND dlg, TimeDialog& d) {
+  SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(&d));
   for (const char* month : kMonthNames)
     SendDlgItemMessageA(dlg, IDC_FT_MONTH, CB_ADDSTRING, 0, LPARAM(month));
   bool filled = true;
-  if (lastSetTime != 0) {
-    FILETIME utc = toFileTime(lastSetTime), local;
+  if (d.time != 0) {
+    FILETIME utc = toFileTime(d.time), local;
     filled = FileTimeToLocalFileTime(&utc, &local) &&
-             FileTimeToSystemTime(&local, asSystemTime(workingTime));
+             FileTimeToSystemTime(&local, asSystemTime(d.working));
   } else {
-    GetLocalTime(asSystemTime(workingTime));
+    GetLocalTime(asSystemTime(d.working));
   }
-  if (filled) fillTimeFields(dlg);
+  if (filled) fillTimeFields(dlg, d.working);
   SetFocus(GetDlgItem(dlg, IDC_FT_DAY));
+}
+
+// OK: the time taken as local time into UTC. An impossible date or time
+// fails a conversion and leaves the dialog open. The calendar is checked
+// here too, since Wine's SystemTimeToFileTime takes 29 Feb 1999 for 1 Mar.
+void acceptTime(HWND dlg, TimeDialog& d) {
+  readTimeFields(dlg, d.working);
+  FILETIME local, utc;
+  uint64_t checked = 0;
+  if (!calendarToFileTime(d.working, checked) ||
+      !SystemTimeToFileTime(asSystemTime(d.working), &local) ||
+      !LocalFileTimeToFileTime(&local, &utc))
+    return;
+  d.time = fromFileTime(utc);
+  EndDialog(dlg, IDOK);
 }
 
 INT_PTR CALLBACK setFileTimeProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-    initTimeDialog(dlg, *reinterpret_cast<uint64_t*>(lParam));
+    initTimeDialog(dlg, *reinterpret_cast<TimeDialog*>(lParam));
     return FALSE;  // the focus is set
   }
   if (message != WM_COMMAND) return FALSE;
   switch (LOWORD(wParam)) {
     case IDC_FT_NOW:
-      GetLocalTime(asSystemTime(workingTime));
-      fillTimeFields(dlg);
+      GetLocalTime(asSystemTime(dialogOf(dlg).working));
+      fillTimeFields(dlg, dialogOf(dlg).working);
       return TRUE;
-    case IDOK: {
-      readTimeFields(dlg);
-      FILETIME local, utc;
-      uint64_t checked = 0;
-      // An impossible date or time fails a conversion: the dialog stays.
-      // The calendar is checked here too, since Wine's SystemTimeToFileTime
-      // takes 29 Feb 1999 for 1 Mar.
-      if (!calendarToFileTime(workingTime, checked) ||
-          !SystemTimeToFileTime(asSystemTime(workingTime), &local) ||
-          !LocalFileTimeToFileTime(&local, &utc))
-        return TRUE;
-      *reinterpret_cast<uint64_t*>(GetWindowLongPtrA(dlg, DWLP_USER)) = fromFileTime(utc);
-      EndDialog(dlg, IDOK);
+    case IDOK:
+      acceptTime(dlg, dialogOf(dlg));
       return TRUE;
-    }
     case IDCANCEL:
       EndDialog(dlg, IDCANCEL);
       return TRUE;
@@ -106,12 +110,7 @@ INT_PTR CALLBACK setFileTimeProc(HWND dlg, UINT message, WPARAM wParam, LPARAM l
   }
 }
 
-void setRowText(int row, int column, const char* text) {
-  LVITEMA item{};
-  item.iSubItem = column;
-  item.pszText = const_cast<char*>(text);
-  SendMessageA(app().list, LVM_SETITEMTEXTA, WPARAM(row), LPARAM(&item));
-}
+// ---- Renaming ----
 
 LRESULT CALLBACK labelEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                DWORD_PTR) {
@@ -130,39 +129,26 @@ LRESULT CALLBACK labelEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
   return DefSubclassProc(edit, message, wParam, lParam);
 }
 
-// The new name of an indexed song goes into its header (write-protected
-// from now on), its slot and PIANODIR.FIL.
-bool renameIndexedSong(const RowInfo& row, const char* newName) {
-  AppState& a = app();
-  if (!readSongHeader(a.header, newName, indexHost())) return false;
-  textToShortName(newName,
-                  std::span<uint8_t, kShortNameSize>(a.header.data() + 0x27, kShortNameSize),
-                  windowsText());
-  eseq::EseqHeader(a.header.data()).setWriteProtected(true);
-  if (!writeSongHeader(a.header, newName, indexHost())) return false;
-  setRowFileInfo(row.row, newName);
-  if (row.entryRef >= 0 && size_t(row.entryRef) < kSlotCount)
-    std::memcpy(a.index.slot(size_t(row.entryRef)), a.header.data() + eseq::kSongEntryOffset,
-                kSlotSize);
-  return saveIndex(a.index, indexHost());
-}
-
 }  // namespace
 
 void playSong(HWND) { MessageBeep(MB_OK); }
 
-void startRename(HWND) {
-  int row = nextSelectedRow(-1);
+void startRename(HWND main) {
+  FlopdexState* s = stateOf(main);
+  if (!s) return;
+  int row = nextSelectedRow(s->rows, -1);
   if (row < 0) return;
-  SetFocus(app().list);
-  SendMessageA(app().list, LVM_EDITLABELA, WPARAM(row), 0);
+  SetFocus(s->list);
+  SendMessageA(s->list, LVM_EDITLABELA, WPARAM(row), 0);
 }
 
-bool beginLabelEdit(HWND, NMLVDISPINFOA* info) {
-  RowInfo row;
-  if (!getRow(info->item.iItem, row)) return false;
-  if (row.kind != SongPresent && row.kind != NotIndexed) return false;
-  HWND edit = HWND(SendMessageA(app().list, LVM_GETEDITCONTROL, 0, 0));
+bool beginLabelEdit(HWND main, NMLVDISPINFOA* info) {
+  FlopdexState* s = stateOf(main);
+  int row = info->item.iItem;
+  if (!s || row < 0 || size_t(row) >= s->rows.size()) return false;
+  RowKind kind = s->rows[size_t(row)].kind;
+  if (kind != SongPresent && kind != NotIndexed) return false;
+  HWND edit = HWND(SendMessageA(s->list, LVM_GETEDITCONTROL, 0, 0));
   if (!edit) return false;
   // Typed letters come out upper case, and only what the OEM code page
   // can hold survives. The styles alone are not enough: Wine's edit control
@@ -181,52 +167,54 @@ bool renameRow(HWND main, NMLVDISPINFOA* info) {
     MessageBoxA(main, kInvalidNameText, nullptr, MB_ICONSTOP | MB_OK);
     return false;
   }
-  RowInfo row;
-  if (!getRow(info->item.iItem, row)) return false;
-  if (!MoveFileA(row.name.c_str(), newName)) return reportLastError(main);
-  if (row.kind == NotIndexed) return true;
-  if (row.kind != SongPresent) return false;
-  return renameIndexedSong(row, newName);
+  FlopdexState* s = stateOf(main);
+  int at = info->item.iItem;
+  if (!s || at < 0 || size_t(at) >= s->rows.size()) return false;
+  const Row row = s->rows[size_t(at)];
+  SongJobResult r = renameSong(s->index, s->header, row, newName, s->host);
+  if (r.written) setRowFileInfo(*s, at, newName);
+  if (r.ok) s->rows[size_t(at)].name = newName;
+  return r.ok;
 }
 
 void deleteFiles(HWND main) {
+  FlopdexState* s = stateOf(main);
+  if (!s) return;
   if (MessageBoxA(main, kConfirmDeleteText, kAppCaption, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return;
-  for (int at = -1, row; (row = nextSelectedRow(at)) >= 0;) {
-    RowInfo info;
-    if (!getRow(row, info)) return;
-    if (!DeleteFileA(info.name.c_str())) {
+  for (int at = -1, row; (row = nextSelectedRow(s->rows, at)) >= 0;) {
+    if (!DeleteFileA(s->rows[size_t(row)].name.c_str())) {
       reportLastError(main);
       return;
     }
-    SendMessageA(app().list, LVM_DELETEITEM, WPARAM(row), 0);
+    deleteRow(*s, row);
     at = row - 1;  // the next row has moved into this place
   }
 }
 
 void setFileTimes(HWND main) {
-  AppState& a = app();
-  if (runSetFileTimeDialog(main, a.lastSetTime) != IDOK) return;
-  for (int row = nextSelectedRow(-1); row >= 0; row = nextSelectedRow(row)) {
-    RowInfo info;
-    if (!getRow(row, info)) return;
+  FlopdexState* s = stateOf(main);
+  if (!s || runSetFileTimeDialog(main, s->lastSetTime) != IDOK) return;
+  for (int row = nextSelectedRow(s->rows, -1); row >= 0; row = nextSelectedRow(s->rows, row)) {
     DWORD error = 0;
-    if (!applyFileTime(a.lastSetTime, row, info.name.c_str(), error)) {
+    if (!applyFileTime(main, s->lastSetTime, row, s->rows[size_t(row)].name.c_str(), error)) {
       reportError(main, error);
       return;
     }
   }
 }
 
-INT_PTR runSetFileTimeDialog(HWND owner, uint64_t& lastSetTime) {
-  uint64_t time = lastSetTime;
-  INT_PTR result = DialogBoxParamA(app().instance, MAKEINTRESOURCEA(IDD_SETFILETIME), owner,
-                                   setFileTimeProc, reinterpret_cast<LPARAM>(&time));
-  if (result == IDOK) lastSetTime = time;
+INT_PTR runSetFileTimeDialog(HWND main, uint64_t& lastSetTime) {
+  FlopdexState* s = stateOf(main);
+  if (!s) return IDCANCEL;
+  TimeDialog d{s->workingTime, lastSetTime};
+  INT_PTR result = DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_SETFILETIME), main,
+                                   setFileTimeProc, reinterpret_cast<LPARAM>(&d));
+  if (result == IDOK) lastSetTime = d.time;
   return result;
 }
 
-bool applyFileTime(uint64_t time, int row, const char* name, DWORD& error) {
+bool applyFileTime(HWND main, uint64_t time, int row, const char* name, DWORD& error) {
   win::FileHandle f(
       CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   FILETIME ft = toFileTime(time);
@@ -235,7 +223,7 @@ bool applyFileTime(uint64_t time, int row, const char* name, DWORD& error) {
     return false;
   }
   f.close();
-  setRowText(row, ColModified, fileTimeText(ft).c_str());
+  if (FlopdexState* s = stateOf(main)) setRowWriteTime(*s, row, time);
   return true;
 }
 

@@ -1,13 +1,11 @@
-// The main window of Flopdex and the index commands it dispatches to.
-// Windows only; the tests drive these directly.
+// The main window of Flopdex: start-up with its single-instance check, the
+// children and their layout, the folder choice, the command table, the
+// list's notifications, keys and the context menu.
 #pragma once
 
 #include <windows.h>
-#include <commctrl.h>
 
-#include <vector>
-
-#include "app.h"
+#include "state.h"
 
 namespace flopdex {
 
@@ -18,44 +16,17 @@ inline constexpr char kAlreadyRunningText[] = "A copy of this program is already
 inline constexpr char kBrowsePrompt[] = "Select Drive or Folder containing E-SEQ files";
 inline constexpr int kExitAborted = 3;
 
-// ---- Program ----
-
 // The single-instance check: false when the user chose Abort.
 bool mayStart();
 bool registerMainClass(HINSTANCE instance);
-HWND createMainWindow(HINSTANCE instance);
+// The main window over `state`, which must outlive it.
+HWND createMainWindow(FlopdexState& state);
 // Start-up, window and message loop; the process's exit code.
 int runFlopdex(HINSTANCE instance);
 
 // Makes `path` the current folder, sets the title and refreshes the list;
 // the folder browser's Open ends here. False (reported) when the folder
 // cannot be made current.
-bool openFolder(const char* path);
-
-// ---- Song list ----
-
-// The folder listing: at most 64 files, directories left out, short names
-// where the file system has them. False with the system's code on failure.
-bool scanFolder(std::vector<ScannedFile>& files, DWORD& error);
-// LVN_GETDISPINFOA: Title, Type and Duration of a row.
-void answerDisplayInfo(NMLVDISPINFOA* info);
-
-// ---- Index commands ----
-
-void createIndex(HWND main);
-void rebuildIndex(HWND main);
-void deleteIndex(HWND main);
-void editDiskTitle(HWND main);
-void addSongsToIndex(HWND main);
-void removeSongsFromIndex(HWND main);
-
-// ---- Dragging rows ----
-
-void dragStart(HWND main, int row);
-void dragMoveTo(HWND main, int x, int y);
-// Left button released; false when no drag is under way.
-bool dragDrop(HWND main, int x, int y);
-// Right button, cancel mode, Escape; false when no drag is under way.
-bool dragCancel();
+bool openFolder(HWND main, const char* path);
 
 }  // namespace flopdex

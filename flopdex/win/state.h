@@ -1,16 +1,17 @@
-// Flopdex's program-wide state and the song list services that every
-// command uses: the rows of the list, refreshList, setRowFileInfo,
-// showTotals and the error box. Windows only.
+// Flopdex's state: one record per main window, made at start, passed to
+// the window at its creation and found from the window by every handler.
+// It holds the list's model (the rows and their selection), the index
+// image, the song header read last, and what the commands keep for the
+// whole run. Windows only.
 #pragma once
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "diskindex.h"
+#include "filetime.h"
 #include "reorder.h"
 #include "songlist.h"
 
@@ -23,8 +24,11 @@ struct DragState {
   int scrollAccumulator = 0;
 };
 
-// One per process, alive for the whole run.
-struct AppState {
+struct FlopdexState {
+  explicit FlopdexState(HINSTANCE instance);
+  FlopdexState(const FlopdexState&) = delete;
+  FlopdexState& operator=(const FlopdexState&) = delete;
+
   HINSTANCE instance = nullptr;
   HWND main = nullptr;
   HWND statusBar = nullptr;
@@ -35,57 +39,24 @@ struct AppState {
   char folder[264] = {};
   DiskIndex index;
   HeaderBuffer header{};
+  // The list's model: the list control shows these rows, asking for their
+  // texts as it draws them, and its selection is mirrored into them.
+  std::vector<Row> rows;
   DragState drag;
-  // Set File Time: the time accepted last (UTC file time), 0 for none yet.
+  // Set File Time: the time accepted last (UTC file time, 0 for none yet),
+  // and the calendar time the dialog works on, whose fields it does not
+  // show (day of week, milliseconds) keep their last values.
   uint64_t lastSetTime = 0;
+  CalendarTime workingTime;
+  // The core's platform: code pages, files in the current folder, the
+  // error box owned by the main window, the index row's refresh.
+  IndexHost host;
 };
 
-AppState& app();
-
-// The platform for the index operations: OEM/ANSI code pages, file access
-// in the current directory, reportError owned by the main window, and the
-// index row's refresh after a save.
-const IndexHost& indexHost();
-const TextConv& windowsText();
-
-// ---- Error box ----
-
-// The system's text for the code (or the fallback sentence) in a box owned
-// by `owner`, default caption, error icon, OK.
-void reportError(HWND owner, DWORD code);
-// The same for the calling thread's last error; returns false, so callers
-// can write `return reportLastError(hwnd);`.
-bool reportLastError(HWND owner);
-// The text reportError shows for a code.
-std::string errorText(DWORD code);
-
-// ---- Rows of the list ----
-
-struct RowInfo {
-  int row = -1;
-  std::string name;  // the row's text: a bare file name
-  RowKind kind = NotIndexed;
-  int entryRef = kNoEntry;
-};
-
-int rowCount();
-bool getRow(int row, RowInfo& info);
-// The next selected row after `after` (-1: from the top), or -1.
-int nextSelectedRow(int after);
-// The selected rows in row order.
-std::vector<RowInfo> selectedRows();
-// Redraws one row (its texts are produced on request, so this shows changes
-// to its slot).
-void redrawRow(int row);
-
-// Rebuilds all rows from the current directory and its PIANODIR.FIL.
-void refreshList();
-// The title line and the status bar's totals from DiskIndex.
-void showTotals();
-// Size and Last Modified of a row from the file of that name; a file that
-// is not found leaves the row as it is.
-void setRowFileInfo(int row, const char* name);
-// "date  time" in the user's locale, local time, without seconds.
-std::string fileTimeText(const FILETIME& utc);
+// The state that a main window was created with; null before its
+// WM_CREATE.
+FlopdexState* stateOf(HWND main);
+// Keeps the state in the main window (at WM_CREATE).
+void attachState(HWND main, FlopdexState& state);
 
 }  // namespace flopdex
