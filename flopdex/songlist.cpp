@@ -89,8 +89,9 @@ class ScanTable {
   std::vector<std::string> keys_;
 };
 
-Row makeRow(std::string name, RowKind kind, int entryRef, const ScannedFile* file) {
-  Row row;
+void addRow(std::vector<Row>& rows, std::string name, RowKind kind, int entryRef,
+            const ScannedFile* file) {
+  Row& row = rows.emplace_back();
   row.name = std::move(name);
   row.kind = kind;
   row.entryRef = entryRef;
@@ -99,7 +100,6 @@ Row makeRow(std::string name, RowKind kind, int entryRef, const ScannedFile* fil
     row.size = file->size;
     row.writeTime = file->writeTime;
   }
-  return row;
 }
 
 // Row 0: PIANODIR.FIL loaded when the folder has it, else a new index.
@@ -112,7 +112,7 @@ bool addIndexRow(ScanTable& table, DiskIndex& index, const IndexHost& host,
   } else {
     newIndex(index);
   }
-  rows.push_back(makeRow(kIndexFileName, file ? IndexPresent : IndexAbsent, kIndexRef, file));
+  addRow(rows, kIndexFileName, file ? IndexPresent : IndexAbsent, kIndexRef, file);
   return true;
 }
 
@@ -124,13 +124,12 @@ void addEntryRows(ScanTable& table, const DiskIndex& index, const TextConv& text
     if (!index.slotFilled(slot)) continue;
     std::string name = shortNameToText(nameField(eseq::ConstSongEntry(index.slot(slot))), text);
     const ScannedFile* file = table.take(name);
-    rows.push_back(makeRow(std::move(name), file ? SongPresent : SongMissing, int(slot), file));
+    addRow(rows, std::move(name), file ? SongPresent : SongMissing, int(slot), file);
   }
 }
 
 void addUnindexedRows(const ScanTable& table, std::vector<Row>& rows) {
-  table.forEachLeft(
-      [&](const ScannedFile& f) { rows.push_back(makeRow(f.name, NotIndexed, kNoEntry, &f)); });
+  table.forEachLeft([&](const ScannedFile& f) { addRow(rows, f.name, NotIndexed, kNoEntry, &f); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Arbitrary PIANODIR.FIL bytes joined with a folder listing: the index is
 // read as loadIndex would read it, the rows are built and every column
-// text produced, then the index commands run over the rows in memory.
+// text produced, then the song jobs and the index commands run over the
+// rows in memory.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "indexops.h"
 #include "menus.h"
 #include "reorder.h"
+#include "songjobs.h"
 #include "songlist.h"
 
 namespace {
@@ -39,6 +41,8 @@ bool readStart(void* ctx, const char* name, uint8_t* buf, size_t max, size_t& go
 }
 
 bool writeStart(void*, const char*, const uint8_t*, size_t, bool, uint32_t&) { return true; }
+bool replace(void*, const char*, const uint8_t*, size_t, uint32_t&) { return true; }
+bool move(void*, const char*, const char*, uint32_t&) { return true; }
 void reportError(void*, uint32_t) {}
 void showMessage(void*, const char*, const char*) {}
 
@@ -49,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in{data, size};
   const flopdex::IndexHost host{.ctx = &in,
                                 .text = flopdex::plainText(),
-                                .files = {readStart, writeStart},
+                                .files = {readStart, writeStart, replace, move},
                                 .reportError = reportError,
                                 .showMessage = showMessage};
 
@@ -82,9 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)flopdex::titleLineText(index);
   (void)flopdex::menuMask(kinds);
 
+  // The song jobs on every row, the song's header taken from the input.
+  flopdex::HeaderBuffer header{};
+  for (const auto& r : rows) {
+    flopdex::renameSong(index, header, r, "NEW.FIL", host);
+    flopdex::saveSongProperties(index, header, r, host);
+  }
+
   for (size_t i = 0; i < rows.size(); ++i) rows[i].selected = i % 2 == 1;
   flopdex::reorderEntries(index, rows, rows.size() / 2);
-  flopdex::HeaderBuffer header{};
   for (auto& r : rows) r.selected = true;
   flopdex::addSongs(rows, index, header, host);
   flopdex::removeSongs(rows, index);
