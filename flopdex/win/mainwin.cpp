@@ -90,8 +90,8 @@ bool onListNotify(FlopdexState& s, NMHDR* nh, LRESULT& result) {
       answerDisplayInfo(s, reinterpret_cast<NMLVDISPINFOA*>(nh));
       return true;
     case int(LVN_ITEMCHANGED):
-      // Not one of the handled notifications: the selection is only
-      // mirrored into the rows.
+      // Only mirrored into the rows, which the commands read; the
+      // notification itself goes on unhandled.
       selectionChanged(s, reinterpret_cast<NMLISTVIEW*>(nh));
       return false;
     case int(LVN_BEGINLABELEDITA):
