@@ -1,19 +1,19 @@
-// Song Properties: the dialog over the song buffer, and the command that
-// reads the song, runs the dialog, rewrites the file and its index slot.
-#include <windows.h>
+#include "songprops.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "app.h"
 #include "eseq.h"
-#include "filecmds.h"
-#include "fileops.h"
+#include "listview.h"
 #include "resource.h"
 #include "songedit.h"
+#include "songjobs.h"
+#include "state.h"
 #include "stream.h"
+#include "winhost.h"
 #include "winshared.h"
 
 namespace flopdex {
@@ -31,7 +31,7 @@ struct SongDialog {
   std::string shownBefore, shownAfter;
 };
 
-SongDialog* stateOf(HWND dlg) {
+SongDialog* dialogOf(HWND dlg) {
   return reinterpret_cast<SongDialog*>(GetWindowLongPtrA(dlg, DWLP_USER));
 }
 
@@ -51,7 +51,7 @@ void showDuration(HWND dlg, const SongDialog& s) {
 }
 
 void endDialog(HWND dlg, INT_PTR result) {
-  if (SongDialog* s = stateOf(dlg)) s->ended = true;
+  if (SongDialog* s = dialogOf(dlg)) s->ended = true;
   EndDialog(dlg, result);
 }
 
@@ -98,7 +98,7 @@ void initDialog(HWND dlg, SongDialog& s) {
 }
 
 void commitDelayField(HWND dlg, int id) {
-  SongDialog* s = stateOf(dlg);
+  SongDialog* s = dialogOf(dlg);
   std::string& shown = id == IDC_SP_BEFORE ? s->shownBefore : s->shownAfter;
   bool ok = true;
   if (itemText(dlg, id, 16) == shown) {
@@ -122,7 +122,7 @@ void commitDelayField(HWND dlg, int id) {
 void onCancel(HWND dlg) { endDialog(dlg, IDCANCEL); }
 
 void onSave(HWND dlg) {
-  SongDialog* s = stateOf(dlg);
+  SongDialog* s = dialogOf(dlg);
   // Enter in a delay field saves without the field losing the focus first;
   // take its value as the mouse on Save would.
   HWND focus = GetFocus();
@@ -137,7 +137,7 @@ void onSave(HWND dlg) {
 }
 
 void onType(HWND dlg, int id) {
-  eseq::EseqHeader(stateOf(dlg)->song.data()).setSongType(uint8_t(id - IDC_SP_SOLO));
+  eseq::EseqHeader(dialogOf(dlg)->song.data()).setSongType(uint8_t(id - IDC_SP_SOLO));
 }
 void onSolo(HWND dlg) { onType(dlg, IDC_SP_SOLO); }
 void onLRSplit(HWND dlg) { onType(dlg, IDC_SP_LRSPLIT); }
@@ -150,7 +150,7 @@ void onCentre(HWND dlg) {
 }
 
 void onWriteProtect(HWND dlg) {
-  eseq::EseqHeader h(stateOf(dlg)->song.data());
+  eseq::EseqHeader h(dialogOf(dlg)->song.data());
   h.setSongFlags(uint8_t(h.songFlags() ^ eseq::kWriteProtectBit));
 }
 
@@ -180,7 +180,7 @@ INT_PTR CALLBACK songPropsProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lPa
     return TRUE;  // the focus goes to the first title line
   }
   if (message != WM_COMMAND) return FALSE;
-  SongDialog* s = stateOf(dlg);
+  SongDialog* s = dialogOf(dlg);
   // Once ended, focus changes while the dialog goes away change nothing.
   if (!s || s->ended) return FALSE;
   for (const auto& c : kDialogCommands)
@@ -214,67 +214,21 @@ bool readSong(const char* name, win::HeapBlock& block, DWORD& size, DWORD& error
 
 }  // namespace
 
-INT_PTR runSongPropertiesDialog(HWND owner, std::span<uint8_t> song) {
+INT_PTR runSongPropertiesDialog(HWND main, std::span<uint8_t> song) {
+  FlopdexState* s = stateOf(main);
+  if (!s) return IDCANCEL;
   SongDialog state;
   state.song = song;
-  return DialogBoxParamA(app().instance, MAKEINTRESOURCEA(IDD_SONGPROPS), owner, songPropsProc,
+  return DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_SONGPROPS), main, songPropsProc,
                          reinterpret_cast<LPARAM>(&state));
 }
 
-bool rewriteSongFile(const char* name, const uint8_t* data, DWORD size, DWORD& error,
-                     const char* newFileFolder) {
-  // Opening the original as the in-place write would refuses a read-only
-  // file or one that another program holds, before anything is written.
-  // The read-only attribute is tested as well: Wine run by root opens such
-  // a file for writing all the same.
-  DWORD attributes = GetFileAttributesA(name);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    return error = ERROR_ACCESS_DENIED, false;
-  win::FileHandle original(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!original.ok()) return error = GetLastError(), false;
-  FILETIME created{};
-  bool haveCreated = GetFileTime(original.get(), &created, nullptr, nullptr);
-
-  char temp[MAX_PATH];
-  if (GetTempFileNameA(newFileFolder, "FDX", 0, temp)) {
-    bool written = false;
-    {
-      win::FileHandle t(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-      DWORD n = 0;
-      written = t.ok() && WriteFile(t.get(), data, size, &n, nullptr) && n == size &&
-                (!haveCreated || SetFileTime(t.get(), &created, nullptr, nullptr)) &&
-                FlushFileBuffers(t.get());
-    }
-    if (written) {
-      original.close();
-      // Keeps the original until the new file stands in its place (Wine's
-      // ReplaceFile without a backup deletes it first).
-      if (!MoveFileExA(temp, name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = GetLastError();
-        DeleteFileA(temp);
-        return false;
-      }
-      if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(name, attributes);
-      return true;
-    }
-    DeleteFileA(temp);  // a full disk, most likely: write in place instead
-  }
-
-  DWORD n = 0;
-  if (SetFilePointer(original.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-      !WriteFile(original.get(), data, size, &n, nullptr) || !SetEndOfFile(original.get()))
-    return error = GetLastError(), false;
-  if (n != size) return error = ERROR_DISK_FULL, false;
-  return true;
-}
-
 void editSongProperties(HWND main) {
-  AppState& a = app();
-  RowInfo row;
-  int at = nextSelectedRow(-1);
-  if (at < 0 || !getRow(at, row) || row.kind != SongPresent) return;
+  FlopdexState* s = stateOf(main);
+  if (!s) return;
+  int at = nextSelectedRow(s->rows, -1);
+  if (at < 0 || s->rows[size_t(at)].kind != SongPresent) return;
+  const Row row = s->rows[size_t(at)];
   const char* name = row.name.c_str();
 
   win::HeapBlock block;
@@ -296,15 +250,11 @@ void editSongProperties(HWND main) {
   }
 
   if (runSongPropertiesDialog(main, song) != IDOK) return;
-
-  eseq::ConstEseqHeader h(song.data());
-  if (!rewriteSongFile(name, song.data(), h.fileLength(), error)) return reportError(main, error);
-  setRowFileInfo(at, name);
-  if (row.entryRef >= 0 && size_t(row.entryRef) < kSlotCount)
-    updateIndexSlot(a.index, size_t(row.entryRef), song);
-  redrawRow(at);
-  showTotals();
-  saveIndex(a.index, indexHost());
+  if (saveSongProperties(s->index, song, row, s->host).written) {
+    setRowFileInfo(*s, at, name);
+    redrawRow(*s, at);
+    showTotals(*s);
+  }
 }
 
 }  // namespace flopdex

@@ -101,7 +101,7 @@ TEST_F(SongList, AnotherFolderReplacesTitleAndRows) {
   ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
   writeBytes(other + "\\B.TXT", {'b'});
   writeBytes(other + "\\C.TXT", {'c'});
-  ASSERT_TRUE(openFolder(other.c_str()));
+  ASSERT_TRUE(openFolder(main_, other.c_str()));
   EXPECT_EQ(windowTitle(), "Flopdexing - " + other);
   EXPECT_EQ(rowCount(), 3);
   EXPECT_EQ(findRow("A.FIL"), -1);
@@ -147,13 +147,13 @@ TEST_F(SongList, MenuHelpShowsTheCommandsTextThenTheTotalsAgain) {
   AppendMenuA(menu, MF_STRING, IDM_REBUILDINDEX, "Rebuild Index");
   SendMessageA(main_, WM_MENUSELECT, MAKEWPARAM(IDM_REBUILDINDEX, MF_STRING | MF_HILITE),
                LPARAM(menu));
-  EXPECT_TRUE(SendMessageA(app().statusBar, SB_ISSIMPLE, 0, 0));
+  EXPECT_TRUE(SendMessageA(state().statusBar, SB_ISSIMPLE, 0, 0));
   char text[256] = {};
-  SendMessageA(app().statusBar, SB_GETTEXTA, 0, LPARAM(text));  // in simple mode: the simple text
+  SendMessageA(state().statusBar, SB_GETTEXTA, 0, LPARAM(text));  // in simple mode: the simple text
   EXPECT_STREQ(text,
                "Refreshes song entries, removes references to missing songs and adds new songs.");
   SendMessageA(main_, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
-  EXPECT_FALSE(SendMessageA(app().statusBar, SB_ISSIMPLE, 0, 0));
+  EXPECT_FALSE(SendMessageA(state().statusBar, SB_ISSIMPLE, 0, 0));
   EXPECT_EQ(statusText(), "Total Songs: 0   Total Duration: 0:00");
   DestroyMenu(menu);
 }
@@ -163,7 +163,7 @@ TEST_F(SongList, ToolTipOfTheOpenButton) {
   NMTTDISPINFOA tip{};
   tip.hdr.code = TTN_NEEDTEXTA;
   tip.hdr.idFrom = IDM_OPEN;
-  tip.hdr.hwndFrom = app().toolbar;
+  tip.hdr.hwndFrom = state().toolbar;
   EXPECT_EQ(SendMessageA(main_, WM_NOTIFY, 0, LPARAM(&tip)), 0);
   ASSERT_TRUE(IS_INTRESOURCE(tip.lpszText));
   char text[32] = {};
@@ -203,12 +203,12 @@ TEST_F(SongList, ChildrenColumnsAndArt) {
   EXPECT_NE(LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_DRAGCURSOR)), nullptr);
   EXPECT_NE(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_FLOPDEX)), nullptr);
   // The toolbar: a separator and the Open button.
-  EXPECT_EQ(SendMessageA(app().toolbar, TB_BUTTONCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(state().toolbar, TB_BUTTONCOUNT, 0, 0), 2);
   TBBUTTON b{};
-  SendMessageA(app().toolbar, TB_GETBUTTON, 1, LPARAM(&b));
+  SendMessageA(state().toolbar, TB_GETBUTTON, 1, LPARAM(&b));
   EXPECT_EQ(b.idCommand, IDM_OPEN);
-  EXPECT_EQ(GetDlgCtrlID(app().statusBar), IDW_STATUSBAR);
-  EXPECT_EQ(GetDlgCtrlID(app().titleBar), IDW_TITLEBAR);
+  EXPECT_EQ(GetDlgCtrlID(state().statusBar), IDW_STATUSBAR);
+  EXPECT_EQ(GetDlgCtrlID(state().titleBar), IDW_TITLEBAR);
   EXPECT_EQ(GetDlgCtrlID(list()), IDW_LIST);
   char cls[32] = {};
   GetClassNameA(main_, cls, sizeof cls);
@@ -220,8 +220,8 @@ TEST_F(SongList, LayoutPlacesTitleLineAndList) {
   RECT client;
   GetClientRect(main_, &client);
   RECT t, l;
-  GetWindowRect(app().titleBar, &t);
-  GetWindowRect(app().list, &l);
+  GetWindowRect(state().titleBar, &t);
+  GetWindowRect(state().list, &l);
   MapWindowPoints(nullptr, main_, reinterpret_cast<POINT*>(&t), 2);
   MapWindowPoints(nullptr, main_, reinterpret_cast<POINT*>(&l), 2);
   EXPECT_EQ(t.top, 28);
@@ -261,7 +261,7 @@ TEST_F(SongList, AFolderThatCannotBeMadeCurrentIsReportedAndTheOldOneStays) {
     DialogDriver::press(box, IDOK);
     return true;
   });
-  EXPECT_FALSE(openFolder((dir_ + "\\no such folder").c_str()));
+  EXPECT_FALSE(openFolder(main_, (dir_ + "\\no such folder").c_str()));
   EXPECT_TRUE(text == errorText(ERROR_FILE_NOT_FOUND) || text == errorText(ERROR_PATH_NOT_FOUND))
       << text;
   EXPECT_EQ(windowTitle(), before);

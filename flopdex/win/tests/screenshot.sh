@@ -1,11 +1,11 @@
 #!/bin/bash
 # Writes docs/flopdex.png: the Flopdex main window on a small song disk.
-#   flopdex/tests/screenshot.sh NATIVE_BUILD WINDOWS_BUILD [OUT.png]
+#   flopdex/win/tests/screenshot.sh NATIVE_BUILD WINDOWS_BUILD [OUT.png]
 # The native build makes the songs and the index (eseq-gen, eseq encode,
 # eseq index); the windows build's flopdex_shot.exe shows the real window
 # inside a Wine desktop on a virtual display.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/../.." && pwd)
+here=$(cd "$(dirname "$0")/../../.." && pwd)
 native=$(cd "$1" && pwd)
 win=$(cd "$2" && pwd)
 out=${3:-$here/docs/flopdex.png}

@@ -1,5 +1,5 @@
 // Identifiers of Flopdex's resources, commands and controls. Shared by the
-// code and the .rc files; keep it free of anything but #define lines so
+// window code and the .rc files; keep it to #define and #include lines so
 // that windres can read it.
 #pragma once
 
@@ -20,19 +20,7 @@
 #define IDW_LIST 4
 
 // ---- Commands (also the string ids of their status-bar help) ----
-#define IDM_CREATEINDEX 100
-#define IDM_DISKTITLE 101
-#define IDM_REBUILDINDEX 102
-#define IDM_DELETEINDEX 103
-#define IDM_SONGPROPERTIES 110
-#define IDM_PLAYSONG 111
-#define IDM_REMOVESONGS 112
-#define IDM_RENAMESONG 113
-#define IDM_ADDSONGS 120
-#define IDM_DELETEFILES 121
-#define IDM_RENAMEFILE 122
-#define IDM_SETFILETIME 123
-#define IDM_OPEN 1001
+#include "commandids.h"
 
 // ---- Disk Title dialog ----
 #define IDC_DISKTITLE_EDIT 201

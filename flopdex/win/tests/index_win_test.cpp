@@ -434,7 +434,7 @@ class Dragging : public IndexCommands {
     PostMessageA(list(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
     PostMessageA(list(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 12, p.y + 12));
     pumpMessages();
-    ASSERT_TRUE(app().drag.dragging);
+    ASSERT_TRUE(state().drag.dragging);
     EXPECT_EQ(GetCapture(), main_);
   }
   void moveTo(POINT mainPoint) {
@@ -470,7 +470,7 @@ TEST_F(Dragging, SelectedSongsMoveBehindTheRowAboveTheInsertionLine) {
     startDrag(4);
     EXPECT_EQ(selected(), (std::vector<int>{2, 4}));
     dropOnRow(c.target);
-    EXPECT_FALSE(app().drag.dragging);
+    EXPECT_FALSE(state().drag.dragging);
     EXPECT_EQ(GetCapture(), nullptr);
     DiskIndex now = indexOnDisk();
     EXPECT_EQ(slotNames(now), c.order) << "drop on row " << c.target;
@@ -500,12 +500,12 @@ TEST_F(Dragging, ReleasingBelowTheLastRowOrEscapeChangesNothing) {
   POINT m = toMain(below);
   PostMessageA(main_, WM_LBUTTONUP, 0, MAKELPARAM(m.x, m.y));
   pumpMessages();
-  EXPECT_FALSE(app().drag.dragging);
+  EXPECT_FALSE(state().drag.dragging);
 
   selectRows({1});
   startDrag(1);
   pressKey(VK_ESCAPE);
-  EXPECT_FALSE(app().drag.dragging);
+  EXPECT_FALSE(state().drag.dragging);
   EXPECT_EQ(GetCapture(), nullptr);
   // A release after the cancelled drag is an ordinary click.
   PostMessageA(main_, WM_LBUTTONUP, 0, MAKELPARAM(m.x, m.y));
@@ -514,7 +514,7 @@ TEST_F(Dragging, ReleasingBelowTheLastRowOrEscapeChangesNothing) {
   selectRows({1});
   startDrag(1);
   SendMessageA(main_, WM_CANCELMODE, 0, 0);
-  EXPECT_FALSE(app().drag.dragging);
+  EXPECT_FALSE(state().drag.dragging);
 
   EXPECT_EQ(readBytes(path(kIndexFileName)), before);
   HANDLE h = CreateFileA(path(kIndexFileName).c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -554,8 +554,8 @@ TEST_F(Dragging, PullingThePointerBelowTheListScrollsIt) {
   EXPECT_EQ(SendMessageA(list(), LVM_GETTOPINDEX, 0, 0), 0);
   moveTo({40, bottom + 30});  // 40 gathered: scroll down
   EXPECT_GT(SendMessageA(list(), LVM_GETTOPINDEX, 0, 0), 0);
-  EXPECT_EQ(app().drag.scrollAccumulator, 0);
-  dragCancel();
+  EXPECT_EQ(state().drag.scrollAccumulator, 0);
+  dragCancel(main_);
 }
 
 }  // namespace

@@ -9,16 +9,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app.h"
 #include "dialogdriver.h"
+#include "indexcmds.h"
 #include "indexops.h"
+#include "listview.h"
 #include "mainwin.h"
 #include "resource.h"
+#include "state.h"
 #include "testfiles.h"
 #include "testsongs.h"
+#include "winhost.h"
 #include "winshared.h"
 #include "wintest.h"
 
@@ -102,7 +106,9 @@ class MainWindowTest : public ::testing::Test {
   void openWindow() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     ASSERT_TRUE(registerMainClass(instance));
-    main_ = createMainWindow(instance);
+    // The state outlives its window: the old one goes once the window has.
+    state_ = std::make_unique<FlopdexState>(instance);
+    main_ = createMainWindow(*state_);
     ASSERT_NE(main_, nullptr);
     SetWindowPos(main_, nullptr, 0, 0, 760, 480, SWP_NOZORDER);
     // The folder browser that creation posts is a system dialog: the tests
@@ -110,11 +116,18 @@ class MainWindowTest : public ::testing::Test {
     MSG msg;
     while (PeekMessageA(&msg, main_, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
     }
-    ASSERT_TRUE(openFolder(dir_.c_str()));
+    ASSERT_TRUE(openFolder(main_, dir_.c_str()));
     pumpMessages();
   }
 
-  HWND list() const { return app().list; }
+  FlopdexState& state() const { return *stateOf(main_); }
+  HWND list() const { return state().list; }
+  int rowCount() const { return int(SendMessageA(list(), LVM_GETITEMCOUNT, 0, 0)); }
+  // The next row that the list shows selected after `after` (-1: from the
+  // top), or -1.
+  int nextSelectedRow(int after) const {
+    return int(SendMessageA(list(), LVM_GETNEXTITEM, WPARAM(after), MAKELPARAM(LVNI_SELECTED, 0)));
+  }
 
   std::string cell(int row, int column) { return listCellText(list(), row, column); }
   int image(int row) {
@@ -137,12 +150,12 @@ class MainWindowTest : public ::testing::Test {
   }
   std::string statusText() {
     char buf[256] = {};
-    SendMessageA(app().statusBar, SB_GETTEXTA, 0, LPARAM(buf));
+    SendMessageA(state().statusBar, SB_GETTEXTA, 0, LPARAM(buf));
     return buf;
   }
   std::string titleLine() {
     char buf[256] = {};
-    GetWindowTextA(app().titleBar, buf, sizeof buf);
+    GetWindowTextA(state().titleBar, buf, sizeof buf);
     return buf;
   }
   std::string windowTitle() {
@@ -204,6 +217,7 @@ class MainWindowTest : public ::testing::Test {
 
   std::string dir_;
   char oldDir_[MAX_PATH] = {};
+  std::unique_ptr<FlopdexState> state_;
   HWND main_ = nullptr;
   // Answers the boxes and dialogs that a test scripts; any other box is
   // recorded, cancelled and fails the test.

@@ -1,52 +1,44 @@
-// The main window of Flopdex: start-up, children and layout, the folder
-// choice, the command table, list notifications, keys and the context menu.
 #include "mainwin.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 #include <windowsx.h>
 
 #include <string>
 
 #include "filecmds.h"
+#include "indexcmds.h"
 #include "indexops.h"
+#include "listview.h"
 #include "menus.h"
 #include "resource.h"
+#include "songprops.h"
+#include "winhost.h"
 #include "winshared.h"
 
 namespace flopdex {
 
 namespace {
 
-struct ColumnSpec {
-  const char* header;
-  int format;
-  int width;
-};
-
-constexpr ColumnSpec kColumns[kColumnCount] = {
-    {"Name", LVCFMT_LEFT, 110},  {"Title", LVCFMT_LEFT, 200},
-    {"Type", LVCFMT_CENTER, 60}, {"Duration", LVCFMT_RIGHT, 60},
-    {"Size", LVCFMT_RIGHT, 50},  {"Last Modified", LVCFMT_LEFT, 100},
-};
-
 void beep() { MessageBeep(MB_OK); }
 
 // ---- Commands ----
 
 void openCommand(HWND main) {
-  AppState& a = app();
+  FlopdexState* s = stateOf(main);
+  if (!s) return;
   BROWSEINFOA bi{};
   bi.hwndOwner = main;
   bi.pidlRoot = nullptr;
-  bi.pszDisplayName = a.folder;
+  bi.pszDisplayName = s->folder;
   bi.lpszTitle = kBrowsePrompt;
   bi.ulFlags = BIF_RETURNONLYFSDIRS;
   PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&bi);
   if (!item) return;
-  BOOL gotPath = SHGetPathFromIDListA(item, a.folder);
+  BOOL gotPath = SHGetPathFromIDListA(item, s->folder);
   CoTaskMemFree(item);
   if (!gotPath) return;
-  openFolder(a.folder);
+  openFolder(main, s->folder);
 }
 
 const win::CommandEntry kCommands[] = {
@@ -66,22 +58,18 @@ const win::CommandEntry kCommands[] = {
 };
 
 // Enter and double click: the focused row, when it is the first selected.
-void openRow(HWND main) {
-  int focused =
-      int(SendMessageA(app().list, LVM_GETNEXTITEM, WPARAM(-1), MAKELPARAM(LVNI_FOCUSED, 0)));
-  if (focused < 0 || nextSelectedRow(-1) != focused) return beep();
-  RowInfo row;
-  if (!getRow(focused, row)) return beep();
-  if (row.kind == IndexPresent) return editDiskTitle(main);
-  if (row.kind == SongPresent) return editSongProperties(main);
+void openRow(FlopdexState& s) {
+  int focused = int(SendMessageA(s.list, LVM_GETNEXTITEM, WPARAM(-1), MAKELPARAM(LVNI_FOCUSED, 0)));
+  if (focused < 0 || nextSelectedRow(s.rows, -1) != focused) return beep();
+  RowKind kind = s.rows[size_t(focused)].kind;
+  if (kind == IndexPresent) return editDiskTitle(s.main);
+  if (kind == SongPresent) return editSongProperties(s.main);
   beep();
 }
 
-void contextMenu(HWND main) {
-  std::vector<RowInfo> rows = selectedRows();
-  if (rows.empty()) return;
-  std::vector<RowKind> kinds;
-  for (const RowInfo& r : rows) kinds.push_back(r.kind);
+void contextMenu(FlopdexState& s) {
+  std::vector<RowKind> kinds = selectedKinds(s.rows);
+  if (kinds.empty()) return;
   uint32_t mask = menuMask(kinds);
   HMENU menu = CreatePopupMenu();
   if (!menu) return;
@@ -90,16 +78,22 @@ void contextMenu(HWND main) {
       AppendMenuA(menu, MF_STRING, kMenuCommands[bit].id, kMenuCommands[bit].text);
   DWORD pos = GetMessagePos();
   TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, GET_X_LPARAM(pos), GET_Y_LPARAM(pos), 0,
-                 main, nullptr);
+                 s.main, nullptr);
   DestroyMenu(menu);
 }
 
-bool onListNotify(HWND main, NMHDR* nh, LRESULT& result) {
+bool onListNotify(FlopdexState& s, NMHDR* nh, LRESULT& result) {
+  HWND main = s.main;
   result = 0;
   switch (int(nh->code)) {
     case int(LVN_GETDISPINFOA):
-      answerDisplayInfo(reinterpret_cast<NMLVDISPINFOA*>(nh));
+      answerDisplayInfo(s, reinterpret_cast<NMLVDISPINFOA*>(nh));
       return true;
+    case int(LVN_ITEMCHANGED):
+      // Only mirrored into the rows, which the commands read; the
+      // notification itself goes on unhandled.
+      selectionChanged(s, reinterpret_cast<NMLISTVIEW*>(nh));
+      return false;
     case int(LVN_BEGINLABELEDITA):
       result = beginLabelEdit(main, reinterpret_cast<NMLVDISPINFOA*>(nh)) ? FALSE : TRUE;
       return true;
@@ -109,13 +103,13 @@ bool onListNotify(HWND main, NMHDR* nh, LRESULT& result) {
     case int(LVN_KEYDOWN):
       switch (reinterpret_cast<NMLVKEYDOWN*>(nh)->wVKey) {
         case VK_RETURN:
-          openRow(main);
+          openRow(s);
           return true;
         case VK_F5:
-          refreshList();
+          refreshList(s);
           return true;
         case VK_ESCAPE:
-          return dragCancel();
+          return dragCancel(main);
         default:
           return false;
       }
@@ -123,10 +117,10 @@ bool onListNotify(HWND main, NMHDR* nh, LRESULT& result) {
       dragStart(main, reinterpret_cast<NMLISTVIEW*>(nh)->iItem);
       return true;
     case int(NM_DBLCLK):
-      openRow(main);
+      openRow(s);
       return true;
     case int(NM_RCLICK):
-      contextMenu(main);
+      contextMenu(s);
       return true;
     default:
       return false;
@@ -135,53 +129,36 @@ bool onListNotify(HWND main, NMHDR* nh, LRESULT& result) {
 
 // ---- Messages ----
 
-bool createChildren(HWND main) {
-  AppState& a = app();
-  a.main = main;
+bool createChildren(FlopdexState& s) {
+  HWND main = s.main;
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&icc);
 
-  a.statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "",
+  s.statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "",
                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0, 0, 0,
-                                0, main, HMENU(IDW_STATUSBAR), a.instance, nullptr);
+                                0, main, HMENU(IDW_STATUSBAR), s.instance, nullptr);
   TBBUTTON buttons[2] = {};
   buttons[0].fsStyle = TBSTYLE_SEP;
   buttons[1].iBitmap = STD_FILEOPEN;
   buttons[1].idCommand = IDM_OPEN;
   buttons[1].fsState = TBSTATE_ENABLED;
   buttons[1].fsStyle = TBSTYLE_BUTTON;
-  a.toolbar = CreateToolbarEx(main, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBSTYLE_TOOLTIPS,
+  s.toolbar = CreateToolbarEx(main, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBSTYLE_TOOLTIPS,
                               IDW_TOOLBAR, 15, HINST_COMMCTRL, IDB_STD_SMALL_COLOR, buttons, 2, 0,
                               0, 0, 0, sizeof(TBBUTTON));
-  a.titleBar = CreateWindowExA(WS_EX_CLIENTEDGE, "STATIC", "",
+  s.titleBar = CreateWindowExA(WS_EX_CLIENTEDGE, "STATIC", "",
                                WS_CHILD | WS_VISIBLE | SS_SIMPLE | SS_NOPREFIX, 0, 0, 0, 0, main,
-                               HMENU(IDW_TITLEBAR), a.instance, nullptr);
-  if (a.titleBar) SendMessageA(a.titleBar, WM_SETFONT, WPARAM(GetStockObject(ANSI_VAR_FONT)), 0);
-  a.list = CreateWindowExA(
-      WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
-      WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | LVS_REPORT | LVS_EDITLABELS | LVS_NOSORTHEADER, 0,
-      0, 0, 0, main, HMENU(IDW_LIST), a.instance, nullptr);
-  if (!a.statusBar || !a.toolbar || !a.titleBar || !a.list) return false;
-
-  HIMAGELIST images = ImageList_LoadImageA(a.instance, MAKEINTRESOURCEA(IDB_ROWIMAGES), 16, 0,
-                                           CLR_NONE, IMAGE_BITMAP, LR_LOADTRANSPARENT);
-  if (!images) return false;
-  SendMessageA(a.list, LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(images));
-  for (int c = 0; c < int(kColumnCount); ++c) {
-    LVCOLUMNA col{};
-    col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    col.fmt = kColumns[c].format;
-    col.cx = kColumns[c].width;
-    col.pszText = const_cast<char*>(kColumns[c].header);
-    col.iSubItem = c;
-    if (SendMessageA(a.list, LVM_INSERTCOLUMNA, WPARAM(c), LPARAM(&col)) < 0) return false;
-  }
-  a.heap = GetProcessHeap();
-  return a.heap != nullptr;
+                               HMENU(IDW_TITLEBAR), s.instance, nullptr);
+  if (s.titleBar) SendMessageA(s.titleBar, WM_SETFONT, WPARAM(GetStockObject(ANSI_VAR_FONT)), 0);
+  if (!s.statusBar || !s.toolbar || !s.titleBar || !createListView(s)) return false;
+  s.heap = GetProcessHeap();
+  return s.heap != nullptr;
 }
 
-bool onCreate(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
-  if (!createChildren(hwnd)) {
+bool onCreate(HWND hwnd, WPARAM, LPARAM lParam, LRESULT& result) {
+  auto* s = static_cast<FlopdexState*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+  attachState(hwnd, *s);
+  if (!createChildren(*s)) {
     result = -1;
     return true;
   }
@@ -191,53 +168,61 @@ bool onCreate(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
   return true;
 }
 
-bool onDestroy(HWND, WPARAM, LPARAM, LRESULT& result) {
-  AppState& a = app();
-  a.drag.dragging = false;
-  a.main = a.statusBar = a.toolbar = a.titleBar = a.list = nullptr;
+bool onDestroy(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
+  if (FlopdexState* s = stateOf(hwnd)) {
+    s->drag.dragging = false;
+    s->statusBar = s->toolbar = s->titleBar = s->list = nullptr;
+  }
   PostQuitMessage(0);
   result = 0;
   return true;
 }
 
-bool onSetFocus(HWND, WPARAM, LPARAM, LRESULT& result) {
-  SetFocus(app().list);
+bool onSetFocus(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
+  FlopdexState* s = stateOf(hwnd);
+  if (!s) return false;
+  SetFocus(s->list);
   result = 0;
   return true;
 }
 
-bool onSize(HWND, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  AppState& a = app();
+bool onSize(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  FlopdexState* s = stateOf(hwnd);
+  if (!s) return false;
   int w = LOWORD(lParam), h = HIWORD(lParam);
-  SendMessageA(a.toolbar, TB_AUTOSIZE, 0, 0);
-  SendMessageA(a.statusBar, WM_SIZE, wParam, lParam);
-  MoveWindow(a.titleBar, 0, 28, w, 18, TRUE);
-  MoveWindow(a.list, 0, 49, w, h - 68, TRUE);
+  SendMessageA(s->toolbar, TB_AUTOSIZE, 0, 0);
+  SendMessageA(s->statusBar, WM_SIZE, wParam, lParam);
+  MoveWindow(s->titleBar, 0, 28, w, 18, TRUE);
+  MoveWindow(s->list, 0, 49, w, h - 68, TRUE);
   result = 0;
   return true;
 }
 
-bool onCancelMode(HWND, WPARAM, LPARAM, LRESULT& result) {
+bool onCancelMode(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
   result = 0;
-  return dragCancel();
+  return dragCancel(hwnd);
 }
 
 bool onNotify(HWND hwnd, WPARAM, LPARAM lParam, LRESULT& result) {
+  FlopdexState* s = stateOf(hwnd);
+  if (!s) return false;
   NMHDR* nh = reinterpret_cast<NMHDR*>(lParam);
   if (nh->code == TTN_NEEDTEXTA) {
     auto* tip = reinterpret_cast<NMTTDISPINFOA*>(lParam);
-    tip->hinst = app().instance;
+    tip->hinst = s->instance;
     tip->lpszText = MAKEINTRESOURCEA(tip->hdr.idFrom);
     result = 0;
     return true;
   }
-  if (nh->hwndFrom != app().list || !app().list) return false;
-  return onListNotify(hwnd, nh, result);
+  if (nh->hwndFrom != s->list || !s->list) return false;
+  return onListNotify(*s, nh, result);
 }
 
-bool onMenuSelect(HWND, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+bool onMenuSelect(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  FlopdexState* s = stateOf(hwnd);
+  if (!s) return false;
   UINT ids[2] = {0, 0};
-  MenuHelp(WM_MENUSELECT, wParam, lParam, nullptr, app().instance, app().statusBar, ids);
+  MenuHelp(WM_MENUSELECT, wParam, lParam, nullptr, s->instance, s->statusBar, ids);
   result = 0;
   return true;
 }
@@ -258,9 +243,9 @@ bool onMouseMove(HWND hwnd, WPARAM, LPARAM lParam, LRESULT& result) {
   return true;
 }
 
-bool onRButtonUp(HWND, WPARAM, LPARAM, LRESULT& result) {
+bool onRButtonUp(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
   result = 0;
-  return dragCancel();
+  return dragCancel(hwnd);
 }
 
 const win::MessageEntry kMessages[] = {
@@ -302,20 +287,20 @@ bool registerMainClass(HINSTANCE instance) {
   return RegisterClassA(&wc) != 0;
 }
 
-HWND createMainWindow(HINSTANCE instance) {
-  app().instance = instance;
+HWND createMainWindow(FlopdexState& state) {
   return CreateWindowExA(
       0, kMainClass, kMainTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, CW_USEDEFAULT,
-      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, state.instance, &state);
 }
 
-bool openFolder(const char* path) {
-  AppState& a = app();
-  if (!SetCurrentDirectoryA(path)) return reportLastError(a.main);
+bool openFolder(HWND main, const char* path) {
+  FlopdexState* s = stateOf(main);
+  if (!s) return false;
+  if (!SetCurrentDirectoryA(path)) return reportLastError(main);
   std::string title(kTitlePrefix);
   title.append(path);
-  SetWindowTextA(a.main, title.c_str());
-  refreshList();
+  SetWindowTextA(main, title.c_str());
+  refreshList(*s);
   return true;
 }
 
@@ -323,7 +308,8 @@ int runFlopdex(HINSTANCE instance) {
   if (!mayStart()) return kExitAborted;
   // The folder browser needs COM on this thread.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (!registerMainClass(instance) || !createMainWindow(instance)) {
+  FlopdexState state(instance);
+  if (!registerMainClass(instance) || !createMainWindow(state)) {
     CoUninitialize();
     return 0;
   }

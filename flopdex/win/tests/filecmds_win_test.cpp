@@ -11,16 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
 #include "dialogdriver.h"
 #include "eseq.h"
 #include "filecmds.h"
-#include "fileops.h"
 #include "mainwin.h"
 #include "mainwin_fixture.h"
 #include "resource.h"
+#include "songedit.h"
+#include "songprops.h"
+#include "state.h"
 #include "stream.h"
 #include "testfiles.h"
+#include "winhost.h"
 
 using flopdex::testing::Bytes;
 using flopdex::testing::DialogDriver;
@@ -126,10 +128,10 @@ class FileCommands : public ::testing::Test {
   // One main window serves every test (under Wine without a window
   // manager, making and destroying a window costs about two seconds).
   static HWND sharedMain() {
+    static flopdex::FlopdexState state(GetModuleHandleA(nullptr));
     static HWND main = [] {
-      HINSTANCE instance = GetModuleHandleA(nullptr);
-      if (!flopdex::registerMainClass(instance)) return HWND(nullptr);
-      HWND w = flopdex::createMainWindow(instance);
+      if (!flopdex::registerMainClass(state.instance)) return HWND(nullptr);
+      HWND w = flopdex::createMainWindow(state);
       // The folder browser that creation posts is not wanted here.
       MSG msg;
       while (w && PeekMessageA(&msg, w, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
@@ -142,20 +144,22 @@ class FileCommands : public ::testing::Test {
   void openWindow() {
     main_ = sharedMain();
     ASSERT_NE(main_, nullptr);
-    ASSERT_TRUE(flopdex::openFolder(dir_.c_str()));
+    ASSERT_TRUE(flopdex::openFolder(main_, dir_.c_str()));
     pumpMessages();
   }
 
+  flopdex::FlopdexState& state() const { return *flopdex::stateOf(main_); }
+  HWND list() const { return state().list; }
+  int rowCount() const { return int(SendMessageA(list(), LVM_GETITEMCOUNT, 0, 0)); }
+
   int findRow(const std::string& name) {
-    for (int r = 0; r < flopdex::rowCount(); ++r) {
-      flopdex::RowInfo info;
-      if (flopdex::getRow(r, info) && info.name == name) return r;
-    }
+    for (int r = 0; r < rowCount(); ++r)
+      if (cellText(r, flopdex::ColName) == name) return r;
     return -1;
   }
 
   void select(const std::vector<std::string>& names) {
-    HWND list = flopdex::app().list;
+    HWND list = this->list();
     LVITEMA none{};
     none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageA(list, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&none));
@@ -169,9 +173,7 @@ class FileCommands : public ::testing::Test {
     }
   }
 
-  std::string cellText(int row, int column) {
-    return listCellText(flopdex::app().list, row, column);
-  }
+  std::string cellText(int row, int column) { return listCellText(list(), row, column); }
 
   bool noTempFiles() {
     WIN32_FIND_DATAA d;
@@ -263,7 +265,7 @@ TEST_F(FileCommands, SongPropertiesSaveRewritesFileAndIndex) {
   EXPECT_TRUE(noTempFiles());
 
   // The index: slot 0 is the new entry, the total follows, the file is written.
-  flopdex::DiskIndex& idx = flopdex::app().index;
+  flopdex::DiskIndex& idx = state().index;
   EXPECT_EQ(std::memcmp(idx.slot(0), saved.data() + 0x27, 80), 0);
   EXPECT_EQ(idx.totalTicks(), 2261u + 750u);
   Bytes onDisk = readBytes(path("PIANODIR.FIL"));
@@ -471,7 +473,7 @@ TEST_F(FileCommands, RewriteKeepsAttributes) {
   SetCurrentDirectoryA(dir_.c_str());
   const uint8_t data[] = {9, 8, 7};
   DWORD error = 0;
-  ASSERT_TRUE(flopdex::rewriteSongFile("A.FIL", data, 3, error));
+  ASSERT_TRUE(flopdex::replaceFile("A.FIL", data, 3, error));
   EXPECT_EQ(readBytes(path("A.FIL")), (Bytes{9, 8, 7}));
   EXPECT_TRUE(GetFileAttributesA(path("A.FIL").c_str()) & FILE_ATTRIBUTE_HIDDEN);
   EXPECT_TRUE(noTempFiles());
@@ -484,12 +486,12 @@ TEST_F(FileCommands, RewriteInPlaceWhenNoNewFileCanBeMade) {
   SetCurrentDirectoryA(dir_.c_str());
   const uint8_t data[] = {9, 8, 7};
   DWORD error = 0;
-  ASSERT_TRUE(flopdex::rewriteSongFile("A.FIL", data, 3, error, "NOSUCHDIR"));
+  ASSERT_TRUE(flopdex::replaceFile("A.FIL", data, 3, error, "NOSUCHDIR"));
   EXPECT_EQ(readBytes(path("A.FIL")), (Bytes{9, 8, 7}));
   EXPECT_TRUE(noTempFiles());
   // A read-only song is refused on this path too, and stays as it was.
   ASSERT_TRUE(SetFileAttributesA(path("A.FIL").c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_FALSE(flopdex::rewriteSongFile("A.FIL", data, 1, error, "NOSUCHDIR"));
+  EXPECT_FALSE(flopdex::replaceFile("A.FIL", data, 1, error, "NOSUCHDIR"));
   EXPECT_EQ(error, DWORD(ERROR_ACCESS_DENIED));
   EXPECT_EQ(readBytes(path("A.FIL")), (Bytes{9, 8, 7}));
 }
@@ -500,7 +502,7 @@ TEST_F(FileCommands, RewriteInPlaceWhenNoNewFileCanBeMade) {
 // and ends the edit with Enter.
 void renameByTyping(HWND main, const char* typed) {
   flopdex::startRename(main);
-  HWND edit = HWND(SendMessageA(flopdex::app().list, LVM_GETEDITCONTROL, 0, 0));
+  HWND edit = HWND(SendMessageA(flopdex::stateOf(main)->list, LVM_GETEDITCONTROL, 0, 0));
   ASSERT_NE(edit, nullptr);
   SetWindowTextA(edit, "");
   for (const char* p = typed; *p; ++p) SendMessageA(edit, WM_CHAR, WPARAM((unsigned char)*p), 1);
@@ -526,7 +528,7 @@ TEST_F(FileCommands, RenameIndexedSongRewritesHeaderAndIndex) {
   for (size_t i = 0; i < 11; ++i) expected.at(0x27 + i) = uint8_t(newName[i]);
   expected.at(0x4F) = 0x81;  // write-protected from now on
   EXPECT_EQ(renamed, expected);
-  flopdex::DiskIndex& idx = flopdex::app().index;
+  flopdex::DiskIndex& idx = state().index;
   EXPECT_EQ(std::memcmp(idx.slot(0), expected.data() + 0x27, 80), 0);
   Bytes onDisk = readBytes(path("PIANODIR.FIL"));
   EXPECT_EQ(std::memcmp(onDisk.data() + 0x10, expected.data() + 0x27, 80), 0);
@@ -555,7 +557,7 @@ TEST_F(FileCommands, LabelEditConvertsWhatIsTyped) {
   openWindow();
   select({"X.TXT"});
   flopdex::startRename(main_);
-  HWND edit = HWND(SendMessageA(flopdex::app().list, LVM_GETEDITCONTROL, 0, 0));
+  HWND edit = HWND(SendMessageA(list(), LVM_GETEDITCONTROL, 0, 0));
   ASSERT_NE(edit, nullptr);
   SetWindowTextA(edit, "");
   const char typed[] = "a\xA4\xE9z";
@@ -610,7 +612,7 @@ TEST_F(FileCommands, RenameRefusals) {
   // The index row takes no label edit.
   select({"PIANODIR.FIL"});
   flopdex::startRename(main_);
-  EXPECT_EQ(HWND(SendMessageA(flopdex::app().list, LVM_GETEDITCONTROL, 0, 0)), nullptr);
+  EXPECT_EQ(HWND(SendMessageA(list(), LVM_GETEDITCONTROL, 0, 0)), nullptr);
 }
 
 // ---- Delete ----
@@ -618,14 +620,10 @@ TEST_F(FileCommands, RenameRefusals) {
 TEST_F(FileCommands, DeleteStopsAtTheFirstFailure) {
   for (const char* n : {"X1.TXT", "X2.TXT", "X3.TXT"}) writeBytes(path(n), Bytes{'x'});
   openWindow();
-  ASSERT_EQ(flopdex::rowCount(), 4);
+  ASSERT_EQ(rowCount(), 4);
   // The files in list order; the middle one is held open by someone else.
   std::vector<std::string> order;
-  for (int r = 1; r < 4; ++r) {
-    flopdex::RowInfo info;
-    flopdex::getRow(r, info);
-    order.push_back(info.name);
-  }
+  for (int r = 1; r < 4; ++r) order.push_back(cellText(r, flopdex::ColName));
   HANDLE held = CreateFileA(path(order[1]).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -640,7 +638,7 @@ TEST_F(FileCommands, DeleteStopsAtTheFirstFailure) {
     });
     flopdex::deleteFiles(main_);
   }
-  EXPECT_EQ(flopdex::rowCount(), 4);
+  EXPECT_EQ(rowCount(), 4);
 
   DialogDriver driver;
   std::string question, caption, error;
@@ -654,7 +652,7 @@ TEST_F(FileCommands, DeleteStopsAtTheFirstFailure) {
   EXPECT_FALSE(fileExists(path(order[0])));
   EXPECT_TRUE(fileExists(path(order[1])));
   EXPECT_TRUE(fileExists(path(order[2])));
-  EXPECT_EQ(flopdex::rowCount(), 3);
+  EXPECT_EQ(rowCount(), 3);
   EXPECT_EQ(findRow(order[0]), -1);
   EXPECT_EQ(findRow(order[1]), 1);
   EXPECT_EQ(findRow(order[2]), 2);
@@ -672,7 +670,7 @@ TEST_F(FileCommands, DeleteAllThree) {
   flopdex::deleteFiles(main_);
   EXPECT_TRUE(driver.unexpected().empty());
   for (const char* n : {"X1.TXT", "X2.TXT", "X3.TXT"}) EXPECT_FALSE(fileExists(path(n)));
-  EXPECT_EQ(flopdex::rowCount(), 1);
+  EXPECT_EQ(rowCount(), 1);
 }
 
 // ---- Set File Time ----
@@ -684,7 +682,7 @@ TEST_F(FileCommands, SetFileTimeOnTheIndexAndTwoSongs) {
   const char* names[] = {"PIANODIR.FIL", "A.FIL", "B.FIL"};
   openWindow();
   select({"PIANODIR.FIL", "A.FIL", "B.FIL"});
-  flopdex::app().lastSetTime = 0;
+  state().lastSetTime = 0;
 
   DialogDriver driver;
   std::string yearNow, stillOpen;
@@ -727,17 +725,17 @@ TEST_F(FileCommands, SetFileTimeOnTheIndexAndTwoSongs) {
   ASSERT_TRUE(LocalFileTimeToFileTime(&local, &utc));
   uint64_t expected = ft64(utc);
   // Milliseconds keep the value of the last fill (the present time's).
-  EXPECT_EQ(flopdex::app().lastSetTime / 10'000'000, expected / 10'000'000);
+  EXPECT_EQ(state().lastSetTime / 10'000'000, expected / 10'000'000);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(names[i]);
     Times t = timesOf(path(names[i]));
-    EXPECT_EQ(t.written, flopdex::app().lastSetTime);
+    EXPECT_EQ(t.written, state().lastSetTime);
     FILETIME w{DWORD(t.written), DWORD(t.written >> 32)};
     EXPECT_EQ(cellText(findRow(names[i]), flopdex::ColModified), flopdex::fileTimeText(w));
   }
 
   // The next use opens on the time accepted last; Cancel changes nothing.
-  uint64_t accepted = flopdex::app().lastSetTime;
+  uint64_t accepted = state().lastSetTime;
   std::string shown[6];
   LRESULT month = -1;
   DialogDriver again;
@@ -755,13 +753,18 @@ TEST_F(FileCommands, SetFileTimeOnTheIndexAndTwoSongs) {
   EXPECT_EQ(shown[2], "10");
   EXPECT_EQ(shown[3], "15");
   EXPECT_EQ(shown[4], "00");
-  EXPECT_EQ(flopdex::app().lastSetTime, accepted);
+  EXPECT_EQ(state().lastSetTime, accepted);
+}
+
+TEST(SetFileTimeDialog, FieldsAreFilledYearFirst) {
+  EXPECT_EQ(flopdex::kTimeFieldTable[0].control, 303);  // year first, then month, day
+  EXPECT_EQ(flopdex::kTimeFieldTable[1].show, flopdex::FieldShow::MonthList);
 }
 
 TEST_F(FileCommands, SetFileTimeNowFillsThePresent) {
   writeBytes(path("A.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
   openWindow();
-  flopdex::app().lastSetTime = 0;
+  state().lastSetTime = 0;
   uint64_t time = 0;
   DialogDriver driver;
   std::string year;
