@@ -41,6 +41,7 @@ FaultFiles& self(void* ctx) { return *static_cast<FaultFiles*>(ctx); }
 
 // Counts the call; true (with the code set) when it is to fail.
 bool failHere(FaultFiles& f, uint32_t op, Error& error) {
+  if (f.before) f.before(op);
   if (!(f.kinds & op)) return false;
   ++f.calls;
   if (f.failAt == 0 || f.calls < f.failAt || f.calls - f.failAt >= f.failCount) return false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "files.h"
 
@@ -30,6 +31,8 @@ enum FaultOp : uint32_t {
 const char* faultOpName(uint32_t op);
 
 struct FaultFiles {
+  explicit FaultFiles(const FileOps& over) : inner(over) {}
+
   FileOps inner;
   uint32_t kinds = kAllOps;  // the operations counted
   uint64_t failAt = 0;       // the first counted call that fails, from 1; 0: none
@@ -37,6 +40,10 @@ struct FaultFiles {
   // The code the failures report. 5 is EIO on POSIX and ERROR_ACCESS_DENIED
   // on Windows.
   Error code = 5;
+
+  // Called before every operation, counted or not, with its kind: a test
+  // does there what another program could do at that moment.
+  std::function<void(uint32_t op)> before;
 
   uint64_t calls = 0;     // counted calls so far
   uint64_t injected = 0;  // failures made so far

@@ -203,7 +203,10 @@ Status readWholeFile(const FileOps& ops, const std::string& path, Block& out, ui
   Error e = 0;
   if (!ops.openRead(ops.ctx, path.c_str(), h, info, e)) return failed(e, path);
   Status status = readOpened(ops, path, h, info, out, maxSize);
-  ops.close(ops.ctx, h, e);  // nothing was written: a failed close loses nothing
+  // A close that fails after a read loses nothing, but says the device is
+  // in trouble: the caller hears of it like of any other failure.
+  if (!ops.close(ops.ctx, h, e) && status.ok()) status = failed(e, path);
+  if (!status.ok()) out = Block{};
   return status;
 }
 
@@ -216,7 +219,7 @@ Status readFileStart(const FileOps& ops, const std::string& path, uint8_t* buf, 
   if (!ops.openRead(ops.ctx, path.c_str(), h, info, e)) return failed(e, path);
   Error readError = readableKind(info.kind);
   if (!readError) readUpTo(ops, h, buf, max, got, readError);
-  ops.close(ops.ctx, h, e);
+  if (!ops.close(ops.ctx, h, e) && !readError) readError = e;
   return readError ? failed(readError, path) : Status{};
 }
 
@@ -255,6 +258,10 @@ Status renameFile(const FileOps& ops, const std::string& from, const std::string
   Error e = 0;
   if (!ops.info(ops.ctx, from.c_str(), info, e)) return failed(e, from);
   if ((e = readableKind(info.kind)) != 0) return failed(e, from);
+  // Looked at first so that a taken name is refused without a try; the
+  // rename itself refuses one that appears meanwhile.
+  if (!ops.info(ops.ctx, to.c_str(), info, e)) return failed(e, to);
+  if (info.kind != Kind::Missing) return failed(kExists, to);
   if (!ops.rename(ops.ctx, from.c_str(), to.c_str(), false, e))
     return failed(e, e == kExists ? to : from);
   std::string fromFolder = folderOf(from), toFolder = folderOf(to);
@@ -295,7 +302,8 @@ struct Step {
   std::string temp;  // the new content, until it takes its place
 };
 
-Status prepareStep(const FileOps& ops, Step& step) {
+// Looks at what the step changes; nothing is written.
+Status checkStep(const FileOps& ops, Step& step) {
   const Change& c = *step.change;
   FileInfo info;
   Error e = 0;
@@ -314,10 +322,17 @@ Status prepareStep(const FileOps& ops, Step& step) {
   } else if ((e = writableFile(info)) != 0) {
     return failed(e, c.path);
   }
+  return {};
+}
+
+// Keeps the old content where it may be needed and writes the new one.
+Status prepareStep(const FileOps& ops, Step& step) {
+  const Change& c = *step.change;
   if (step.keepOld) {
     Status read = readWholeFile(ops, step.target, step.old);
     if (!read.ok()) return failed(read.error, c.path);
   }
+  Error e = 0;
   if (c.kind != ChangeKind::Remove &&
       !writeTemp(ops, step.target, c.bytes, c.kind == ChangeKind::Replace ? &step.target : nullptr,
                  step.temp, e))
@@ -364,10 +379,11 @@ Status replaceTogether(const FileOps& ops, std::span<const Change> changes) {
     steps[i].keepOld = steps[i].change->kind != ChangeKind::Create;
 
   Status status;
-  for (Step& step : steps) {
-    status = prepareStep(ops, step);
-    if (!status.ok()) break;
-  }
+  for (Step& step : steps)
+    if (!(status = checkStep(ops, step)).ok()) break;
+  if (status.ok())
+    for (Step& step : steps)
+      if (!(status = prepareStep(ops, step)).ok()) break;
   if (status.ok()) {
     for (size_t i = 0; i < steps.size(); ++i) {
       Error e = 0;

@@ -81,8 +81,9 @@ struct FileOps {
   // failure: kind Missing.
   bool (*info)(void* ctx, const char* path, FileInfo& info, Error& error) = nullptr;
   // Opens for reading without waiting for anything (a FIFO is refused, not
-  // waited on); fails with kIsFolder or kNotRegular for what is not a
-  // regular file. `info` describes the file opened.
+  // waited on); fails with kNotFound when nothing is there, kIsFolder or
+  // kNotRegular for what is not a regular file. `info` describes the file
+  // opened.
   bool (*openRead)(void* ctx, const char* path, Handle& h, FileInfo& info, Error& error) = nullptr;
   // Reads up to max bytes; got 0 at the end of the file.
   bool (*read)(void* ctx, Handle h, uint8_t* buf, size_t max, size_t& got, Error& error) = nullptr;

@@ -38,7 +38,7 @@ bool infoOf(void* ctx, const char* path, FileInfo& info, Error&) {
 
 bool openRead(void* ctx, const char* path, Handle& h, FileInfo& info, Error& error) {
   auto f = find(self(ctx), path);
-  if (!f) return fail(error, ENOENT);
+  if (!f) return fail(error, kNotFound);
   if (f->kind != Kind::Regular)
     return fail(error, f->kind == Kind::Folder ? kIsFolder : kNotRegular);
   info = {f->kind, f->bytes.size(), f->readOnly};

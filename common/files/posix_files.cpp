@@ -69,8 +69,15 @@ bool openRead(void*, const char* path, Handle& h, FileInfo& info, Error& error) 
   // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes
   // nothing for a regular file.
   int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return failErrno(error);
   struct stat st;
+  if (fd < 0) {
+    int e = errno;
+    if (e == ENOENT) return fail(error, int(kNotFound));
+    // A socket does not open at all (ENXIO): say what stands there.
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+      return fail(error, int(S_ISDIR(st.st_mode) ? kIsFolder : kNotRegular));
+    return fail(error, e);
+  }
   if (::fstat(fd, &st) != 0) {
     int e = errno;
     ::close(fd);

@@ -66,7 +66,7 @@ bool openRead(void*, const char* path, Handle& h, FileInfo& info, Error& error) 
     if (e == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY))
       e = kIsFolder;
-    return fail(error, e);
+    return fail(error, e == ERROR_FILE_NOT_FOUND ? kNotFound : e);
   }
   if (!describe(f, info, error) || info.kind != Kind::Regular) {
     if (info.kind != Kind::Regular) error = info.kind == Kind::Folder ? kIsFolder : kNotRegular;
