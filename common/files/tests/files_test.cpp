@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "fault_files.h"
 #include "files.h"
@@ -245,6 +246,55 @@ TEST_P(EveryFailure, LeavesEveryFileOldOrEveryFileNew) {
 
 INSTANTIATE_TEST_SUITE_P(Files, EveryFailure,
                          ::testing::Values(PlaceKind::System, PlaceKind::Memory), placeName);
+
+bool isTempName(const std::string& name) {
+  return name.size() == 12 && name.rfind("ESEQ", 0) == 0 && name.substr(8) == ".TMP";
+}
+
+// What a kill can leave: the files as they stand between any two
+// operations of a job, temporary files aside, are one of the states that
+// keep a disk usable: the index names no missing song, no song is lost.
+TEST(KillPoints, EveryStateOnTheWayKeepsTheDiskUsable) {
+  struct Row {
+    const char* name;
+    size_t job;  // in kJobCases
+    std::vector<Files> states;
+  };
+  const Row rows[] = {
+      {"song with its slot",
+       4,
+       {{{"SONG.FIL", kSongOld}, {"PIANODIR.FIL", kIndexOld}},
+        {{"SONG.FIL", kSongNew}, {"PIANODIR.FIL", kIndexOld}},
+        {{"SONG.FIL", kSongNew}, {"PIANODIR.FIL", kIndexNew}}}},
+      {"rename of an indexed song",
+       5,
+       {{{"OLD.FIL", kSongOld}, {"PIANODIR.FIL", kIndexOld}},
+        {{"OLD.FIL", kSongOld}, {"NEW.FIL", kSongNew}, {"PIANODIR.FIL", kIndexOld}},
+        {{"OLD.FIL", kSongOld}, {"NEW.FIL", kSongNew}, {"PIANODIR.FIL", kIndexNew}},
+        {{"NEW.FIL", kSongNew}, {"PIANODIR.FIL", kIndexNew}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const JobCase& job = kJobCases[row.job];
+    ASSERT_EQ(job.before, row.states.front());
+    ASSERT_EQ(job.after, row.states.back());
+    MemoryPlace place;
+    for (const auto& [name, bytes] : job.before) place.put(name, bytes);
+    std::set<size_t> seen;
+    auto look = [&] {
+      Files now = place.contents();
+      std::erase_if(now, [](const auto& file) { return isTempName(file.first); });
+      auto at = std::find(row.states.begin(), row.states.end(), now);
+      EXPECT_NE(at, row.states.end());
+      seen.insert(size_t(at - row.states.begin()));
+    };
+    FaultFiles hook{place.ops()};
+    hook.before = [&](uint32_t) { look(); };
+    ASSERT_TRUE(job.run(hook.ops(), place).ok());
+    look();
+    EXPECT_EQ(seen.size(), row.states.size()) << "one step at a time";
+  }
+}
 
 class Jobs : public ::testing::TestWithParam<PlaceKind> {
  protected:
