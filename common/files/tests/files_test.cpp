@@ -17,12 +17,6 @@ namespace files::testing {
 
 namespace fs = std::filesystem;
 
-Bytes pattern(size_t n, uint8_t seed) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 7 + seed);
-  return b;
-}
-
 std::string nameOf(const std::string& path) {
   size_t i = path.find_last_of("/\\");
   return i == std::string::npos ? path : path.substr(i + 1);

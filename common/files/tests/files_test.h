@@ -13,13 +13,12 @@
 
 #include "files.h"
 #include "memory_files.h"
+#include "pattern.h"
 
 namespace files::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-// n bytes that differ from those of another seed.
-Bytes pattern(size_t n, uint8_t seed);
 // The last component of a path.
 std::string nameOf(const std::string& path);
 
