@@ -2,6 +2,10 @@
 // in-memory files, with a failure made at every operation in turn.
 #include "files_test.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -50,13 +54,11 @@ void SystemPlace::put(const std::string& name, const Bytes& bytes) {
   std::fclose(f);
 }
 
-void SystemPlace::append(const std::string& name, const Bytes& bytes) {
+bool SystemPlace::append(const std::string& name, const Bytes& bytes) {
   std::FILE* f = std::fopen(path(name).c_str(), "ab");
-  ASSERT_TRUE(f) << name;
-  if (!bytes.empty()) {
-    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  }
-  std::fclose(f);
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
 }
 
 void SystemPlace::makeFolder(const std::string& name) { fs::create_directory(dir_ / name); }
@@ -68,8 +70,18 @@ void SystemPlace::setReadOnly(const std::string& name) {
 }
 
 void SystemPlace::setSize(const std::string& name, uint64_t size) {
+#ifdef _WIN32
+  // MinGW's resize_file stops short of the sizes the tests need.
+  HANDLE h = CreateFileA(path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER end;
+  end.QuadPart = LONGLONG(size);
+  EXPECT_TRUE(SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+  CloseHandle(h);
+#else
   put(name, {});
   fs::resize_file(dir_ / name, size);
+#endif
 }
 
 std::map<std::string, Bytes> SystemPlace::contents() {
@@ -95,9 +107,10 @@ std::string MemoryPlace::path(const std::string& name) { return "disk/" + name; 
 void MemoryPlace::put(const std::string& name, const Bytes& bytes) {
   memory.put(path(name), bytes);
 }
-void MemoryPlace::append(const std::string& name, const Bytes& bytes) {
+bool MemoryPlace::append(const std::string& name, const Bytes& bytes) {
   Bytes& b = memory.files.at(path(name))->bytes;
   b.insert(b.end(), bytes.begin(), bytes.end());
+  return true;
 }
 void MemoryPlace::makeFolder(const std::string& name) { memory.put(path(name), {}, Kind::Folder); }
 void MemoryPlace::setReadOnly(const std::string& name) {
@@ -466,15 +479,20 @@ TEST_P(Jobs, CreateDoesNotReplaceAFileThatAppearsMeanwhile) {
 }
 
 // A file that grows while it is read is read up to the size it had.
+// (Windows refuses the growth: the file is open without write sharing.)
 TEST_P(Jobs, ReadStopsAtTheSizeTheFileHad) {
   place->put("SONG.FIL", kSongOld);
   FaultFiles hook{ops};
+  bool grown = false;
   hook.before = [&](uint32_t op) {
-    if (op == kOpRead) place->append("SONG.FIL", kOther);
+    if (op == kOpRead && !grown) grown = place->append("SONG.FIL", kOther);
   };
   Block block;
   ASSERT_TRUE(readWholeFile(hook.ops(), place->path("SONG.FIL"), block).ok());
   EXPECT_EQ(Bytes(block.bytes().begin(), block.bytes().end()), kSongOld);
+#ifndef _WIN32
+  EXPECT_TRUE(grown);
+#endif
 }
 
 // An allocation that fails is an error like any other, not an abort.

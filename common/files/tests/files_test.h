@@ -29,7 +29,8 @@ class Place {
   // The path the jobs are given for a name in the place's folder.
   virtual std::string path(const std::string& name) = 0;
   virtual void put(const std::string& name, const Bytes& bytes) = 0;
-  virtual void append(const std::string& name, const Bytes& bytes) = 0;
+  // False when the system refuses.
+  virtual bool append(const std::string& name, const Bytes& bytes) = 0;
   virtual void makeFolder(const std::string& name) = 0;
   virtual void setReadOnly(const std::string& name) = 0;
   // A file of that size (sparse, where the system can).
@@ -46,7 +47,7 @@ class SystemPlace : public Place {
   FileOps ops() override;
   std::string path(const std::string& name) override;
   void put(const std::string& name, const Bytes& bytes) override;
-  void append(const std::string& name, const Bytes& bytes) override;
+  bool append(const std::string& name, const Bytes& bytes) override;
   void makeFolder(const std::string& name) override;
   void setReadOnly(const std::string& name) override;
   void setSize(const std::string& name, uint64_t size) override;
@@ -62,7 +63,7 @@ class MemoryPlace : public Place {
   FileOps ops() override;
   std::string path(const std::string& name) override;
   void put(const std::string& name, const Bytes& bytes) override;
-  void append(const std::string& name, const Bytes& bytes) override;
+  bool append(const std::string& name, const Bytes& bytes) override;
   void makeFolder(const std::string& name) override;
   void setReadOnly(const std::string& name) override;
   void setSize(const std::string& name, uint64_t size) override;
