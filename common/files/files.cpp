@@ -21,6 +21,8 @@ const char* ownErrorText(Error error) {
       return "Larger than 64 MB, more than any song or MIDI file has";
     case kNoTempName:
       return "No temporary file could be made in its folder: every name tried is taken";
+    case kNamedTwice:
+      return "Named twice among the files to change together";
     default:
       return nullptr;
   }
@@ -379,8 +381,11 @@ Status replaceTogether(const FileOps& ops, std::span<const Change> changes) {
     steps[i].keepOld = steps[i].change->kind != ChangeKind::Create;
 
   Status status;
-  for (Step& step : steps)
-    if (!(status = checkStep(ops, step)).ok()) break;
+  for (size_t i = 0; i < steps.size() && status.ok(); ++i) {
+    status = checkStep(ops, steps[i]);
+    for (size_t j = 0; j < i && status.ok(); ++j)
+      if (steps[j].target == steps[i].target) status = failed(kNamedTwice, steps[i].change->path);
+  }
   if (status.ok())
     for (Step& step : steps)
       if (!(status = prepareStep(ops, step)).ok()) break;

@@ -51,6 +51,7 @@ inline constexpr Error kIsFolder = kOwnCode + 5;
 inline constexpr Error kNotRegular = kOwnCode + 6;
 inline constexpr Error kTooLarge = kOwnCode + 7;
 inline constexpr Error kNoTempName = kOwnCode + 8;
+inline constexpr Error kNamedTwice = kOwnCode + 9;  // a file twice in one replaceTogether
 
 // No E-SEQ song or MIDI file the suite handles comes near this; anything
 // larger is refused before a byte of it is read.
@@ -117,8 +118,8 @@ struct FileOps {
 // POSIX in the native build, Win32 ("A" functions) in the windows build.
 const FileOps& systemFiles();
 
-// The module's text for kIsFolder, kNotRegular, kTooLarge and kNoTempName;
-// null for any other code.
+// The module's text for kIsFolder, kNotRegular, kTooLarge, kNoTempName and
+// kNamedTwice; null for any other code.
 const char* ownErrorText(Error error);
 // The text of an errno value or of any of the module's codes, as the C
 // library words it (the POSIX and the in-memory errorText).
@@ -189,7 +190,8 @@ struct Change {
   std::span<const uint8_t> bytes;  // the new content of Create and Replace
 };
 
-// Applies the changes so that a failure leaves every file as it was:
+// Applies the changes so that a failure leaves every file as it was. Each
+// file is named once (kNamedTwice otherwise, links followed):
 //
 // 1. Every check is made and every new content written to a temporary file
 //    and flushed first; the old content of each file that a later step

@@ -377,6 +377,13 @@ TEST_P(Jobs, RefusalsWriteNothing) {
          return replaceTogether(o, c);
        },
        kExists},
+      {"together naming a file twice", song,
+       [](const FileOps& o, Place& p) {
+         Change c[] = {{ChangeKind::Replace, p.path("SONG.FIL"), kSongNew},
+                       {ChangeKind::Remove, p.path("SONG.FIL"), {}}};
+         return replaceTogether(o, c);
+       },
+       kNamedTwice},
       {"rename onto existing",
        [](Place& p) {
          p.put("SONG.FIL", kSongOld);
