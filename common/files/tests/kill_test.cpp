@@ -81,7 +81,11 @@ std::vector<fs::path> tempFiles(const fs::path& dir) {
 
 TEST(Kill, ARewriteKilledAnywhereLeavesTheOldOrTheNewFile) {
   std::mt19937 random{std::random_device{}()};
-  fs::path dir = fs::temp_directory_path() / ("files_kill_" + std::to_string(random()));
+  struct Folder {
+    fs::path path;
+    ~Folder() { fs::remove_all(path); }  // on a failed assertion too
+  } folder{fs::temp_directory_path() / ("files_kill_" + std::to_string(random()))};
+  const fs::path& dir = folder.path;
   fs::create_directories(dir);
   const fs::path target = dir / "SONG.FIL";
   const Bytes old = pattern(kOldSize, 1), next = pattern(kNewSize, 2);
@@ -133,7 +137,6 @@ TEST(Kill, ARewriteKilledAnywhereLeavesTheOldOrTheNewFile) {
       kKills, kNewSize, whole * 1000, before, midWrite, after, finished);
   ::testing::Test::RecordProperty("killsMidWrite", midWrite);
   EXPECT_GT(midWrite, 0) << "no kill landed while the file was written";
-  fs::remove_all(dir);
 }
 
 }  // namespace
