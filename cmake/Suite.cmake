@@ -112,8 +112,7 @@ function(suite_windows_program prog)
   target_link_libraries(${prog}_win PUBLIC ${prog}_core winshared)
 
   add_library(${prog}_res OBJECT ${P_RC})
-  # common/win: the dialog styles and font all programs share.
-  target_include_directories(${prog}_res PRIVATE ${win_dir} ${PROJECT_SOURCE_DIR}/common/win)
+  target_include_directories(${prog}_res PRIVATE ${win_dir})
   suite_art(${prog}_res ${P_ICON} ${prog}.ico)
 
   add_executable(${P_EXE} WIN32 ${P_MAIN})

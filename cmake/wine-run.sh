@@ -7,7 +7,9 @@ if [ -z "$WINEPREFIX" ]; then
 fi
 export WINEPREFIX
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko add-on questions; and no menu entries on the Linux
+# desktop for the shortcuts the installer test makes.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$WINEPREFIX"
 (
   flock 9
@@ -15,6 +17,15 @@ mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w || true
     touch "$WINEPREFIX/.booted"
+  fi
+  # Debian's Wine does not find its own fonts: without these the title-bar
+  # buttons (Marlett) show letters and "MS Shell Dlg" falls back to a wider
+  # font than Tahoma. Copied into prefixes booted before this step, too.
+  fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ]; then
+    for f in /usr/share/wine/fonts/marlett.ttf /usr/share/wine/fonts/tahoma*.ttf; do
+      if [ -f "$f" ] && [ ! -f "$fonts/$(basename "$f")" ]; then cp "$f" "$fonts/"; fi
+    done
   fi
 ) 9>"$WINEPREFIX.lock"
 exec wine "$@"

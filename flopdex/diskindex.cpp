@@ -48,8 +48,7 @@ bool addEntry(DiskIndex& index, HeaderBuffer& header, std::string_view name, con
   size_t free = 0;
   while (free < kSlotCount && index.slotFilled(free)) ++free;
   if (free == kSlotCount) return false;
-  textToShortName(name, std::span<uint8_t, kShortNameSize>(header.data() + 0x27, kShortNameSize),
-                  text);
+  textToShortName(name, nameField(eseq::EseqHeader(header.data())), text);
   std::memcpy(index.slot(free), header.data() + eseq::kSongEntryOffset, kSlotSize);
   eseq::ConstEseqHeader h(header.data());
   index.setTotalTicks(index.totalTicks() + h.songTicks());

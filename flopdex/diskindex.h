@@ -52,6 +52,15 @@ struct DiskIndex {
 
 using HeaderBuffer = std::array<uint8_t, eseq::kHeaderSize>;
 
+// A song entry's fileName and fileExt, which lie one after the other, as
+// the one 11-byte name field that entries are matched and renamed by.
+inline std::span<uint8_t, kShortNameSize> nameField(eseq::SongEntry entry) {
+  return std::span<uint8_t, kShortNameSize>(entry.fileName().data(), kShortNameSize);
+}
+inline std::span<const uint8_t, kShortNameSize> nameField(eseq::ConstSongEntry entry) {
+  return std::span<const uint8_t, kShortNameSize>(entry.fileName().data(), kShortNameSize);
+}
+
 // ---- Platform parameters ----
 
 // Single-byte text conversions, in place, over n bytes (the text keeps its
@@ -76,6 +85,14 @@ struct FileAccess {
   // exist) and writes n bytes over its start; the rest of the file stays.
   bool (*writeStart)(void* ctx, const char* name, const uint8_t* data, size_t n, bool create,
                      uint32_t& error);
+  // Gives an existing file the whole new content: a file that cannot be
+  // opened for writing is refused; else the bytes go to a new file in the
+  // same folder, flushed, which then takes the original's name and
+  // attributes, so that a failed write leaves the original as it was. When
+  // no new file can be made there, the file is written in place and cut.
+  bool (*replace)(void* ctx, const char* name, const uint8_t* data, size_t n, uint32_t& error);
+  // Gives a file a new name; refused when another file has that name.
+  bool (*move)(void* ctx, const char* from, const char* to, uint32_t& error);
 };
 
 struct IndexHost {

@@ -1,8 +1,8 @@
 // The calendar side of Set File Time: the calendar-time record the dialog
 // edits, its conversion to and from a file time (100 ns since 1 Jan 1601)
 // with the platform's rules for impossible dates, the month list and the
-// table of fields the dialog fills and reads. Portable; the time zone comes
-// in as a bias.
+// ways the dialog shows its fields. Portable; the time zone comes in as a
+// bias.
 #pragma once
 
 #include <array>
@@ -36,21 +36,8 @@ bool fileTimeToCalendar(uint64_t fileTime, CalendarTime& calendar);
 inline constexpr std::array<const char*, 12> kMonthNames = {
     "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// The dialog's fields in the order they are filled and read.
+// How the Set File Time dialog shows a field.
 enum class FieldShow { Number, TwoDigits, MonthList };
-struct TimeField {
-  int control;
-  uint16_t CalendarTime::*field;
-  FieldShow show;
-};
-inline constexpr std::array<TimeField, 6> kTimeFieldTable = {{
-    {303, &CalendarTime::year, FieldShow::Number},
-    {302, &CalendarTime::month, FieldShow::MonthList},
-    {301, &CalendarTime::day, FieldShow::Number},
-    {304, &CalendarTime::hour, FieldShow::Number},
-    {305, &CalendarTime::minute, FieldShow::TwoDigits},
-    {306, &CalendarTime::second, FieldShow::TwoDigits},
-}};
 
 // An edit field's text: "%u" or "%02u".
 std::string timeFieldText(uint16_t value, FieldShow show);

@@ -5,9 +5,9 @@
 
 namespace flopdex {
 
-void fillIndexFromRows(std::span<const RowRef> rows, DiskIndex& index, HeaderBuffer& header,
+void fillIndexFromRows(std::span<const Row> rows, DiskIndex& index, HeaderBuffer& header,
                        const IndexHost& host) {
-  for (const RowRef& row : rows) {
+  for (const Row& row : rows) {
     // Only rows whose file exists; a missing song drops out.
     if (row.kind != SongPresent && row.kind != NotIndexed) continue;
     if (!readSongHeader(header, row.name, host)) continue;
@@ -17,10 +17,11 @@ void fillIndexFromRows(std::span<const RowRef> rows, DiskIndex& index, HeaderBuf
   }
 }
 
-bool addSongs(std::span<const RowRef> selected, DiskIndex& index, HeaderBuffer& header,
+bool addSongs(std::span<const Row> rows, DiskIndex& index, HeaderBuffer& header,
               const IndexHost& host) {
   uint16_t before = index.songCounter();
-  for (const RowRef& row : selected) {
+  for (const Row& row : rows) {
+    if (!row.selected) continue;
     if (!readSongHeader(header, row.name, host)) continue;
     if (!isEseqSong(header)) {
       host.showMessage(host.ctx, kNotEseqText, row.name.c_str());
@@ -34,9 +35,9 @@ bool addSongs(std::span<const RowRef> selected, DiskIndex& index, HeaderBuffer& 
   return index.songCounter() != before;
 }
 
-void removeSongs(std::span<const RowRef> selected, DiskIndex& index) {
-  for (const RowRef& row : selected)
-    if (row.entryRef >= 0 && row.entryRef < int(kSlotCount))
+void removeSongs(std::span<const Row> rows, DiskIndex& index) {
+  for (const Row& row : rows)
+    if (row.selected && row.entryRef >= 0 && row.entryRef < int(kSlotCount))
       removeEntry(index, size_t(row.entryRef));
   compactEntries(index);
 }

@@ -17,28 +17,22 @@ inline constexpr char kIndexFullText[] = "The Index is full";
 inline constexpr char kConfirmDeleteText[] = "Confirm File Delete";
 inline constexpr char kAppCaption[] = "Flopdex";
 
-// A list row as the commands see it.
-struct RowRef {
-  std::string name;
-  RowKind kind = NotIndexed;
-  int entryRef = kNoEntry;
-};
-
-// The walk of Create and Rebuild Index over rows 1.. in order: every E-SEQ
-// song whose file exists goes into the next slot until 60 are filled.
-// Unreadable headers are reported and passed over, other files silently.
-void fillIndexFromRows(std::span<const RowRef> rows, DiskIndex& index, HeaderBuffer& header,
+// The walk of Create and Rebuild Index over the rows in order: every E-SEQ
+// song whose file exists goes into the next slot until 60 are filled (the
+// index row and missing songs are passed over). Unreadable headers are
+// reported and passed over, other files silently.
+void fillIndexFromRows(std::span<const Row> rows, DiskIndex& index, HeaderBuffer& header,
                        const IndexHost& host);
 
 // Add Song(s) to Index over the selected rows in order. Reports "Not an
 // E-SEQ file" (caption: the file's name) and "The Index is full" (then
 // stops). True when anything was added, so the index needs saving.
-bool addSongs(std::span<const RowRef> selected, DiskIndex& index, HeaderBuffer& header,
+bool addSongs(std::span<const Row> rows, DiskIndex& index, HeaderBuffer& header,
               const IndexHost& host);
 
 // Remove Song(s) from Index: empties the slots of the selected rows and
 // moves the rest together.
-void removeSongs(std::span<const RowRef> selected, DiskIndex& index);
+void removeSongs(std::span<const Row> rows, DiskIndex& index);
 
 // The disk title as typed, at most 64 characters, zero bytes behind it.
 void setDiskTitle(DiskIndex& index, std::string_view text);

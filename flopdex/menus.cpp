@@ -1,6 +1,6 @@
 #include "menus.h"
 
-#include "resource.h"
+#include "commandids.h"
 
 namespace flopdex {
 

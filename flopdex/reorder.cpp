@@ -23,10 +23,10 @@ DragMove dragMove(int& accumulator, const DragBand& band, int y) {
   return m;
 }
 
-void reorderEntries(DiskIndex& index, std::span<const DropRow> rows, size_t target) {
+void reorderEntries(DiskIndex& index, std::span<const Row> rows, size_t target) {
   uint8_t area[kSlotCount * kSlotSize] = {};
   size_t filled = 0;
-  auto put = [&](const DropRow& r) {
+  auto put = [&](const Row& r) {
     if (r.entryRef < 0 || r.entryRef >= int(kSlotCount) || filled == kSlotCount) return;
     std::memcpy(area + filled * kSlotSize, index.slot(size_t(r.entryRef)), kSlotSize);
     ++filled;

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "diskindex.h"
+#include "songlist.h"
 
 namespace flopdex {
 
@@ -30,14 +31,8 @@ struct DragMove {
 DragMove dragMove(int& accumulator, const DragBand& band, int y);
 inline constexpr int kScrollThreshold = 20;
 
-// One list row as the drop sees it.
-struct DropRow {
-  bool selected = false;
-  int entryRef = -2;  // a slot number for index entries, else negative
-};
-
 // Rebuilds the 60 slots: rows 1..target not selected, then the selected
 // rows, then the rest not selected; only rows with a slot count. Totals stay.
-void reorderEntries(DiskIndex& index, std::span<const DropRow> rows, size_t target);
+void reorderEntries(DiskIndex& index, std::span<const Row> rows, size_t target);
 
 }  // namespace flopdex

@@ -39,8 +39,7 @@ size_t songBufferSize(std::span<const uint8_t> song, size_t fileSize) {
 void prepareSong(std::span<uint8_t> song, uint32_t fileSize, std::string_view name,
                  const TextConv& text) {
   eseq::EseqHeader(song.data()).setFileLength(fileSize);
-  textToShortName(name, std::span<uint8_t, kShortNameSize>(song.data() + 0x27, kShortNameSize),
-                  text);
+  textToShortName(name, nameField(eseq::EseqHeader(song.data())), text);
 }
 
 bool rescanSong(std::span<uint8_t> song) {

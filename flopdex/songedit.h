@@ -16,6 +16,8 @@
 
 namespace flopdex {
 
+inline constexpr char kMalformedSongText[] = "Unrecognized or Missing Statement in file";
+
 inline constexpr size_t kCommentSize = 8;
 inline constexpr size_t kTitleLineSize = 16;
 

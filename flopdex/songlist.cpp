@@ -34,72 +34,115 @@ const char* rowKindName(RowKind kind) {
   return kind < kRowKindCount ? names[kind] : "?";
 }
 
+int nextSelectedRow(std::span<const Row> rows, int after) {
+  for (size_t r = after < 0 ? 0 : size_t(after) + 1; r < rows.size(); ++r)
+    if (rows[r].selected) return int(r);
+  return -1;
+}
+
+std::vector<RowKind> selectedKinds(std::span<const Row> rows) {
+  std::vector<RowKind> kinds;
+  for (const Row& r : rows)
+    if (r.selected) kinds.push_back(r.kind);
+  return kinds;
+}
+
+namespace {
+
+// The scan's names, each of which can be taken once (case-insensitive): a
+// name found for row 0 or an entry leaves the table, so each file is listed
+// once and a second entry naming the same file shows as missing.
+class ScanTable {
+ public:
+  ScanTable(std::span<const ScannedFile> scan, const TextConv& text)
+      : scan_(scan), text_(text), taken_(scan.size(), false), keys_(scan.size()) {
+    for (size_t i = 0; i < scan.size(); ++i) keys_[i] = upper(scan[i].name);
+  }
+
+  const ScannedFile* take(std::string_view name) {
+    std::string key = upper(name);
+    for (size_t i = 0; i < scan_.size(); ++i)
+      if (!taken_[i] && keys_[i] == key) {
+        taken_[i] = true;
+        return &scan_[i];
+      }
+    return nullptr;
+  }
+
+  // The files no row has taken, in listing order.
+  template <class F>
+  void forEachLeft(F&& f) const {
+    for (size_t i = 0; i < scan_.size(); ++i)
+      if (!taken_[i]) f(scan_[i]);
+  }
+
+ private:
+  std::string upper(std::string_view name) const {
+    std::string s(name);
+    text_.toUpper(s.data(), s.size());
+    return s;
+  }
+
+  std::span<const ScannedFile> scan_;
+  const TextConv& text_;
+  std::vector<bool> taken_;
+  std::vector<std::string> keys_;
+};
+
+void addRow(std::vector<Row>& rows, std::string name, RowKind kind, int entryRef,
+            const ScannedFile* file) {
+  Row& row = rows.emplace_back();
+  row.name = std::move(name);
+  row.kind = kind;
+  row.entryRef = entryRef;
+  if (file) {
+    row.hasFileInfo = true;
+    row.size = file->size;
+    row.writeTime = file->writeTime;
+  }
+}
+
+// Row 0: PIANODIR.FIL loaded when the folder has it, else a new index.
+// False when it is there but cannot be read (reported by loadIndex).
+bool addIndexRow(ScanTable& table, DiskIndex& index, const IndexHost& host,
+                 std::vector<Row>& rows) {
+  const ScannedFile* file = table.take(kIndexFileName);
+  if (file) {
+    if (!loadIndex(index, host)) return false;
+  } else {
+    newIndex(index);
+  }
+  addRow(rows, kIndexFileName, file ? IndexPresent : IndexAbsent, kIndexRef, file);
+  return true;
+}
+
+// The filled slots in play order, each present or missing; an empty slot
+// between filled ones is passed over.
+void addEntryRows(ScanTable& table, const DiskIndex& index, const TextConv& text,
+                  std::vector<Row>& rows) {
+  for (size_t slot = 0; slot < kSlotCount; ++slot) {
+    if (!index.slotFilled(slot)) continue;
+    std::string name = shortNameToText(nameField(eseq::ConstSongEntry(index.slot(slot))), text);
+    const ScannedFile* file = table.take(name);
+    addRow(rows, std::move(name), file ? SongPresent : SongMissing, int(slot), file);
+  }
+}
+
+void addUnindexedRows(const ScanTable& table, std::vector<Row>& rows) {
+  table.forEachLeft([&](const ScannedFile& f) { addRow(rows, f.name, NotIndexed, kNoEntry, &f); });
+}
+
+}  // namespace
+
 bool joinRows(std::span<const ScannedFile> scan, DiskIndex& index, const IndexHost& host,
               std::vector<Row>& rows) {
   rows.clear();
   if (scan.size() > kMaxScanFiles) scan = scan.first(kMaxScanFiles);
-  // A name found for row 0 or an entry leaves the table, so each file is
-  // listed once: a second entry naming the same file shows as missing.
-  std::vector<bool> taken(scan.size(), false);
-  std::vector<std::string> keys(scan.size());
-  for (size_t i = 0; i < scan.size(); ++i) {
-    keys[i] = scan[i].name;
-    host.text.toUpper(keys[i].data(), keys[i].size());
-  }
-  auto take = [&](std::string_view name) -> const ScannedFile* {
-    std::string key(name);
-    host.text.toUpper(key.data(), key.size());
-    for (size_t i = 0; i < scan.size(); ++i)
-      if (!taken[i] && keys[i] == key) {
-        taken[i] = true;
-        return &scan[i];
-      }
-    return nullptr;
-  };
-
-  Row indexRow;
-  indexRow.name = kIndexFileName;
-  indexRow.entryRef = kIndexRef;
-  if (const ScannedFile* f = take(kIndexFileName)) {
-    if (!loadIndex(index, host)) return false;
-    indexRow.kind = IndexPresent;
-    indexRow.hasFileInfo = true;
-    indexRow.size = f->size;
-    indexRow.writeTime = f->writeTime;
-  } else {
-    newIndex(index);
-    indexRow.kind = IndexAbsent;
-  }
+  ScanTable table(scan, host.text);
   rows.reserve(1 + kSlotCount + scan.size());
-  rows.push_back(std::move(indexRow));
-
-  for (size_t slot = 0; slot < kSlotCount; ++slot) {
-    if (!index.slotFilled(slot)) continue;
-    Row row;
-    row.name = shortNameToText(
-        std::span<const uint8_t, kShortNameSize>(index.slot(slot), kShortNameSize), host.text);
-    row.entryRef = int(slot);
-    if (const ScannedFile* f = take(row.name)) {
-      row.kind = SongPresent;
-      row.hasFileInfo = true;
-      row.size = f->size;
-      row.writeTime = f->writeTime;
-    } else {
-      row.kind = SongMissing;
-    }
-    rows.push_back(std::move(row));
-  }
-
-  for (size_t i = 0; i < scan.size(); ++i) {
-    if (taken[i]) continue;
-    Row row;
-    row.name = scan[i].name;
-    row.kind = NotIndexed;
-    row.hasFileInfo = true;
-    row.size = scan[i].size;
-    row.writeTime = scan[i].writeTime;
-    rows.push_back(std::move(row));
-  }
+  if (!addIndexRow(table, index, host, rows)) return false;
+  addEntryRows(table, index, host.text, rows);
+  addUnindexedRows(table, rows);
   return true;
 }
 

@@ -39,6 +39,8 @@ struct ScannedFile {
   uint64_t writeTime = 0;
 };
 
+// One row of the song list. The list's rows and their selection are this
+// model; the window's list control and the command line only show it.
 struct Row {
   std::string name;
   RowKind kind = NotIndexed;
@@ -46,13 +48,19 @@ struct Row {
   bool hasFileInfo = false;  // size and time known (the file is there)
   uint32_t size = 0;
   uint64_t writeTime = 0;
+  bool selected = false;
 };
+
+// The next selected row after `after` (-1: from the top), or -1.
+int nextSelectedRow(std::span<const Row> rows, int after);
+// The kinds of the selected rows, in row order.
+std::vector<RowKind> selectedKinds(std::span<const Row> rows);
 
 // Rebuilds the rows from a listing (at most 64 files, in listing order) and
 // the folder's index: row 0 for PIANODIR.FIL (loaded through the host when
 // listed, else a new index), the filled slots in order as present or
-// missing, then the other files. False when the index cannot be read (the
-// host has reported it); the rows are empty then.
+// missing, then the other files. No row is selected. False when the index
+// cannot be read (the host has reported it); the rows are empty then.
 bool joinRows(std::span<const ScannedFile> scan, DiskIndex& index, const IndexHost& host,
               std::vector<Row>& rows);
 

@@ -3,7 +3,9 @@
 # programs. MIDI files named on the command line become E-SEQ songs, E-SEQ
 # songs become MIDI files; with no names, the repository's demo songs are
 # used. The new E-SEQ songs are then indexed in their folder's PIANODIR.FIL
-# and the disk's rows are printed.
+# and the disk's rows are printed. Last, the Windows programs are built into
+# out/bin with the setup program and the portable archive beside them, and
+# the commands that open the new files under Wine are printed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ESEQ_BUILD_ROOT:-$root/build}
@@ -25,14 +27,20 @@ fi
 
 # E-SEQ songs are told apart from MIDI files by their first bytes.
 declare -A songDirs=()
+madeSongs=()
+madeMidi=()
 for f in "${files[@]}"; do
   if [ "$(head -c 4 "$f" 2>/dev/null | tr -d '\0')" = "MThd" ]; then
     echo "== encode $f"
-    "$eseq" encode "$f"
+    made=$("$eseq" encode "$f")
+    echo "$made"
+    madeSongs+=("${made##* -> }")
     songDirs["$(dirname "$f")"]=1
   else
     echo "== decode $f"
-    "$eseq" decode "$f"
+    made=$("$eseq" decode "$f")
+    echo "$made"
+    madeMidi+=("$made")
   fi
 done
 
@@ -46,22 +54,38 @@ for dir in "${!songDirs[@]}"; do
   "$eseq" index "$dir"
 done
 
-echo "== building the Windows programs"
+echo "== building the Windows programs, the setup program and the portable archive"
 cmake -S "$root" -B "$build/win-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DESEQ_TESTS=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
 cmake --build "$build/win-release" -j2 >/dev/null
-mkdir -p "$out/bin"
-for exe in Decodora Encodora Flopdex Dynatune eseq; do
-  found=$(find "$build/win-release" -name "$exe.exe" -type f | head -n 1)
-  [ -n "$found" ] && cp "$found" "$out/bin/"
-done
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/win-release/CMakeCache.txt")
+release=$build/win-release/install
+rm -rf "$out/bin" && mkdir -p "$out/bin"
+cp "$release/eseq-suite-$version"/* "$out/bin/"
+rm -f "$out"/eseq-suite-*
+cp "$release/eseq-suite-$version-setup.exe" "$release/eseq-suite-$version.zip" "$out/"
 echo "The Windows programs are in $out/bin:"
 ls -1 "$out/bin"
-cat <<MSG
-Start one under Wine in a desktop session, for example:
-  wine $out/bin/Decodora.exe
-  wine $out/bin/Encodora.exe
-  wine $out/bin/Flopdex.exe
-  wine $out/bin/Dynatune.exe
-or copy them to a Windows machine and run them there.
-MSG
+echo "Setup program (installs them under Program Files, with Start-menu shortcuts and an uninstaller):"
+echo "  $out/eseq-suite-$version-setup.exe"
+echo "The same files to run from a folder or a USB stick:"
+echo "  $out/eseq-suite-$version.zip"
+
+# A Linux path as the programs under Wine take it (drive Z: is /), quoted
+# for the shell.
+winpath() { printf "'Z:%s'" "$(printf '%s' "$(realpath "$1")" | tr '/' '\\')"; }
+
+echo
+echo "Open the new files under Wine in a desktop session:"
+# Neither Decodora on a song made from a MIDI file nor Encodora on a MIDI
+# file made from a song: each would replace the file it was made from.
+for f in "${madeSongs[@]}" "${madeMidi[@]}"; do
+  echo "  wine $out/bin/Dynatune.exe $(winpath "$f")"
+done
+for dir in "${!songDirs[@]}"; do
+  echo "  wine $out/bin/Flopdex.exe      (then choose the folder $(winpath "$dir"))"
+done
+echo "Under Debian's Wine, copy its fonts into your prefix once, so that the"
+echo "title-bar buttons and the dialog font look right:"
+echo "  cp /usr/share/wine/fonts/marlett.ttf /usr/share/wine/fonts/tahoma*.ttf \"\${WINEPREFIX:-\$HOME/.wine}/drive_c/windows/Fonts/\""
+echo "On Windows, run the setup program, or unpack the archive and start the programs from its folder."

@@ -8,7 +8,8 @@ packages=(
   clang libclang-rt-14-dev clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 xvfb x11-utils xdotool imagemagick
+  wine wine64 fonts-wine xvfb x11-utils xdotool imagemagick
+  nsis zip
   python3 python3-mido midicsv
 )
 

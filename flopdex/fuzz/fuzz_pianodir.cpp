@@ -1,6 +1,7 @@
 // Arbitrary PIANODIR.FIL bytes joined with a folder listing: the index is
 // read as loadIndex would read it, the rows are built and every column
-// text produced, then the index commands run over the rows in memory.
+// text produced, then the song jobs and the index commands run over the
+// rows in memory.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "indexops.h"
 #include "menus.h"
 #include "reorder.h"
+#include "songjobs.h"
 #include "songlist.h"
 
 namespace {
@@ -39,6 +41,8 @@ bool readStart(void* ctx, const char* name, uint8_t* buf, size_t max, size_t& go
 }
 
 bool writeStart(void*, const char*, const uint8_t*, size_t, bool, uint32_t&) { return true; }
+bool replace(void*, const char*, const uint8_t*, size_t, uint32_t&) { return true; }
+bool move(void*, const char*, const char*, uint32_t&) { return true; }
 void reportError(void*, uint32_t) {}
 void showMessage(void*, const char*, const char*) {}
 
@@ -49,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in{data, size};
   const flopdex::IndexHost host{.ctx = &in,
                                 .text = flopdex::plainText(),
-                                .files = {readStart, writeStart},
+                                .files = {readStart, writeStart, replace, move},
                                 .reportError = reportError,
                                 .showMessage = showMessage};
 
@@ -64,9 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t n = std::min(size, flopdex::kIndexSize);
     std::memcpy(probe.bytes.data(), data, n);
     for (size_t s = 0; s < 4; ++s)
-      scan.push_back({flopdex::shortNameToText(std::span<const uint8_t, flopdex::kShortNameSize>(
-                                                   probe.slot(s), flopdex::kShortNameSize),
-                                               host.text),
+      scan.push_back({flopdex::shortNameToText(
+                          flopdex::nameField(eseq::ConstSongEntry(probe.slot(s))), host.text),
                       7, 7});
   }
 
@@ -83,16 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)flopdex::titleLineText(index);
   (void)flopdex::menuMask(kinds);
 
-  std::vector<flopdex::DropRow> drop(rows.size());
-  std::vector<flopdex::RowRef> refs;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    drop[i] = {i % 2 == 1, rows[i].entryRef};
-    refs.push_back({rows[i].name, rows[i].kind, rows[i].entryRef});
-  }
-  flopdex::reorderEntries(index, drop, rows.size() / 2);
+  // The song jobs on every row, the song's header taken from the input.
   flopdex::HeaderBuffer header{};
-  flopdex::addSongs(refs, index, header, host);
-  flopdex::removeSongs(refs, index);
-  flopdex::fillIndexFromRows(refs, index, header, host);
+  for (const auto& r : rows) {
+    flopdex::renameSong(index, header, r, "NEW.FIL", host);
+    flopdex::saveSongProperties(index, header, r, host);
+  }
+
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].selected = i % 2 == 1;
+  flopdex::reorderEntries(index, rows, rows.size() / 2);
+  for (auto& r : rows) r.selected = true;
+  flopdex::addSongs(rows, index, header, host);
+  flopdex::removeSongs(rows, index);
+  flopdex::fillIndexFromRows(rows, index, header, host);
   return 0;
 }

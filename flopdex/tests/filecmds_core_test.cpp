@@ -128,8 +128,6 @@ TEST(FileTime, FieldsAndMonths) {
   EXPECT_EQ(flopdex::timeFieldText(5, flopdex::FieldShow::TwoDigits), "05");
   EXPECT_EQ(flopdex::timeFieldText(5, flopdex::FieldShow::Number), "5");
   EXPECT_EQ(flopdex::timeFieldText(2000, flopdex::FieldShow::Number), "2000");
-  EXPECT_EQ(flopdex::kTimeFieldTable[0].control, 303);  // year first, then month, day
-  EXPECT_EQ(flopdex::kTimeFieldTable[1].show, flopdex::FieldShow::MonthList);
 }
 
 TEST(FileTime, CommandLineText) {

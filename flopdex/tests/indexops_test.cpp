@@ -27,20 +27,24 @@ class IndexOps : public FolderTest {
     return n;
   }
   // Selected rows of files the index does not hold.
-  static std::vector<RowRef> notIndexed(std::initializer_list<const char*> names) {
-    std::vector<RowRef> rows;
-    for (const char* n : names) rows.push_back({n, NotIndexed, kNoEntry});
+  static std::vector<Row> notIndexed(std::initializer_list<const char*> names) {
+    std::vector<Row> rows;
+    for (const char* n : names) rows.push_back(selected({n, NotIndexed, kNoEntry}));
     return rows;
+  }
+  static Row selected(Row row) {
+    row.selected = true;
+    return row;
   }
   DiskIndex index_;
   HeaderBuffer header_{};
 };
 
 TEST_F(IndexOps, BuildTakesExistingSongsInRowOrderUpTo60) {
-  std::vector<RowRef> rows = {{"PIANODIR.FIL", IndexPresent, kIndexRef},
-                              {"MISSING.FIL", SongMissing, 0},
-                              {"TEXT.TXT", NotIndexed, kNoEntry},
-                              {"VANISHED.FIL", NotIndexed, kNoEntry}};
+  std::vector<Row> rows = {{"PIANODIR.FIL", IndexPresent, kIndexRef},
+                           {"MISSING.FIL", SongMissing, 0},
+                           {"TEXT.TXT", NotIndexed, kNoEntry},
+                           {"VANISHED.FIL", NotIndexed, kNoEntry}};
   writeFile("TEXT.TXT", {'h', 'e', 'l', 'l', 'o'});
   for (int i = 0; i < 62; ++i) {
     std::string name = testing::numbered("S", ".FIL", int(i));
@@ -64,7 +68,7 @@ TEST_F(IndexOps, AddReportsAFileThatIsNotASongAndAddsTheOthersBehind) {
   writeFile("NOTES.TXT", std::vector<uint8_t>(200, 'x'));
   writeFile("A.FIL", makeSong({"A", "", 750}));
   writeFile("B.FIL", makeSong({"B", "", 1500}));
-  std::vector<RowRef> sel = notIndexed({"A.FIL", "NOTES.TXT", "B.FIL"});
+  std::vector<Row> sel = notIndexed({"A.FIL", "NOTES.TXT", "B.FIL"});
   EXPECT_TRUE(addSongs(sel, index_, header_, host_));
   ASSERT_EQ(rec_.messages.size(), 1u);
   EXPECT_EQ(rec_.messages[0].first, "Not an E-SEQ file");
@@ -82,7 +86,7 @@ TEST_F(IndexOps, AddStopsOnceWhenTheIndexIsFull) {
     testing::fillSlot(index_, i, testing::numbered("F", "", int(i)), {});
   index_.setSongCounter(60);
   for (const char* n : {"A.FIL", "B.FIL", "C.FIL"}) writeFile(n, makeSong({n, "", 5}));
-  std::vector<RowRef> sel = notIndexed({"A.FIL", "B.FIL", "C.FIL"});
+  std::vector<Row> sel = notIndexed({"A.FIL", "B.FIL", "C.FIL"});
   EXPECT_TRUE(addSongs(sel, index_, header_, host_));
   ASSERT_EQ(rec_.messages.size(), 1u);
   EXPECT_EQ(rec_.messages[0].first, "The Index is full");
@@ -95,7 +99,7 @@ TEST_F(IndexOps, AddStopsOnceWhenTheIndexIsFull) {
 TEST_F(IndexOps, AddWhereEverythingFailsChangesNothing) {
   writeFile("T.TXT", {'x'});
   DiskIndex before = index_;
-  std::vector<RowRef> sel = notIndexed({"GONE.FIL", "T.TXT"});
+  std::vector<Row> sel = notIndexed({"GONE.FIL", "T.TXT"});
   EXPECT_FALSE(addSongs(sel, index_, header_, host_));
   EXPECT_EQ(index_.bytes, before.bytes);
   EXPECT_EQ(rec_.errors.size(), 1u);
@@ -107,9 +111,13 @@ TEST_F(IndexOps, RemoveTakesTheSlotsOfTheSelectedRows) {
     testing::fillSlot(index_, i, testing::numbered("S", ".FIL", int(i)), {"", "", 100});
   index_.setSongCounter(5);
   index_.setTotalTicks(400);
-  std::vector<RowRef> sel = {
-      {"S1.FIL", SongMissing, 1}, {"S3.FIL", SongPresent, 3}, {"X.TXT", NotIndexed, kNoEntry}};
-  removeSongs(sel, index_);
+  // The rows of the list: only the selected ones lose their slots.
+  std::vector<Row> rows = {{"S0.FIL", SongPresent, 0},
+                           selected({"S1.FIL", SongMissing, 1}),
+                           {"S2.FIL", SongPresent, 2},
+                           selected({"S3.FIL", SongPresent, 3}),
+                           selected({"X.TXT", NotIndexed, kNoEntry})};
+  removeSongs(rows, index_);
   EXPECT_EQ(filled(), 2u);
   EXPECT_EQ(slotName(0), "S0.FIL");
   EXPECT_EQ(slotName(1), "S2.FIL");

@@ -77,7 +77,12 @@ class Reorder : public ::testing::Test {
     index_.setSongCounter(6);
     index_.setTotalTicks(500);
     // Row 0 the index, rows 1..5 the songs in slots 0..4, row 6 a file.
-    rows_ = {{false, -1}, {false, 0}, {false, 1}, {false, 2}, {false, 3}, {false, 4}, {false, -2}};
+    rows_.clear();
+    for (int entryRef : {kIndexRef, 0, 1, 2, 3, 4, kNoEntry}) {
+      Row row;
+      row.entryRef = entryRef;
+      rows_.push_back(row);
+    }
   }
   std::string order() const {
     std::string s;
@@ -86,7 +91,7 @@ class Reorder : public ::testing::Test {
     return s;
   }
   DiskIndex index_;
-  std::vector<DropRow> rows_;
+  std::vector<Row> rows_;
 };
 
 TEST_F(Reorder, SelectedRowsMoveBehindTheTargetRow) {

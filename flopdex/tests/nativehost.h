@@ -1,6 +1,6 @@
 // An IndexHost for native tests: real files in a temporary folder that is
 // the current directory while the fixture lives, with every report and
-// message recorded.
+// message recorded, and any one file operation made to fail on purpose.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,11 +15,23 @@
 
 namespace flopdex::testing {
 
+// The code of a failure made on purpose, one no system gives.
+inline constexpr uint32_t kInjectedError = 0x7E57;
+
 struct Recorded {
   std::vector<uint32_t> errors;
   std::vector<std::pair<std::string, std::string>> messages;  // text, caption ("" = default)
   int saves = 0;
   int reads = 0;
+  int fileCalls = 0;  // file operations of any kind, in order from 1
+  int failAt = 0;     // the file operation that fails with kInjectedError (0: none)
+
+  // Counts a file operation; true when it is the one to fail.
+  bool failsNow(uint32_t& error) {
+    if (++fileCalls != failAt) return false;
+    error = kInjectedError;
+    return true;
+  }
 };
 
 class FolderTest : public ::testing::Test {
@@ -34,7 +46,7 @@ class FolderTest : public ::testing::Test {
     std::filesystem::current_path(dir_);
     host_.ctx = &rec_;
     host_.text = plainText();
-    host_.files = {countingRead, stdioFiles().writeStart};
+    host_.files = {countingRead, writeStart, replace, move};
     host_.reportError = [](void* c, uint32_t code) {
       static_cast<Recorded*>(c)->errors.push_back(code);
     };
@@ -48,10 +60,25 @@ class FolderTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
+  static Recorded& rec(void* ctx) { return *static_cast<Recorded*>(ctx); }
   static bool countingRead(void* ctx, const char* name, uint8_t* buf, size_t max, size_t& got,
                            uint32_t& error) {
-    ++static_cast<Recorded*>(ctx)->reads;
+    ++rec(ctx).reads;
+    if (rec(ctx).failsNow(error)) return false;
     return stdioFiles().readStart(ctx, name, buf, max, got, error);
+  }
+  static bool writeStart(void* ctx, const char* name, const uint8_t* data, size_t n, bool create,
+                         uint32_t& error) {
+    if (rec(ctx).failsNow(error)) return false;
+    return stdioFiles().writeStart(ctx, name, data, n, create, error);
+  }
+  static bool replace(void* ctx, const char* name, const uint8_t* data, size_t n, uint32_t& error) {
+    if (rec(ctx).failsNow(error)) return false;
+    return stdioFiles().replace(ctx, name, data, n, error);
+  }
+  static bool move(void* ctx, const char* from, const char* to, uint32_t& error) {
+    if (rec(ctx).failsNow(error)) return false;
+    return stdioFiles().move(ctx, from, to, error);
   }
 
   static void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {

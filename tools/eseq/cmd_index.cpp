@@ -1,12 +1,6 @@
 // eseq index DIR [COMMAND ...]: the rows that Flopdex shows for a folder,
 // and its index commands with the same rules and messages.
-//
-// The folder listing: regular files whose names are valid 8.3 names as
-// they stand (those are their own short names on Windows too), in the
-// order of their upper-cased names, at most 64. Longer names have no short
-// name here, so they are left out: Flopdex on Windows would list them
-// under a short name that only the Windows file system can make.
-#include <algorithm>
+// The folder is listed as ConsoleHost::listRows tells.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,11 +10,11 @@
 #include <vector>
 
 #include "commands.h"
+#include "console_host.h"
 #include "diskindex.h"
 #include "indexops.h"
 #include "reorder.h"
 #include "songlist.h"
-#include "stdiofiles.h"
 
 namespace fs = std::filesystem;
 
@@ -32,92 +26,20 @@ constexpr char kUsage[] =
     "eseq index DIR [create | rebuild | delete | add NAME... | remove NAME... | title TEXT |\n"
     "                move NAME... (--after NAME | --first)]";
 
-struct State {
-  bool failed = false;
-};
-
-void reportError(void* ctx, uint32_t code) {
-  static_cast<State*>(ctx)->failed = true;
-  std::fprintf(stderr, "eseq: %s\n", std::strerror(int(code)));
-}
-
-void showMessage(void* ctx, const char* text, const char* caption) {
-  static_cast<State*>(ctx)->failed = true;
-  if (caption)
-    std::fprintf(stderr, "eseq: %s: %s\n", caption, text);
-  else
-    std::fprintf(stderr, "eseq: %s\n", text);
-}
-
-std::string upper(std::string s) {
-  flopdex::plainText().toUpper(s.data(), s.size());
-  return s;
-}
-
-// The listing of the current directory, as the scan of Flopdex sees it.
-bool scanFolder(std::vector<flopdex::ScannedFile>& files, std::string& error) {
-  files.clear();
-  std::error_code ec;
-  fs::directory_iterator it(".", ec);
-  if (ec) {
-    error = ec.message();
-    return false;
-  }
-  for (const auto& entry : it) {
-    std::error_code e2;
-    if (!entry.is_regular_file(e2)) continue;
-    std::string name = entry.path().filename().string();
-    if (!flopdex::isPlainShortName(name)) continue;
-    flopdex::ScannedFile f;
-    f.name = name;
-    f.size = uint32_t(entry.file_size(e2));
-    files.push_back(std::move(f));
-  }
-  std::sort(files.begin(), files.end(),
-            [](const auto& a, const auto& b) { return upper(a.name) < upper(b.name); });
-  if (files.size() > flopdex::kMaxScanFiles) files.resize(flopdex::kMaxScanFiles);
-  return true;
-}
-
 struct Disk {
-  State state;
-  flopdex::IndexHost host;
+  ConsoleHost console;
   flopdex::DiskIndex index;
   flopdex::HeaderBuffer header{};
   std::vector<flopdex::Row> rows;
 
-  Disk() {
-    host.ctx = &state;
-    host.text = flopdex::plainText();
-    host.files = flopdex::stdioFiles();
-    host.reportError = reportError;
-    host.showMessage = showMessage;
-  }
-
+  const flopdex::IndexHost& host() const { return console.host(); }
   // refreshList: false when the folder or its index cannot be read.
-  bool refresh() {
-    rows.clear();
-    std::vector<flopdex::ScannedFile> files;
-    std::string error;
-    if (!scanFolder(files, error)) {
-      state.failed = true;
-      std::fprintf(stderr, "eseq: %s\n", error.c_str());
-      return false;
-    }
-    return flopdex::joinRows(files, index, host, rows);
-  }
-
-  std::vector<flopdex::RowRef> refs(size_t from = 0) const {
-    std::vector<flopdex::RowRef> out;
-    for (size_t i = from; i < rows.size(); ++i)
-      out.push_back({rows[i].name, rows[i].kind, rows[i].entryRef});
-    return out;
-  }
+  bool refresh() { return console.listRows(index, rows); }
 
   // The row a name stands for (case-insensitive), or -1.
   int find(std::string_view name, size_t from = 0) const {
     for (size_t i = from; i < rows.size(); ++i)
-      if (flopdex::sameFileName(rows[i].name, name, host.text)) return int(i);
+      if (flopdex::sameFileName(rows[i].name, name, host().text)) return int(i);
     return -1;
   }
 
@@ -134,19 +56,16 @@ struct Disk {
   }
 };
 
-// Rows named on the command line, in row order, each of an allowed kind.
-bool pick(const Disk& disk, Args names, uint32_t kindMask, const char* what,
-          std::vector<size_t>& picked) {
+// Selects the rows named on the command line, each of an allowed kind.
+bool pick(Disk& disk, Args names, uint32_t kindMask, const char* what) {
   for (std::string_view name : names) {
     int row = disk.find(name, 1);
     if (row < 0 || !(kindMask & (1u << disk.rows[size_t(row)].kind))) {
       std::fprintf(stderr, "eseq: %.*s: %s\n", int(name.size()), name.data(), what);
       return false;
     }
-    if (std::find(picked.begin(), picked.end(), size_t(row)) == picked.end())
-      picked.push_back(size_t(row));
+    disk.rows[size_t(row)].selected = true;
   }
-  std::sort(picked.begin(), picked.end());
   return true;
 }
 
@@ -155,8 +74,8 @@ constexpr uint32_t kFileKinds = 1u << flopdex::NotIndexed;
 
 // Create and Rebuild after the index has been prepared.
 void buildIndex(Disk& disk) {
-  flopdex::fillIndexFromRows(disk.refs(1), disk.index, disk.header, disk.host);
-  flopdex::saveIndex(disk.index, disk.host);
+  flopdex::fillIndexFromRows(disk.rows, disk.index, disk.header, disk.host());
+  flopdex::saveIndex(disk.index, disk.host());
 }
 
 int runCommand(Disk& disk, std::string_view command, Args rest) {
@@ -167,30 +86,23 @@ int runCommand(Disk& disk, std::string_view command, Args rest) {
     flopdex::clearEntries(disk.index);
     buildIndex(disk);
   } else if (command == "delete" && rest.empty()) {
-    if (std::remove(flopdex::kIndexFileName) != 0) reportError(&disk.state, uint32_t(errno));
+    if (std::remove(flopdex::kIndexFileName) != 0)
+      disk.console.reportFailure(flopdex::kIndexFileName, errno);
   } else if (command == "add" && !rest.empty()) {
-    std::vector<size_t> rows;
-    if (!pick(disk, rest, kFileKinds, "not a file outside the index", rows)) return 1;
-    std::vector<flopdex::RowRef> sel;
-    for (size_t r : rows)
-      sel.push_back({disk.rows[r].name, disk.rows[r].kind, disk.rows[r].entryRef});
-    if (flopdex::addSongs(sel, disk.index, disk.header, disk.host))
-      flopdex::saveIndex(disk.index, disk.host);
+    if (!pick(disk, rest, kFileKinds, "not a file outside the index")) return 1;
+    if (flopdex::addSongs(disk.rows, disk.index, disk.header, disk.host()))
+      flopdex::saveIndex(disk.index, disk.host());
   } else if (command == "remove" && !rest.empty()) {
-    std::vector<size_t> rows;
-    if (!pick(disk, rest, kEntryKinds, "not in the index", rows)) return 1;
-    std::vector<flopdex::RowRef> sel;
-    for (size_t r : rows)
-      sel.push_back({disk.rows[r].name, disk.rows[r].kind, disk.rows[r].entryRef});
-    flopdex::removeSongs(sel, disk.index);
-    flopdex::saveIndex(disk.index, disk.host);
+    if (!pick(disk, rest, kEntryKinds, "not in the index")) return 1;
+    flopdex::removeSongs(disk.rows, disk.index);
+    flopdex::saveIndex(disk.index, disk.host());
   } else if (command == "title" && rest.size() == 1) {
     if (disk.rows.empty() || disk.rows[0].kind != flopdex::IndexPresent)
       return fail("the folder has no PIANODIR.FIL: create it first");
     if (rest[0].size() > flopdex::kDiskTitleSize)
       return fail("the disk title has at most 64 characters");
     flopdex::setDiskTitle(disk.index, rest[0]);
-    flopdex::saveIndex(disk.index, disk.host);
+    flopdex::saveIndex(disk.index, disk.host());
   } else if (command == "move" && rest.size() >= 2) {
     size_t target = 0;
     Args names;
@@ -204,13 +116,9 @@ int runCommand(Disk& disk, std::string_view command, Args rest) {
     } else {
       return usage(kUsage);
     }
-    std::vector<size_t> rows;
-    if (!pick(disk, names, kEntryKinds, "not in the index", rows)) return 1;
-    std::vector<flopdex::DropRow> drop(disk.rows.size());
-    for (size_t i = 0; i < disk.rows.size(); ++i) drop[i].entryRef = disk.rows[i].entryRef;
-    for (size_t r : rows) drop[r].selected = true;
-    flopdex::reorderEntries(disk.index, drop, target);
-    flopdex::saveIndex(disk.index, disk.host);
+    if (!pick(disk, names, kEntryKinds, "not in the index")) return 1;
+    flopdex::reorderEntries(disk.index, disk.rows, target);
+    flopdex::saveIndex(disk.index, disk.host());
   } else {
     return usage(kUsage);
   }
@@ -234,7 +142,7 @@ int runIndex(Args args) {
     if (!disk.refresh()) return 1;
   }
   disk.print();
-  return disk.state.failed ? 1 : 0;
+  return disk.console.failed() ? 1 : 0;
 }
 
 }  // namespace cli

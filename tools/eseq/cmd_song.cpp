@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "commands.h"
+#include "console_host.h"
 #include "diskindex.h"
 #include "eseq.h"
 #include "fileio.h"
 #include "filetime.h"
 #include "shortname.h"
 #include "songedit.h"
+#include "songjobs.h"
 #include "songlist.h"
-#include "stdiofiles.h"
 #include "stream.h"
 
 namespace fs = std::filesystem;
@@ -30,80 +31,8 @@ namespace cli {
 
 namespace {
 
-constexpr char kMalformedText[] = "Unrecognized or Missing Statement in file";
-
-// ---- PIANODIR.FIL of the song's folder, through the index operations ----
-
-struct Folder {
-  fs::path dir;
-  bool failed = false;
-};
-
-std::string inFolder(void* ctx, const char* name) {
-  return (static_cast<Folder*>(ctx)->dir / name).string();
-}
-
-bool readStart(void* ctx, const char* name, uint8_t* buf, size_t max, size_t& got,
-               uint32_t& error) {
-  return flopdex::readFileStart(inFolder(ctx, name).c_str(), buf, max, got, error);
-}
-
-// Writes over the start of the file; the rest of it stays.
-bool writeStart(void* ctx, const char* name, const uint8_t* data, size_t n, bool create,
-                uint32_t& error) {
-  return flopdex::writeFileStart(inFolder(ctx, name).c_str(), data, n, create, error);
-}
-
-void reportError(void* ctx, uint32_t code) {
-  static_cast<Folder*>(ctx)->failed = true;
-  std::fprintf(stderr, "eseq: %s\n", std::strerror(int(code)));
-}
-
-void showMessage(void*, const char* text, const char* caption) {
-  if (caption)
-    std::fprintf(stderr, "eseq: %s: %s\n", caption, text);
-  else
-    std::fprintf(stderr, "eseq: %s\n", text);
-}
-
-flopdex::IndexHost folderHost(Folder& folder) {
-  return {.ctx = &folder,
-          .text = flopdex::plainText(),
-          .files = {readStart, writeStart},
-          .reportError = reportError,
-          .showMessage = showMessage};
-}
-
-// The rows the list would show for the folder: its first 64 files joined
-// with its index.
-bool listRows(Folder& folder, const flopdex::IndexHost& host, flopdex::DiskIndex& index,
-              std::vector<flopdex::Row>& rows) {
-  std::vector<flopdex::ScannedFile> scan;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder.dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_directory(ec)) continue;
-    if (scan.size() == flopdex::kMaxScanFiles) break;
-    flopdex::ScannedFile f;
-    f.name = it->path().filename().string();
-    f.size = uint32_t(it->file_size(ec));
-    scan.push_back(f);
-  }
-  if (ec) {
-    std::fprintf(stderr, "eseq: %s: %s\n", folder.dir.string().c_str(), ec.message().c_str());
-    return false;
-  }
-  return flopdex::joinRows(scan, index, host, rows);
-}
-
-const flopdex::Row* findRow(const std::vector<flopdex::Row>& rows, const std::string& name) {
-  for (size_t i = 1; i < rows.size(); ++i)
-    if (flopdex::sameFileName(rows[i].name, name, flopdex::plainText())) return &rows[i];
-  return nullptr;
-}
-
-fs::path folderOf(const fs::path& file) {
-  return file.has_parent_path() ? file.parent_path() : fs::path(".");
-}
+// The folder a file lies in; empty for the current directory.
+fs::path folderOf(const fs::path& file) { return file.parent_path(); }
 
 // The name as a FAT volume reports a short name: upper case.
 std::string upperName(std::string name) {
@@ -111,49 +40,18 @@ std::string upperName(std::string name) {
   return name;
 }
 
-// ---- Writing the song back ----
-
-// Replaces the file with data through a new file in the same folder, so that
-// a failed write leaves the original as it was. A file that cannot be
-// opened for writing is refused, as the dialog refuses it; when no new file
-// can be made there, the file is written in place.
-bool replaceFile(const fs::path& path, std::span<const uint8_t> data, std::string& errorText) {
-  std::FILE* probe = std::fopen(path.string().c_str(), "r+b");
-  if (!probe) {
-    errorText = std::strerror(errno);
-    return false;
-  }
-  std::fclose(probe);
-
-  std::error_code ec;
-  fs::path temp;
-  for (int i = 0; i < 100; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "ESEQ%04d.TMP", i);
-    fs::path p = folderOf(path) / name;
-    if (!fs::exists(p, ec)) {
-      temp = p;
-      break;
+// The row of the listing that stands for a file of the folder, under the
+// file's own name (an entry's name is upper case, the file's may not be);
+// null when the listing has none.
+std::optional<flopdex::Row> listedRow(const std::vector<flopdex::Row>& rows, const fs::path& file) {
+  std::string name = file.filename().string();
+  for (size_t i = 1; i < rows.size(); ++i)
+    if (flopdex::sameFileName(rows[i].name, name, flopdex::plainText())) {
+      flopdex::Row row = rows[i];
+      row.name = name;
+      return row;
     }
-  }
-  if (!temp.empty() && writeWholeFile(temp.string(), data, errorText)) {
-    fs::permissions(temp, fs::status(path, ec).permissions(), ec);
-    fs::rename(temp, path, ec);
-    if (!ec) return true;
-    errorText = ec.message();
-    fs::remove(temp, ec);
-    return false;
-  }
-  if (!temp.empty()) fs::remove(temp, ec);
-
-  uint32_t code = 0;
-  if (!flopdex::writeFileStart(path.string().c_str(), data.data(), data.size(), false, code)) {
-    errorText = std::strerror(int(code));
-    return false;
-  }
-  fs::resize_file(path, data.size(), ec);
-  if (ec) errorText = ec.message();
-  return !ec;
+  return std::nullopt;
 }
 
 // ---- eseq song ----
@@ -181,8 +79,7 @@ void printDelay(const char* label, std::optional<uint32_t> ticks) {
 int printSong(const std::string& path, std::vector<uint8_t> file) {
   const auto& text = flopdex::plainText();
   eseq::ConstEseqHeader h(file.data());
-  std::string name = flopdex::shortNameToText(
-      std::span<const uint8_t, flopdex::kShortNameSize>(file.data() + 0x27, 11), text);
+  std::string name = flopdex::shortNameToText(flopdex::nameField(h), text);
   std::printf("%-15s%s\n", "Name:", name.c_str());
   std::printf("%-15s%s\n", "Title line 1:", flopdex::fieldText(h.titleLine1(), text).c_str());
   std::printf("%-15s%s\n", "Title line 2:", flopdex::fieldText(h.titleLine2(), text).c_str());
@@ -200,7 +97,7 @@ int printSong(const std::string& path, std::vector<uint8_t> file) {
   uint32_t size = uint32_t(file.size());
   eseq::EseqHeader(file.data()).setFileLength(size);
   if (!flopdex::rescanSong(file)) {
-    std::fprintf(stderr, "eseq: %s: %s\n", path.c_str(), kMalformedText);
+    std::fprintf(stderr, "eseq: %s: %s\n", path.c_str(), flopdex::kMalformedSongText);
     return 1;
   }
   printDelay("Before:", flopdex::delayBefore(file));
@@ -238,7 +135,7 @@ int editSong(const fs::path& path, std::vector<uint8_t> file, const SongEdits& e
   flopdex::prepareSong(file, uint32_t(size), name, text);
   file.resize(flopdex::songBufferSize(file, size), 0);
   auto delays = flopdex::openSongStream(file);
-  if (!delays) return fail(path.string() + ": " + kMalformedText);
+  if (!delays) return fail(path.string() + ": " + flopdex::kMalformedSongText);
 
   eseq::EseqHeader h(file.data());
   // The texts start as the dialog shows them, so untouched fields are saved
@@ -257,7 +154,7 @@ int editSong(const fs::path& path, std::vector<uint8_t> file, const SongEdits& e
   for (const auto& d : delayEdits) {
     if (!d.ms) continue;
     auto commit = flopdex::commitDelay(file, d.field, *d.ms);
-    if (!commit.ok) return fail(path.string() + ": " + kMalformedText);
+    if (!commit.ok) return fail(path.string() + ": " + flopdex::kMalformedSongText);
     if (!commit.shownMs)
       std::fprintf(stderr, "eseq: %s: no delay %s the music to set\n", path.string().c_str(),
                    d.what);
@@ -265,24 +162,22 @@ int editSong(const fs::path& path, std::vector<uint8_t> file, const SongEdits& e
   flopdex::storeComment(h.comment(), comment, text);
   flopdex::storeTitle(h.title(), title1, title2, text);
 
-  uint32_t length = h.fileLength();
-  std::string errorText;
-  if (!replaceFile(path, std::span<const uint8_t>(file.data(), length), errorText))
-    return fail(path.string() + ": " + errorText);
-  std::printf("%s: saved, %u bytes, %s\n", path.string().c_str(), unsigned(length),
-              flopdex::durationText(h.songTicks()).c_str());
-
-  // The slot of an indexed song follows the file.
-  Folder folder{folderOf(path)};
-  auto host = folderHost(folder);
+  // The song's row: an indexed song's slot follows the file.
+  ConsoleHost console(folderOf(path));
   flopdex::DiskIndex index;
   std::vector<flopdex::Row> rows;
-  if (!listRows(folder, host, index, rows)) return 1;
-  const flopdex::Row* row = findRow(rows, path.filename().string());
-  if (!row || row->kind != flopdex::SongPresent) return 0;
-  flopdex::updateIndexSlot(index, size_t(row->entryRef), file);
-  if (!flopdex::saveIndex(index, host)) return 1;
-  std::printf("%s: slot %d updated\n", flopdex::kIndexFileName, row->entryRef + 1);
+  bool listed = console.listRows(index, rows);
+  flopdex::Row row =
+      listedRow(rows, path)
+          .value_or(flopdex::Row{path.filename().string(), flopdex::NotIndexed, flopdex::kNoEntry});
+  if (row.kind != flopdex::SongPresent) row.kind = flopdex::NotIndexed;
+  auto saved = flopdex::saveSongProperties(index, file, row, console.host());
+  if (!saved.written) return 1;
+  std::printf("%s: saved, %u bytes, %s\n", path.string().c_str(), unsigned(h.fileLength()),
+              flopdex::durationText(h.songTicks()).c_str());
+  if (!listed || !saved.ok) return 1;
+  if (row.kind == flopdex::SongPresent)
+    std::printf("%s: slot %d updated\n", flopdex::kIndexFileName, row.entryRef + 1);
   return 0;
 }
 
@@ -355,44 +250,28 @@ int runRename(Args args) {
   if (!flopdex::validateShortName(newName)) return fail(flopdex::kInvalidNameText);
   if (newName.empty()) return fail(std::strerror(EINVAL));  // the move would refuse it
 
-  Folder folder{folderOf(oldPath)};
-  auto host = folderHost(folder);
+  ConsoleHost console(folderOf(oldPath));
   flopdex::DiskIndex index;
   std::vector<flopdex::Row> rows;
-  if (!listRows(folder, host, index, rows)) return 1;
+  if (!console.listRows(index, rows)) return 1;
   std::string oldName = oldPath.filename().string();
-  const flopdex::Row* row = findRow(rows, oldName);
-  if (!row) {
-    if (flopdex::sameFileName(oldName, flopdex::kIndexFileName, flopdex::plainText()))
-      return fail("the index file is not renamed");
-    return fail(oldPath.string() + ": " + std::strerror(ENOENT));
-  }
-  if (row->kind != flopdex::SongPresent && row->kind != flopdex::NotIndexed)
-    return fail(oldPath.string() + ": " + std::strerror(ENOENT));
-
-  // The move refuses a name that exists (unless only the case changes).
-  fs::path newPath = folder.dir / newName;
+  std::optional<flopdex::Row> row = listedRow(rows, oldPath);
+  if (!row && flopdex::sameFileName(oldName, flopdex::kIndexFileName, flopdex::plainText()))
+    return fail("the index file is not renamed");
+  // A file that the listing leaves out (a name that is no 8.3 name) has
+  // no entry either.
   std::error_code ec;
-  if (fs::exists(newPath, ec) && !fs::equivalent(oldPath, newPath, ec))
-    return fail(newPath.string() + ": " + std::strerror(EEXIST));
-  fs::rename(oldPath, newPath, ec);
-  if (ec) return fail(oldPath.string() + ": " + ec.message());
-  std::printf("%s -> %s\n", oldPath.string().c_str(), newName.c_str());
-  if (row->kind == flopdex::NotIndexed) return 0;
+  if (!row && fs::is_regular_file(oldPath, ec))
+    row = flopdex::Row{oldName, flopdex::NotIndexed, flopdex::kNoEntry};
+  if (!row || (row->kind != flopdex::SongPresent && row->kind != flopdex::NotIndexed))
+    return fail(oldPath.string() + ": " + std::strerror(ENOENT));
 
-  // An indexed song: its header and slot take the new name, and it becomes
-  // write-protected.
   flopdex::HeaderBuffer header{};
-  if (!flopdex::readSongHeader(header, newName, host)) return 1;
-  flopdex::textToShortName(newName,
-                           std::span<uint8_t, flopdex::kShortNameSize>(header.data() + 0x27, 11),
-                           flopdex::plainText());
-  eseq::EseqHeader(header.data()).setWriteProtected(true);
-  if (!flopdex::writeSongHeader(header, newName, host)) return 1;
-  std::memcpy(index.slot(size_t(row->entryRef)), header.data() + eseq::kSongEntryOffset,
-              flopdex::kSlotSize);
-  if (!flopdex::saveIndex(index, host)) return 1;
-  std::printf("%s: slot %d updated\n", flopdex::kIndexFileName, row->entryRef + 1);
+  auto renamed = flopdex::renameSong(index, header, *row, newName, console.host());
+  if (renamed.renamed) std::printf("%s -> %s\n", oldPath.string().c_str(), newName.c_str());
+  if (!renamed.ok) return 1;
+  if (row->kind == flopdex::SongPresent)
+    std::printf("%s: slot %d updated\n", flopdex::kIndexFileName, row->entryRef + 1);
   return 0;
 }
 

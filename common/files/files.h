@@ -1,0 +1,236 @@
+// The suite's one way to files on disk. FileOps is a plain record of the
+// operations the platform gives (one for POSIX, one for Win32; tests put an
+// in-memory one or a fault-injecting wrapper in its place); the jobs below
+// are built on it once, portably, and are what the programs call:
+//
+//   readWholeFile   a whole file into one block of its size (64 MB at most)
+//   readFileStart   the first bytes of a file (index and song headers)
+//   replaceFile     an existing file rewritten atomically
+//   createFile      a new output, replacing an existing one only when told
+//   replaceTogether several files changed as one (a song and its index)
+//   renameFile, removeFile, setFileTime
+//
+// An existing file is never written in place. New content goes to a
+// temporary file in the target's folder, made by exclusive create, written,
+// flushed to disk and closed; it takes the original's permissions or
+// attributes (and, on Windows, its creation time) and then replaces the
+// original in one rename, after which the folder is flushed. Any failure
+// removes the temporary file and leaves the original as it was. A symbolic
+// link is followed and its target replaced; the link stays.
+//
+// Only regular files are read or written: a folder, a device or a pipe is
+// refused before it is opened for data (so nothing ever blocks on a FIFO),
+// and a file the process may not write is refused even when the process
+// could (root, or Wine run by root): by the read-only attribute on Windows,
+// by the write permission bit that applies to the process, root or not, on
+// POSIX.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace files {
+
+// errno on POSIX, GetLastError() on Windows, or one of the codes below.
+using Error = uint32_t;
+
+// The module's own codes. Bit 29 marks application codes on Windows, and
+// no errno comes near it.
+inline constexpr Error kOwnCode = 0x20000000;
+// Shown with the system's own texts for the same condition.
+inline constexpr Error kNotFound = kOwnCode + 1;
+inline constexpr Error kExists = kOwnCode + 2;
+inline constexpr Error kReadOnly = kOwnCode + 3;  // the system's access-denied text
+inline constexpr Error kOutOfMemory = kOwnCode + 4;
+// Shown with the module's texts (ownErrorText).
+inline constexpr Error kIsFolder = kOwnCode + 5;
+inline constexpr Error kNotRegular = kOwnCode + 6;
+inline constexpr Error kTooLarge = kOwnCode + 7;
+inline constexpr Error kNoTempName = kOwnCode + 8;
+inline constexpr Error kNamedTwice = kOwnCode + 9;  // a file twice in one replaceTogether
+
+// No E-SEQ song or MIDI file the suite handles comes near this; anything
+// larger is refused before a byte of it is read.
+inline constexpr uint64_t kMaxFileSize = 64u * 1024 * 1024;
+
+// How many names a temporary file tries before the job gives up.
+inline constexpr int kTempAttempts = 100;
+
+enum class Kind : uint8_t { Missing, Regular, Folder, Other };
+
+struct FileInfo {
+  Kind kind = Kind::Missing;
+  uint64_t size = 0;
+  // Writing is forbidden: the read-only attribute, or on POSIX the write
+  // bit that applies to the process as if it were not root.
+  bool readOnly = false;
+};
+
+// An open file: a descriptor, a HANDLE, or an implementation's own number.
+using Handle = intptr_t;
+inline constexpr Handle kNoHandle = -1;
+
+// The operations. Each returns false with the code in `error`. Paths are
+// as the platform takes them (relative to the current folder or not).
+struct FileOps {
+  void* ctx = nullptr;
+  // What stands at path, following symbolic links. Nothing there is not a
+  // failure: kind Missing.
+  bool (*info)(void* ctx, const char* path, FileInfo& info, Error& error) = nullptr;
+  // Opens for reading without waiting for anything (a FIFO is refused, not
+  // waited on); fails with kNotFound when nothing is there, kIsFolder or
+  // kNotRegular for what is not a regular file. `info` describes the file
+  // opened.
+  bool (*openRead)(void* ctx, const char* path, Handle& h, FileInfo& info, Error& error) = nullptr;
+  // Reads up to max bytes; got 0 at the end of the file.
+  bool (*read)(void* ctx, Handle h, uint8_t* buf, size_t max, size_t& got, Error& error) = nullptr;
+  // Creates a new file for writing; kExists when the name is taken.
+  bool (*createNew)(void* ctx, const char* path, Handle& h, Error& error) = nullptr;
+  // Writes all n bytes or fails (a short write is a full disk).
+  bool (*write)(void* ctx, Handle h, const uint8_t* data, size_t n, Error& error) = nullptr;
+  // Flushes the file's data to the disk (fsync, FlushFileBuffers).
+  bool (*flush)(void* ctx, Handle h, Error& error) = nullptr;
+  // Releases the handle even when it reports a failure.
+  bool (*close)(void* ctx, Handle h, Error& error) = nullptr;
+  // One atomic rename. Without `replace` an existing target is left alone
+  // and the rename fails with kExists.
+  bool (*rename)(void* ctx, const char* from, const char* to, bool replace, Error& error) = nullptr;
+  bool (*remove)(void* ctx, const char* path, Error& error) = nullptr;
+  // Gives `to` the permissions and owner (POSIX) or the attributes and
+  // creation time (Windows) of `from`.
+  bool (*copyAttributes)(void* ctx, const char* from, const char* to, Error& error) = nullptr;
+  // Makes the folder's entries durable (POSIX fsync of the folder; Windows
+  // needs none after a write-through move).
+  bool (*flushFolder)(void* ctx, const char* folder, Error& error) = nullptr;
+  // The file a chain of symbolic links ends at; path itself when it is no
+  // link or nothing is there.
+  bool (*resolveLink)(void* ctx, const char* path, std::string& target, Error& error) = nullptr;
+  // Sets the last-write time: 100 ns units since 1 January 1601, UTC.
+  bool (*setModified)(void* ctx, const char* path, uint64_t fileTime, Error& error) = nullptr;
+  // The text for a code, without a trailing line break.
+  std::string (*errorText)(void* ctx, Error error) = nullptr;
+};
+
+// POSIX in the native build, Win32 ("A" functions) in the windows build.
+const FileOps& systemFiles();
+
+// The module's text for kIsFolder, kNotRegular, kTooLarge, kNoTempName and
+// kNamedTwice; null for any other code.
+const char* ownErrorText(Error error);
+// The text of an errno value or of any of the module's codes, as the C
+// library words it (the POSIX and the in-memory errorText).
+std::string errnoText(Error error);
+
+// ---- Jobs ----
+
+// The outcome of a job: error 0, or the code and the file it concerns, named
+// as the caller named it (never the temporary file's name).
+struct Status {
+  Error error = 0;
+  std::string path;
+  bool ok() const { return error == 0; }
+};
+
+// A block of exactly `size` bytes.
+struct Block {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+  std::span<const uint8_t> bytes() const { return {data.get(), size}; }
+};
+
+// The whole file in one uninitialised block of the size the open file has;
+// a file larger than maxSize is refused (kTooLarge) before it is read, an
+// allocation that fails gives kOutOfMemory. A file that grows meanwhile is
+// read up to the size it had; one that shrinks gives what is there. The
+// kTooLarge text names the 64 MB of kMaxFileSize.
+Status readWholeFile(const FileOps& ops, const std::string& path, Block& out,
+                     uint64_t maxSize = kMaxFileSize);
+
+// Up to max bytes from the file's start; `got` says how many there were.
+Status readFileStart(const FileOps& ops, const std::string& path, uint8_t* buf, size_t max,
+                     size_t& got);
+
+// Rewrites an existing regular file atomically (see the top of this file).
+// Refused before anything is written: a file that is missing (kNotFound),
+// read-only (kReadOnly), a folder or not a regular file.
+Status replaceFile(const FileOps& ops, const std::string& path, std::span<const uint8_t> bytes);
+
+// Writes a new output the same way. Where a file stands already, without
+// allowReplace nothing is written (kExists), and a file that appears while
+// the new one is written is not replaced either; with allowReplace it is
+// replaced as replaceFile does.
+Status createFile(const FileOps& ops, const std::string& path, std::span<const uint8_t> bytes,
+                  bool allowReplace);
+
+// Renames a regular file, never onto an existing one (kExists).
+Status renameFile(const FileOps& ops, const std::string& from, const std::string& to);
+
+// Removes a regular file that is not read-only.
+Status removeFile(const FileOps& ops, const std::string& path);
+
+// Sets a regular file's last-write time (see FileOps::setModified); a
+// read-only file is refused.
+Status setFileTime(const FileOps& ops, const std::string& path, uint64_t fileTime);
+
+// ---- Several files changed as one ----
+
+enum class ChangeKind : uint8_t {
+  Create,   // a new file; the name must be free (kExists otherwise)
+  Replace,  // an existing file, as replaceFile
+  Remove,   // an existing file goes
+};
+
+struct Change {
+  ChangeKind kind;
+  std::string path;
+  std::span<const uint8_t> bytes;  // the new content of Create and Replace
+};
+
+// Applies the changes so that a failure leaves every file as it was. Each
+// file is named once (kNamedTwice otherwise, links followed):
+//
+// 1. Every check is made and every new content written to a temporary file
+//    and flushed first; the old content of each file that a later step
+//    could force back is read into memory. A failure here changes nothing.
+// 2. The changes are applied one atomic step each, creations first, then
+//    replacements, then removals, each group in the order given. When a
+//    step fails, the steps already made are undone in reverse order: a
+//    created file is removed, a replaced or removed one is written back
+//    from memory (through a temporary file again).
+// 3. Temporary files are removed on every path; the folders are flushed.
+//
+// What a kill (or a power cut) can leave, between two steps of 2: for a
+// rename of an indexed song [Create NEW, Replace PIANODIR.FIL, Remove OLD]:
+// the old song alone; old and new song with the old index (the new file is
+// not yet indexed); both songs with the new index (the old file is no
+// longer indexed); the new song and index. The index never names a file
+// that is missing and no song is lost. For a song edit with its slot
+// [Replace SONG, Replace PIANODIR.FIL]: between the two the song is new and
+// the index still holds the slot copied from the old one (titles and
+// duration as they were); the song itself is whole, old or new, and a
+// Rebuild Index brings the slot up to date. A kill while a temporary file
+// is written leaves that file (ESEQxxxx.TMP) beside the originals, which
+// stay as they were.
+Status replaceTogether(const FileOps& ops, std::span<const Change> changes);
+
+// ---- Messages ----
+
+// One shape for every failure the user sees: the program's own text first,
+// then the file's name, then the system's reason when there is one.
+//   Box:     "Error writing file\nC:\SONGS\WALTZ.MID: Access is denied."
+//   Console: "Error writing file: out/WALTZ.MID: Permission denied"
+// (the command-line tool puts "eseq: " before it). An empty message or
+// reason is left out with its separator.
+enum class Medium { Box, Console };
+
+std::string failureText(std::string_view message, std::string_view path, std::string_view reason,
+                        Medium medium);
+// The same for a job's status, the reason from ops.errorText.
+std::string failureText(const FileOps& ops, std::string_view message, const Status& status,
+                        Medium medium);
+
+}  // namespace files

@@ -1,0 +1,228 @@
+// FileOps over POSIX calls: the native build and the Linux command-line tool.
+#include "posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "files.h"
+
+namespace files {
+
+bool modeAllowsWrite(uint32_t mode, uint32_t fileUid, uint32_t fileGid, uint32_t uid,
+                     std::span<const uint32_t> groups) {
+  if (fileUid == uid) return (mode & S_IWUSR) != 0;
+  if (std::find(groups.begin(), groups.end(), fileGid) != groups.end())
+    return (mode & S_IWGRP) != 0;
+  return (mode & S_IWOTH) != 0;
+}
+
+namespace {
+
+bool fail(Error& error, int code) {
+  error = Error(code);
+  return false;
+}
+
+bool failErrno(Error& error) { return fail(error, errno); }
+
+bool writableByProcess(const struct stat& st) {
+  std::vector<uint32_t> groups{uint32_t(getegid())};
+  int n = getgroups(0, nullptr);
+  if (n > 0) {
+    std::vector<gid_t> more(size_t(n), 0);
+    n = getgroups(n, more.data());
+    for (int i = 0; i < n; ++i) groups.push_back(uint32_t(more[size_t(i)]));
+  }
+  return modeAllowsWrite(uint32_t(st.st_mode), uint32_t(st.st_uid), uint32_t(st.st_gid),
+                         uint32_t(geteuid()), groups);
+}
+
+FileInfo infoFrom(const struct stat& st) {
+  FileInfo info;
+  info.kind = S_ISREG(st.st_mode)   ? Kind::Regular
+              : S_ISDIR(st.st_mode) ? Kind::Folder
+                                    : Kind::Other;
+  info.size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
+  info.readOnly = !writableByProcess(st);
+  return info;
+}
+
+bool infoOf(void*, const char* path, FileInfo& info, Error& error) {
+  struct stat st;
+  if (::stat(path, &st) != 0) {
+    if (errno != ENOENT) return failErrno(error);
+    info = FileInfo{};
+    return true;
+  }
+  info = infoFrom(st);
+  return true;
+}
+
+bool openRead(void*, const char* path, Handle& h, FileInfo& info, Error& error) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes
+  // nothing for a regular file.
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0) {
+    int e = errno;
+    if (e == ENOENT) return fail(error, int(kNotFound));
+    // A socket does not open at all (ENXIO): say what stands there.
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+      return fail(error, int(S_ISDIR(st.st_mode) ? kIsFolder : kNotRegular));
+    return fail(error, e);
+  }
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return fail(error, e);
+  }
+  info = infoFrom(st);
+  if (info.kind != Kind::Regular) {
+    ::close(fd);
+    return fail(error, int(info.kind == Kind::Folder ? kIsFolder : kNotRegular));
+  }
+  h = fd;
+  return true;
+}
+
+// One call moves at most this much, as Linux does anyway.
+constexpr size_t kChunk = size_t(1) << 30;
+
+bool readSome(void*, Handle h, uint8_t* buf, size_t max, size_t& got, Error& error) {
+  for (;;) {
+    ssize_t n = ::read(int(h), buf, std::min(max, kChunk));
+    if (n >= 0) {
+      got = size_t(n);
+      return true;
+    }
+    if (errno != EINTR) return failErrno(error);
+  }
+}
+
+bool createNew(void*, const char* path, Handle& h, Error& error) {
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(error, errno == EEXIST ? int(kExists) : errno);
+  h = fd;
+  return true;
+}
+
+bool writeAll(void*, Handle h, const uint8_t* data, size_t n, Error& error) {
+  while (n > 0) {
+    ssize_t done = ::write(int(h), data, std::min(n, kChunk));
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return failErrno(error);
+    }
+    if (done == 0) return fail(error, ENOSPC);
+    data += done;
+    n -= size_t(done);
+  }
+  return true;
+}
+
+bool flush(void*, Handle h, Error& error) { return ::fsync(int(h)) == 0 || failErrno(error); }
+
+bool closeFile(void*, Handle h, Error& error) {
+  // Linux releases the descriptor even when close reports EINTR.
+  return ::close(int(h)) == 0 || errno == EINTR || failErrno(error);
+}
+
+bool renameFile(void*, const char* from, const char* to, bool replace, Error& error) {
+  if (replace) return ::rename(from, to) == 0 || failErrno(error);
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return fail(error, int(kExists));
+  if (errno != EINVAL && errno != ENOSYS) return failErrno(error);
+  // A file system without RENAME_NOREPLACE: a hard link fails on an
+  // existing name just as atomically.
+  if (::link(from, to) == 0) {
+    ::unlink(from);
+    return true;
+  }
+  if (errno == EEXIST) return fail(error, int(kExists));
+  if (errno != EPERM && errno != ENOTSUP) return failErrno(error);
+  // Nor hard links (FAT): look, then rename; a file appearing in between
+  // is the one case left to chance.
+  struct stat st;
+  if (::lstat(to, &st) == 0) return fail(error, int(kExists));
+  return ::rename(from, to) == 0 || failErrno(error);
+}
+
+bool removeFile(void*, const char* path, Error& error) {
+  return ::unlink(path) == 0 || failErrno(error);
+}
+
+bool copyAttributes(void*, const char* from, const char* to, Error& error) {
+  struct stat src, dst;
+  if (::stat(from, &src) != 0 || ::stat(to, &dst) != 0) return failErrno(error);
+  // The owner first: chown clears the set-id bits that chmod then puts
+  // back. A process that may not give the file away keeps it its own.
+  if ((src.st_uid != dst.st_uid || src.st_gid != dst.st_gid) &&
+      ::chown(to, src.st_uid, src.st_gid) != 0 && errno != EPERM)
+    return failErrno(error);
+  return ::chmod(to, src.st_mode & 07777) == 0 || failErrno(error);
+}
+
+bool flushFolder(void*, const char* folder, Error& error) {
+  int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failErrno(error);
+  // Some file systems cannot sync a folder (EINVAL); their renames are as
+  // durable as they get.
+  bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  int e = errno;
+  ::close(fd);
+  return ok || fail(error, e);
+}
+
+bool resolveLink(void*, const char* path, std::string& target, Error& error) {
+  std::string p = path;
+  for (int hop = 0;; ++hop) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno != ENOENT) return failErrno(error);
+      break;  // nothing there: the name itself
+    }
+    if (!S_ISLNK(st.st_mode)) break;
+    if (hop == 40) return fail(error, ELOOP);
+    std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+    if (n < 0) return failErrno(error);
+    if (size_t(n) >= buf.size()) return fail(error, ENAMETOOLONG);
+    std::string link(buf.data(), size_t(n));
+    if (link.empty() || link[0] != '/') link = p.substr(0, p.rfind('/') + 1) + link;
+    p = link;
+  }
+  target = p;
+  return true;
+}
+
+// File times count 100 ns from 1601; Unix times seconds from 1970.
+constexpr int64_t kUnixEpochIn1601 = 11644473600;
+
+bool setModified(void*, const char* path, uint64_t fileTime, Error& error) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+  times[1].tv_sec = time_t(int64_t(fileTime / 10000000) - kUnixEpochIn1601);
+  times[1].tv_nsec = long(fileTime % 10000000) * 100;
+  return ::utimensat(AT_FDCWD, path, times, 0) == 0 || failErrno(error);
+}
+
+std::string errorText(void*, Error error) { return errnoText(error); }
+
+}  // namespace
+
+const FileOps& systemFiles() {
+  static const FileOps ops{nullptr,        infoOf,      openRead,    readSome,    createNew,
+                           writeAll,       flush,       closeFile,   renameFile,  removeFile,
+                           copyAttributes, flushFolder, resolveLink, setModified, errorText};
+  return ops;
+}
+
+}  // namespace files

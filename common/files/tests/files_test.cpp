@@ -1,0 +1,517 @@
+// The jobs over the system's files (a real temporary folder) and over the
+// in-memory files, with a failure made at every operation in turn.
+#include "files_test.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "fault_files.h"
+#include "files.h"
+#include "memory_files.h"
+
+namespace files::testing {
+
+namespace fs = std::filesystem;
+
+std::string nameOf(const std::string& path) {
+  size_t i = path.find_last_of("/\\");
+  return i == std::string::npos ? path : path.substr(i + 1);
+}
+
+// ---- Places ----
+
+SystemPlace::SystemPlace() {
+  static std::mt19937 random{std::random_device{}()};
+  dir_ = fs::temp_directory_path() / ("files_test_" + std::to_string(random()));
+  fs::create_directories(dir_);
+}
+
+SystemPlace::~SystemPlace() {
+  std::error_code ec;
+  // Read-only files (the Windows attribute) would stop remove_all.
+  for (const auto& e : fs::recursive_directory_iterator(dir_, ec))
+    fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add, ec);
+  fs::remove_all(dir_, ec);
+}
+
+FileOps SystemPlace::ops() { return systemFiles(); }
+std::string SystemPlace::path(const std::string& name) { return (dir_ / name).string(); }
+
+void SystemPlace::put(const std::string& name, const Bytes& bytes) {
+  std::FILE* f = std::fopen(path(name).c_str(), "wb");
+  ASSERT_TRUE(f) << name;
+  if (!bytes.empty()) {
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  }
+  std::fclose(f);
+}
+
+bool SystemPlace::append(const std::string& name, const Bytes& bytes) {
+  std::FILE* f = std::fopen(path(name).c_str(), "ab");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+void SystemPlace::makeFolder(const std::string& name) { fs::create_directory(dir_ / name); }
+
+void SystemPlace::setReadOnly(const std::string& name) {
+  fs::permissions(dir_ / name,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+void SystemPlace::setSize(const std::string& name, uint64_t size) {
+#ifdef _WIN32
+  // MinGW's resize_file stops short of the sizes the tests need.
+  HANDLE h = CreateFileA(path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER end;
+  end.QuadPart = LONGLONG(size);
+  EXPECT_TRUE(SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+  CloseHandle(h);
+#else
+  put(name, {});
+  fs::resize_file(dir_ / name, size);
+#endif
+}
+
+std::map<std::string, Bytes> SystemPlace::contents() {
+  std::map<std::string, Bytes> all;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    if (!e.is_regular_file()) continue;
+    Bytes b;
+    std::FILE* f = std::fopen(e.path().string().c_str(), "rb");
+    if (!f) {
+      ADD_FAILURE() << e.path();
+      continue;
+    }
+    uint8_t buf[65536];
+    while (size_t n = std::fread(buf, 1, sizeof buf, f)) b.insert(b.end(), buf, buf + n);
+    std::fclose(f);
+    all[e.path().filename().string()] = std::move(b);
+  }
+  return all;
+}
+
+FileOps MemoryPlace::ops() { return memory.ops(); }
+std::string MemoryPlace::path(const std::string& name) { return "disk/" + name; }
+void MemoryPlace::put(const std::string& name, const Bytes& bytes) {
+  memory.put(path(name), bytes);
+}
+bool MemoryPlace::append(const std::string& name, const Bytes& bytes) {
+  Bytes& b = memory.files.at(path(name))->bytes;
+  b.insert(b.end(), bytes.begin(), bytes.end());
+  return true;
+}
+void MemoryPlace::makeFolder(const std::string& name) { memory.put(path(name), {}, Kind::Folder); }
+void MemoryPlace::setReadOnly(const std::string& name) {
+  memory.files.at(path(name))->readOnly = true;
+}
+void MemoryPlace::setSize(const std::string& name, uint64_t size) {
+  memory.put(path(name), Bytes(size_t(size)));
+}
+
+std::map<std::string, Bytes> MemoryPlace::contents() {
+  std::map<std::string, Bytes> all;
+  for (const auto& [p, f] : memory.files)
+    if (p.rfind("disk/", 0) == 0 && f->kind == Kind::Regular) all[p.substr(5)] = f->bytes;
+  return all;
+}
+
+size_t MemoryPlace::openHandles() { return memory.openCount(); }
+
+std::unique_ptr<Place> makePlace(PlaceKind kind) {
+  if (kind == PlaceKind::System) return std::make_unique<SystemPlace>();
+  return std::make_unique<MemoryPlace>();
+}
+
+std::string placeName(const ::testing::TestParamInfo<PlaceKind>& info) {
+  return info.param == PlaceKind::System ? "System" : "Memory";
+}
+
+namespace {
+
+// ---- Every job, failing at each operation in turn ----
+
+using Files = std::map<std::string, Bytes>;
+
+struct JobCase {
+  const char* name;
+  Files before;
+  Files after;
+  Status (*run)(const FileOps& ops, Place& place);
+};
+
+const Bytes kSongOld = pattern(100, 1);
+const Bytes kSongNew = pattern(103, 2);  // grows by 3 bytes
+const Bytes kIndexOld = pattern(6144, 3);
+const Bytes kIndexNew = pattern(6144, 4);
+const Bytes kOther = pattern(40, 5);
+
+const JobCase kJobCases[] = {
+    {"ReplaceGrowing",
+     {{"SONG.FIL", kSongOld}},
+     {{"SONG.FIL", kSongNew}},
+     [](const FileOps& ops, Place& p) { return replaceFile(ops, p.path("SONG.FIL"), kSongNew); }},
+    {"ReplaceWithNothing",
+     {{"SONG.FIL", kSongOld}},
+     {{"SONG.FIL", {}}},
+     [](const FileOps& ops, Place& p) { return replaceFile(ops, p.path("SONG.FIL"), {}); }},
+    {"CreateNew",
+     {{"OTHER.FIL", kOther}},
+     {{"OTHER.FIL", kOther}, {"WALTZ.MID", kSongNew}},
+     [](const FileOps& ops, Place& p) {
+       return createFile(ops, p.path("WALTZ.MID"), kSongNew, false);
+     }},
+    {"CreateReplacing",
+     {{"WALTZ.MID", kSongOld}},
+     {{"WALTZ.MID", kSongNew}},
+     [](const FileOps& ops, Place& p) {
+       return createFile(ops, p.path("WALTZ.MID"), kSongNew, true);
+     }},
+    {"SongWithItsSlot",
+     {{"SONG.FIL", kSongOld}, {"PIANODIR.FIL", kIndexOld}},
+     {{"SONG.FIL", kSongNew}, {"PIANODIR.FIL", kIndexNew}},
+     [](const FileOps& ops, Place& p) {
+       Change changes[] = {{ChangeKind::Replace, p.path("SONG.FIL"), kSongNew},
+                           {ChangeKind::Replace, p.path("PIANODIR.FIL"), kIndexNew}};
+       return replaceTogether(ops, changes);
+     }},
+    {"RenameOfAnIndexedSong",
+     {{"OLD.FIL", kSongOld}, {"PIANODIR.FIL", kIndexOld}},
+     {{"NEW.FIL", kSongNew}, {"PIANODIR.FIL", kIndexNew}},
+     [](const FileOps& ops, Place& p) {
+       // Given out of order: the job applies creations first.
+       Change changes[] = {{ChangeKind::Remove, p.path("OLD.FIL"), {}},
+                           {ChangeKind::Replace, p.path("PIANODIR.FIL"), kIndexNew},
+                           {ChangeKind::Create, p.path("NEW.FIL"), kSongNew}};
+       return replaceTogether(ops, changes);
+     }},
+    {"TwoRemovalsAndAReplace",
+     {{"A.FIL", kSongOld}, {"B.FIL", kOther}, {"PIANODIR.FIL", kIndexOld}},
+     {{"PIANODIR.FIL", kIndexNew}},
+     [](const FileOps& ops, Place& p) {
+       Change changes[] = {{ChangeKind::Remove, p.path("A.FIL"), {}},
+                           {ChangeKind::Remove, p.path("B.FIL"), {}},
+                           {ChangeKind::Replace, p.path("PIANODIR.FIL"), kIndexNew}};
+       return replaceTogether(ops, changes);
+     }},
+    {"Rename",
+     {{"OLD.FIL", kSongOld}},
+     {{"NEW.FIL", kSongOld}},
+     [](const FileOps& ops, Place& p) {
+       return renameFile(ops, p.path("OLD.FIL"), p.path("NEW.FIL"));
+     }},
+    {"Remove",
+     {{"OLD.FIL", kSongOld}, {"OTHER.FIL", kOther}},
+     {{"OTHER.FIL", kOther}},
+     [](const FileOps& ops, Place& p) { return removeFile(ops, p.path("OLD.FIL")); }},
+};
+
+class EveryFailure : public ::testing::TestWithParam<PlaceKind> {};
+
+// After any failure every file is as it was, or every file is new (a
+// failure after the last change, flushing the folder): never a mix, never
+// a temporary file left. The status names one of the job's files.
+TEST_P(EveryFailure, LeavesEveryFileOldOrEveryFileNew) {
+  for (const JobCase& job : kJobCases) {
+    SCOPED_TRACE(job.name);
+    bool succeeded = false;
+    for (uint64_t n = 1; n <= 500 && !succeeded; ++n) {
+      auto place = makePlace(GetParam());
+      for (const auto& [name, bytes] : job.before) place->put(name, bytes);
+      FaultFiles fault{place->ops()};
+      fault.failAt = n;
+      Status status = job.run(fault.ops(), *place);
+      Files now = place->contents();
+      EXPECT_EQ(place->openHandles(), 0u) << "failing call " << n;
+      if (fault.injected == 0) {
+        EXPECT_TRUE(status.ok()) << status.error;
+        EXPECT_EQ(now, job.after);
+        succeeded = true;
+        break;
+      }
+      std::string at = "failing call " + std::to_string(n) + ", " + faultOpName(fault.lastFailed);
+      EXPECT_FALSE(status.ok()) << at;
+      EXPECT_EQ(status.error, fault.code) << at;
+      EXPECT_TRUE(job.before.count(nameOf(status.path)) || job.after.count(nameOf(status.path)))
+          << at << ": " << status.path;
+      EXPECT_TRUE(now == job.before || now == job.after) << at;
+    }
+    EXPECT_TRUE(succeeded) << "the job never ran to its end";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EveryFailure,
+                         ::testing::Values(PlaceKind::System, PlaceKind::Memory), placeName);
+
+bool isTempName(const std::string& name) {
+  return name.size() == 12 && name.rfind("ESEQ", 0) == 0 && name.substr(8) == ".TMP";
+}
+
+// What a kill can leave: the files as they stand between any two
+// operations of a job, temporary files aside, are one of the states that
+// keep a disk usable: the index names no missing song, no song is lost.
+TEST(KillPoints, EveryStateOnTheWayKeepsTheDiskUsable) {
+  struct Row {
+    const char* name;
+    size_t job;  // in kJobCases
+    std::vector<Files> states;
+  };
+  const Row rows[] = {
+      {"song with its slot",
+       4,
+       {{{"SONG.FIL", kSongOld}, {"PIANODIR.FIL", kIndexOld}},
+        {{"SONG.FIL", kSongNew}, {"PIANODIR.FIL", kIndexOld}},
+        {{"SONG.FIL", kSongNew}, {"PIANODIR.FIL", kIndexNew}}}},
+      {"rename of an indexed song",
+       5,
+       {{{"OLD.FIL", kSongOld}, {"PIANODIR.FIL", kIndexOld}},
+        {{"OLD.FIL", kSongOld}, {"NEW.FIL", kSongNew}, {"PIANODIR.FIL", kIndexOld}},
+        {{"OLD.FIL", kSongOld}, {"NEW.FIL", kSongNew}, {"PIANODIR.FIL", kIndexNew}},
+        {{"NEW.FIL", kSongNew}, {"PIANODIR.FIL", kIndexNew}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const JobCase& job = kJobCases[row.job];
+    ASSERT_EQ(job.before, row.states.front());
+    ASSERT_EQ(job.after, row.states.back());
+    MemoryPlace place;
+    for (const auto& [name, bytes] : job.before) place.put(name, bytes);
+    std::set<size_t> seen;
+    auto look = [&] {
+      Files now = place.contents();
+      std::erase_if(now, [](const auto& file) { return isTempName(file.first); });
+      auto at = std::find(row.states.begin(), row.states.end(), now);
+      EXPECT_NE(at, row.states.end());
+      seen.insert(size_t(at - row.states.begin()));
+    };
+    FaultFiles hook{place.ops()};
+    hook.before = [&](uint32_t) { look(); };
+    ASSERT_TRUE(job.run(hook.ops(), place).ok());
+    look();
+    EXPECT_EQ(seen.size(), row.states.size()) << "one step at a time";
+  }
+}
+
+class Jobs : public ::testing::TestWithParam<PlaceKind> {
+ protected:
+  std::unique_ptr<Place> place = makePlace(GetParam());
+  FileOps ops = place->ops();
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, Jobs, ::testing::Values(PlaceKind::System, PlaceKind::Memory),
+                         placeName);
+
+// Taken temporary names are skipped, up to the bound and not past it.
+TEST_P(Jobs, TemporaryNamesTakenUpToTheBound) {
+  struct Row {
+    uint64_t taken;
+    bool ok;
+  };
+  for (Row row : {Row{uint64_t(kTempAttempts) - 1, true}, Row{uint64_t(kTempAttempts), false}}) {
+    SCOPED_TRACE(row.taken);
+    place->put("SONG.FIL", kSongOld);
+    FaultFiles fault{ops};
+    fault.kinds = kOpCreate;
+    fault.failAt = 1;
+    fault.failCount = row.taken;
+    fault.code = kExists;
+    Status status = replaceFile(fault.ops(), place->path("SONG.FIL"), kSongNew);
+    EXPECT_EQ(status.error, row.ok ? 0 : kNoTempName);
+    EXPECT_EQ(place->contents(), (Files{{"SONG.FIL", row.ok ? kSongNew : kSongOld}}));
+  }
+}
+
+// What the jobs refuse, before anything is opened for writing.
+TEST_P(Jobs, RefusalsWriteNothing) {
+  struct Row {
+    const char* name;
+    void (*setUp)(Place& p);
+    Status (*run)(const FileOps& ops, Place& p);
+    Error error;
+    const char* file = "SONG.FIL";  // the file the status names
+  };
+  auto readOnlySong = [](Place& p) {
+    p.put("SONG.FIL", kSongOld);
+    p.setReadOnly("SONG.FIL");
+  };
+  auto folder = [](Place& p) { p.makeFolder("SONG.FIL"); };
+  auto song = [](Place& p) { p.put("SONG.FIL", kSongOld); };
+  auto nothing = [](Place&) {};
+  const Row rows[] = {
+      {"replace read-only", readOnlySong,
+       [](const FileOps& o, Place& p) { return replaceFile(o, p.path("SONG.FIL"), kSongNew); },
+       kReadOnly},
+      {"create over read-only", readOnlySong,
+       [](const FileOps& o, Place& p) { return createFile(o, p.path("SONG.FIL"), kSongNew, true); },
+       kReadOnly},
+      {"together with read-only", readOnlySong,
+       [](const FileOps& o, Place& p) {
+         Change c[] = {{ChangeKind::Create, p.path("NEW.FIL"), kSongNew},
+                       {ChangeKind::Replace, p.path("SONG.FIL"), kSongNew}};
+         return replaceTogether(o, c);
+       },
+       kReadOnly},
+      {"remove read-only", readOnlySong,
+       [](const FileOps& o, Place& p) { return removeFile(o, p.path("SONG.FIL")); }, kReadOnly},
+      {"time of read-only", readOnlySong,
+       [](const FileOps& o, Place& p) { return setFileTime(o, p.path("SONG.FIL"), 1); }, kReadOnly},
+      {"create over existing", song,
+       [](const FileOps& o, Place& p) {
+         return createFile(o, p.path("SONG.FIL"), kSongNew, false);
+       },
+       kExists},
+      {"together creating existing", song,
+       [](const FileOps& o, Place& p) {
+         Change c[] = {{ChangeKind::Create, p.path("SONG.FIL"), kSongNew}};
+         return replaceTogether(o, c);
+       },
+       kExists},
+      {"together naming a file twice", song,
+       [](const FileOps& o, Place& p) {
+         Change c[] = {{ChangeKind::Replace, p.path("SONG.FIL"), kSongNew},
+                       {ChangeKind::Remove, p.path("SONG.FIL"), {}}};
+         return replaceTogether(o, c);
+       },
+       kNamedTwice},
+      {"rename onto existing",
+       [](Place& p) {
+         p.put("SONG.FIL", kSongOld);
+         p.put("NEW.FIL", kOther);
+       },
+       [](const FileOps& o, Place& p) {
+         return renameFile(o, p.path("SONG.FIL"), p.path("NEW.FIL"));
+       },
+       kExists, "NEW.FIL"},
+      {"replace missing", nothing,
+       [](const FileOps& o, Place& p) { return replaceFile(o, p.path("SONG.FIL"), kSongNew); },
+       kNotFound},
+      {"read missing", nothing,
+       [](const FileOps& o, Place& p) {
+         Block b;
+         return readWholeFile(o, p.path("SONG.FIL"), b);
+       },
+       kNotFound},
+      {"replace folder", folder,
+       [](const FileOps& o, Place& p) { return replaceFile(o, p.path("SONG.FIL"), kSongNew); },
+       kIsFolder},
+      {"create over folder", folder,
+       [](const FileOps& o, Place& p) { return createFile(o, p.path("SONG.FIL"), kSongNew, true); },
+       kIsFolder},
+      {"read folder", folder,
+       [](const FileOps& o, Place& p) {
+         Block b;
+         return readWholeFile(o, p.path("SONG.FIL"), b);
+       },
+       kIsFolder},
+      {"read start of folder", folder,
+       [](const FileOps& o, Place& p) {
+         uint8_t buf[119];
+         size_t got = 0;
+         return readFileStart(o, p.path("SONG.FIL"), buf, sizeof buf, got);
+       },
+       kIsFolder},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto fresh = makePlace(GetParam());
+    row.setUp(*fresh);
+    Files before = fresh->contents();
+    FaultFiles count{fresh->ops()};
+    count.kinds = kOpCreate | kOpWrite | kOpRename | kOpRemove | kOpSetModified;
+    Status status = row.run(count.ops(), *fresh);
+    EXPECT_EQ(status.error, row.error) << fresh->ops().errorText(nullptr, status.error);
+    EXPECT_EQ(nameOf(status.path), row.file);
+    EXPECT_EQ(count.calls, 0u) << "something was written";
+    EXPECT_EQ(fresh->contents(), before);
+  }
+}
+
+// The limit itself is read; one byte more is refused before any read.
+TEST_P(Jobs, SizeLimitAtAndAroundIt) {
+  for (uint64_t size : {kMaxFileSize - 1, kMaxFileSize, kMaxFileSize + 1}) {
+    SCOPED_TRACE(size);
+    place->setSize("BIG.MID", size);
+    FaultFiles count{ops};
+    count.kinds = kOpRead;
+    Block block;
+    Status status = readWholeFile(count.ops(), place->path("BIG.MID"), block);
+    if (size <= kMaxFileSize) {
+      EXPECT_TRUE(status.ok()) << status.error;
+      EXPECT_EQ(block.size, size);
+    } else {
+      EXPECT_EQ(status.error, kTooLarge);
+      EXPECT_EQ(count.calls, 0u);
+      EXPECT_EQ(block.data, nullptr);
+    }
+  }
+}
+
+TEST_P(Jobs, ReadsWhatWasWritten) {
+  ASSERT_TRUE(createFile(ops, place->path("WALTZ.MID"), kSongNew, false).ok());
+  Block block;
+  ASSERT_TRUE(readWholeFile(ops, place->path("WALTZ.MID"), block).ok());
+  EXPECT_EQ(Bytes(block.bytes().begin(), block.bytes().end()), kSongNew);
+
+  // The start of a file, and all of a file shorter than asked for.
+  for (size_t max : {size_t(10), kSongNew.size() + 16}) {
+    uint8_t buf[256];
+    size_t got = 0;
+    ASSERT_TRUE(readFileStart(ops, place->path("WALTZ.MID"), buf, max, got).ok());
+    EXPECT_EQ(Bytes(buf, buf + got),
+              Bytes(kSongNew.begin(), kSongNew.begin() + std::min(max, kSongNew.size())));
+  }
+}
+
+// A file that appears while the new one is written is not replaced.
+TEST_P(Jobs, CreateDoesNotReplaceAFileThatAppearsMeanwhile) {
+  const Bytes theirs = pattern(6, 9);
+  FaultFiles hook{ops};
+  hook.before = [&](uint32_t op) {
+    if (op == kOpRename) place->put("WALTZ.MID", theirs);
+  };
+  Status status = createFile(hook.ops(), place->path("WALTZ.MID"), kSongNew, false);
+  EXPECT_EQ(status.error, kExists);
+  EXPECT_EQ(place->contents(), (Files{{"WALTZ.MID", theirs}}));
+}
+
+// A file that grows while it is read is read up to the size it had.
+// (Windows refuses the growth: the file is open without write sharing.)
+TEST_P(Jobs, ReadStopsAtTheSizeTheFileHad) {
+  place->put("SONG.FIL", kSongOld);
+  FaultFiles hook{ops};
+  bool grown = false;
+  hook.before = [&](uint32_t op) {
+    if (op == kOpRead && !grown) grown = place->append("SONG.FIL", kOther);
+  };
+  Block block;
+  ASSERT_TRUE(readWholeFile(hook.ops(), place->path("SONG.FIL"), block).ok());
+  EXPECT_EQ(Bytes(block.bytes().begin(), block.bytes().end()), kSongOld);
+#ifndef _WIN32
+  EXPECT_TRUE(grown);
+#endif
+}
+
+// An allocation that fails is an error like any other, not an abort.
+TEST(SystemFiles, AnAllocationFailureIsAnError) {
+  SystemPlace place;
+  place.setSize("HUGE.MID", uint64_t(2) << 40);  // sparse: no disk is used
+  Block block;
+  Status status = readWholeFile(systemFiles(), place.path("HUGE.MID"), block, UINT64_MAX);
+  EXPECT_EQ(status.error, kOutOfMemory);
+  EXPECT_EQ(block.data, nullptr);
+}
+
+}  // namespace
+
+}  // namespace files::testing

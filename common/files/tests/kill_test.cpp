@@ -1,0 +1,143 @@
+// A rewrite killed at random moments: after every kill the file holds its
+// old content or its new content, whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pattern.h"
+
+#ifndef FILES_KILL_HELPER
+#error "FILES_KILL_HELPER must name the helper program"
+#endif
+
+namespace files::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t kOldSize = 10 * 1024 * 1024;
+constexpr size_t kNewSize = kOldSize + 3;
+constexpr int kKills = 200;
+
+Bytes readAll(const fs::path& path) {
+  Bytes b;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return b;
+  b.resize(size_t(fs::file_size(path)));
+  b.resize(std::fread(b.data(), 1, b.size(), f));
+  std::fclose(f);
+  return b;
+}
+
+void writeAll(const fs::path& path, const Bytes& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  std::fclose(f);
+}
+
+// Starts the helper and returns once it begins the rewrite, so that the
+// kills fall on the rewrite and not on the start-up.
+pid_t startHelper(const fs::path& target) {
+  std::string path = target.string(), size = std::to_string(kNewSize);
+  char helper[] = FILES_KILL_HELPER;
+  char seed[] = "2";
+  char* argv[] = {helper, path.data(), size.data(), seed, nullptr};
+  int ready[2];
+  EXPECT_EQ(pipe(ready), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, ready[0]);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, helper, &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ready[1]);
+  char c;
+  EXPECT_EQ(::read(ready[0], &c, 1), 1) << "the helper ended before the rewrite";
+  ::close(ready[0]);
+  return pid;
+}
+
+std::vector<fs::path> tempFiles(const fs::path& dir) {
+  std::vector<fs::path> temps;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".TMP") temps.push_back(e.path());
+  return temps;
+}
+
+TEST(Kill, ARewriteKilledAnywhereLeavesTheOldOrTheNewFile) {
+  std::mt19937 random{std::random_device{}()};
+  struct Folder {
+    fs::path path;
+    ~Folder() { fs::remove_all(path); }  // on a failed assertion too
+  } folder{fs::temp_directory_path() / ("files_kill_" + std::to_string(random()))};
+  const fs::path& dir = folder.path;
+  fs::create_directories(dir);
+  const fs::path target = dir / "SONG.FIL";
+  const Bytes old = pattern(kOldSize, 1), next = pattern(kNewSize, 2);
+
+  // How long an undisturbed rewrite takes.
+  std::vector<double> runs;
+  for (int i = 0; i < 3; ++i) {
+    writeAll(target, old);
+    pid_t pid = startHelper(target);
+    auto start = Clock::now();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    runs.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(readAll(target), next);
+  }
+  std::sort(runs.begin(), runs.end());
+  const double whole = runs[1];
+
+  int before = 0, midWrite = 0, after = 0, finished = 0;
+  bool isOld = false;
+  std::uniform_real_distribution<double> moment(0.0, whole * 1.1);
+  for (int kill = 0; kill < kKills; ++kill) {
+    if (!isOld) writeAll(target, old);
+    pid_t pid = startHelper(target);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    Bytes now = readAll(target);
+    isOld = now == old;
+    ASSERT_TRUE(isOld || now == next) << "kill " << kill << ": " << now.size() << " bytes";
+    auto temps = tempFiles(dir);
+    if (WIFEXITED(status))
+      ++finished;
+    else if (!temps.empty())
+      ++midWrite;  // the new content was on its way
+    else if (isOld)
+      ++before;
+    else
+      ++after;
+    for (const auto& t : temps) fs::remove(t);
+  }
+  std::printf(
+      "%d kills during a rewrite of %zu bytes (%.0f ms undisturbed): %d before the temporary "
+      "file, %d while it was written, %d after the rename, %d too late\n",
+      kKills, kNewSize, whole * 1000, before, midWrite, after, finished);
+  ::testing::Test::RecordProperty("killsMidWrite", midWrite);
+  EXPECT_GT(midWrite, 0) << "no kill landed while the file was written";
+}
+
+}  // namespace
+}  // namespace files::testing

@@ -1,0 +1,19 @@
+// The command identifiers of Flopdex's context menu and toolbar, which are
+// also the numbers of their status-bar help strings. Shared by the portable
+// command table and the resources; only #define lines, so that windres can
+// read it.
+#pragma once
+
+#define IDM_CREATEINDEX 100
+#define IDM_DISKTITLE 101
+#define IDM_REBUILDINDEX 102
+#define IDM_DELETEINDEX 103
+#define IDM_SONGPROPERTIES 110
+#define IDM_PLAYSONG 111
+#define IDM_REMOVESONGS 112
+#define IDM_RENAMESONG 113
+#define IDM_ADDSONGS 120
+#define IDM_DELETEFILES 121
+#define IDM_RENAMEFILE 122
+#define IDM_SETFILETIME 123
+#define IDM_OPEN 1001

@@ -1,0 +1,230 @@
+#include "filecmds.h"
+
+#include <string>
+
+#include "indexops.h"
+#include "listview.h"
+#include "shortname.h"
+#include "songjobs.h"
+#include "state.h"
+#include "winhost.h"
+#include "winshared.h"
+
+namespace flopdex {
+
+namespace {
+
+static_assert(sizeof(CalendarTime) == sizeof(SYSTEMTIME), "the platform's calendar-time record");
+
+FILETIME toFileTime(uint64_t t) { return FILETIME{DWORD(t), DWORD(t >> 32)}; }
+uint64_t fromFileTime(const FILETIME& t) {
+  return uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+}
+
+// ---- Set File Time dialog ----
+
+struct TimeDialog {
+  CalendarTime& working;  // the state's, kept for the whole run
+  uint64_t time;
+};
+
+TimeDialog& dialogOf(HWND dlg) {
+  return *reinterpret_cast<TimeDialog*>(GetWindowLongPtrA(dlg, DWLP_USER));
+}
+
+SYSTEMTIME* asSystemTime(CalendarTime& c) { return reinterpret_cast<SYSTEMTIME*>(&c); }
+
+void fillTimeFields(HWND dlg, const CalendarTime& working) {
+  for (const TimeField& f : kTimeFieldTable) {
+    uint16_t v = working.*f.field;
+    if (f.show == FieldShow::MonthList)
+      SendDlgItemMessageA(dlg, f.control, CB_SETCURSEL, WPARAM(v - 1), 0);
+    else
+      SetDlgItemTextA(dlg, f.control, timeFieldText(v, f.show).c_str());
+  }
+}
+
+void readTimeFields(HWND dlg, CalendarTime& working) {
+  for (const TimeField& f : kTimeFieldTable) {
+    if (f.show == FieldShow::MonthList) {
+      LRESULT sel = SendDlgItemMessageA(dlg, f.control, CB_GETCURSEL, 0, 0);
+      working.*f.field = uint16_t(sel == CB_ERR ? 0 : sel + 1);
+    } else {
+      BOOL ok = FALSE;
+      UINT v = GetDlgItemInt(dlg, f.control, &ok, FALSE);
+      working.*f.field = uint16_t(ok ? v : 0);
+    }
+  }
+}
+
+void initTimeDialog(HWND dlg, TimeDialog& d) {
+  SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(&d));
+  for (const char* month : kMonthNames)
+    SendDlgItemMessageA(dlg, IDC_FT_MONTH, CB_ADDSTRING, 0, LPARAM(month));
+  bool filled = true;
+  if (d.time != 0) {
+    FILETIME utc = toFileTime(d.time), local;
+    filled = FileTimeToLocalFileTime(&utc, &local) &&
+             FileTimeToSystemTime(&local, asSystemTime(d.working));
+  } else {
+    GetLocalTime(asSystemTime(d.working));
+  }
+  if (filled) fillTimeFields(dlg, d.working);
+  SetFocus(GetDlgItem(dlg, IDC_FT_DAY));
+}
+
+// OK: the time taken as local time into UTC. An impossible date or time
+// fails a conversion and leaves the dialog open. The calendar is checked
+// here too, since Wine's SystemTimeToFileTime takes 29 Feb 1999 for 1 Mar.
+void acceptTime(HWND dlg, TimeDialog& d) {
+  readTimeFields(dlg, d.working);
+  FILETIME local, utc;
+  uint64_t checked = 0;
+  if (!calendarToFileTime(d.working, checked) ||
+      !SystemTimeToFileTime(asSystemTime(d.working), &local) ||
+      !LocalFileTimeToFileTime(&local, &utc))
+    return;
+  d.time = fromFileTime(utc);
+  EndDialog(dlg, IDOK);
+}
+
+INT_PTR CALLBACK setFileTimeProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    initTimeDialog(dlg, *reinterpret_cast<TimeDialog*>(lParam));
+    return FALSE;  // the focus is set
+  }
+  if (message != WM_COMMAND) return FALSE;
+  switch (LOWORD(wParam)) {
+    case IDC_FT_NOW:
+      GetLocalTime(asSystemTime(dialogOf(dlg).working));
+      fillTimeFields(dlg, dialogOf(dlg).working);
+      return TRUE;
+    case IDOK:
+      acceptTime(dlg, dialogOf(dlg));
+      return TRUE;
+    case IDCANCEL:
+      EndDialog(dlg, IDCANCEL);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// ---- Renaming ----
+
+LRESULT CALLBACK labelEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                               DWORD_PTR) {
+  if (message == WM_CHAR && wParam >= 0x20 && wParam <= 0xFF) {
+    char c = char(wParam);
+    windowsText().ansiToOem(&c, 1);
+    windowsText().oemToAnsi(&c, 1);
+    windowsText().toUpper(&c, 1);
+    // A character the OEM code page cannot hold comes back as a control
+    // character: it does not remain.
+    if (static_cast<unsigned char>(c) < 0x20) return 0;
+    wParam = static_cast<unsigned char>(c);
+  } else if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(edit, labelEditProc, id);
+  }
+  return DefSubclassProc(edit, message, wParam, lParam);
+}
+
+}  // namespace
+
+void playSong(HWND) { MessageBeep(MB_OK); }
+
+void startRename(HWND main) {
+  FlopdexState* s = stateOf(main);
+  if (!s) return;
+  int row = nextSelectedRow(s->rows, -1);
+  if (row < 0) return;
+  SetFocus(s->list);
+  SendMessageA(s->list, LVM_EDITLABELA, WPARAM(row), 0);
+}
+
+bool beginLabelEdit(HWND main, NMLVDISPINFOA* info) {
+  FlopdexState* s = stateOf(main);
+  int row = info->item.iItem;
+  if (!s || row < 0 || size_t(row) >= s->rows.size()) return false;
+  RowKind kind = s->rows[size_t(row)].kind;
+  if (kind != SongPresent && kind != NotIndexed) return false;
+  HWND edit = HWND(SendMessageA(s->list, LVM_GETEDITCONTROL, 0, 0));
+  if (!edit) return false;
+  // Typed letters come out upper case, and only what the OEM code page
+  // can hold survives. The styles alone are not enough: Wine's edit control
+  // takes ES_UPPERCASE after creation but not ES_OEMCONVERT, so the typed
+  // characters are converted on their way in as well.
+  LONG_PTR style = GetWindowLongPtrA(edit, GWL_STYLE);
+  SetWindowLongPtrA(edit, GWL_STYLE, style | ES_UPPERCASE | ES_OEMCONVERT);
+  SetWindowSubclass(edit, labelEditProc, 0, 0);
+  return true;
+}
+
+bool renameRow(HWND main, NMLVDISPINFOA* info) {
+  const char* newName = info->item.pszText;
+  if (!newName) return false;  // the edit was cancelled
+  if (!validateShortName(newName)) {
+    MessageBoxA(main, kInvalidNameText, nullptr, MB_ICONSTOP | MB_OK);
+    return false;
+  }
+  FlopdexState* s = stateOf(main);
+  int at = info->item.iItem;
+  if (!s || at < 0 || size_t(at) >= s->rows.size()) return false;
+  const Row row = s->rows[size_t(at)];
+  SongJobResult r = renameSong(s->index, s->header, row, newName, s->host);
+  if (r.written) setRowFileInfo(*s, at, newName);
+  if (r.ok) s->rows[size_t(at)].name = newName;
+  return r.ok;
+}
+
+void deleteFiles(HWND main) {
+  FlopdexState* s = stateOf(main);
+  if (!s) return;
+  if (MessageBoxA(main, kConfirmDeleteText, kAppCaption, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    return;
+  for (int at = -1, row; (row = nextSelectedRow(s->rows, at)) >= 0;) {
+    if (!DeleteFileA(s->rows[size_t(row)].name.c_str())) {
+      reportLastError(main);
+      return;
+    }
+    deleteRow(*s, row);
+    at = row - 1;  // the next row has moved into this place
+  }
+}
+
+void setFileTimes(HWND main) {
+  FlopdexState* s = stateOf(main);
+  if (!s || runSetFileTimeDialog(main, s->lastSetTime) != IDOK) return;
+  for (int row = nextSelectedRow(s->rows, -1); row >= 0; row = nextSelectedRow(s->rows, row)) {
+    DWORD error = 0;
+    if (!applyFileTime(main, s->lastSetTime, row, s->rows[size_t(row)].name.c_str(), error)) {
+      reportError(main, error);
+      return;
+    }
+  }
+}
+
+INT_PTR runSetFileTimeDialog(HWND main, uint64_t& lastSetTime) {
+  FlopdexState* s = stateOf(main);
+  if (!s) return IDCANCEL;
+  TimeDialog d{s->workingTime, lastSetTime};
+  INT_PTR result = DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_SETFILETIME), main,
+                                   setFileTimeProc, reinterpret_cast<LPARAM>(&d));
+  if (result == IDOK) lastSetTime = d.time;
+  return result;
+}
+
+bool applyFileTime(HWND main, uint64_t time, int row, const char* name, DWORD& error) {
+  win::FileHandle f(
+      CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FILETIME ft = toFileTime(time);
+  if (!f.ok() || !SetFileTime(f.get(), nullptr, nullptr, &ft) || !FlushFileBuffers(f.get())) {
+    error = GetLastError();
+    return false;
+  }
+  f.close();
+  if (FlopdexState* s = stateOf(main)) setRowWriteTime(*s, row, time);
+  return true;
+}
+
+}  // namespace flopdex

@@ -1,0 +1,214 @@
+#include "listview.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "resource.h"
+#include "winhost.h"
+
+namespace flopdex {
+
+namespace {
+
+struct ColumnSpec {
+  const char* header;
+  int format;
+  int width;
+};
+
+constexpr ColumnSpec kColumns[kColumnCount] = {
+    {"Name", LVCFMT_LEFT, 110},  {"Title", LVCFMT_LEFT, 200},
+    {"Type", LVCFMT_CENTER, 60}, {"Duration", LVCFMT_RIGHT, 60},
+    {"Size", LVCFMT_RIGHT, 50},  {"Last Modified", LVCFMT_LEFT, 100},
+};
+
+uint64_t fileTime64(const FILETIME& t) {
+  return uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+}
+
+FILETIME fileTimeOf(uint64_t t) { return FILETIME{DWORD(t), DWORD(t >> 32)}; }
+
+const Row* rowAt(const FlopdexState& s, int row) {
+  return row >= 0 && size_t(row) < s.rows.size() ? &s.rows[size_t(row)] : nullptr;
+}
+
+// A row of the list whose image and texts the list asks for when it
+// draws them, so that they always follow the model.
+void insertRow(FlopdexState& s, int at) {
+  LVITEMA item{};
+  item.mask = LVIF_TEXT | LVIF_IMAGE;
+  item.iItem = at;
+  item.pszText = LPSTR_TEXTCALLBACKA;
+  item.iImage = I_IMAGECALLBACK;
+  int n = int(SendMessageA(s.list, LVM_INSERTITEMA, 0, LPARAM(&item)));
+  for (int column = ColTitle; n >= 0 && column < int(kColumnCount); ++column) {
+    LVITEMA sub{};
+    sub.iSubItem = column;
+    sub.pszText = LPSTR_TEXTCALLBACKA;
+    SendMessageA(s.list, LVM_SETITEMTEXTA, WPARAM(n), LPARAM(&sub));
+  }
+}
+
+std::string cellText(const FlopdexState& s, const Row& row, int column) {
+  switch (column) {
+    case ColName:
+      return row.name;
+    case ColSize: {
+      if (!row.hasFileInfo) return {};
+      char text[16];
+      std::snprintf(text, sizeof text, "%u", unsigned(row.size));
+      return text;
+    }
+    case ColModified:
+      return row.hasFileInfo ? fileTimeText(fileTimeOf(row.writeTime)) : std::string();
+    default:
+      return columnText(s.index, row.entryRef, column);
+  }
+}
+
+}  // namespace
+
+bool createListView(FlopdexState& s) {
+  s.list = CreateWindowExA(
+      WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+      WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | LVS_REPORT | LVS_EDITLABELS | LVS_NOSORTHEADER, 0,
+      0, 0, 0, s.main, HMENU(IDW_LIST), s.instance, nullptr);
+  if (!s.list) return false;
+  HIMAGELIST images = ImageList_LoadImageA(s.instance, MAKEINTRESOURCEA(IDB_ROWIMAGES), 16, 0,
+                                           CLR_NONE, IMAGE_BITMAP, LR_LOADTRANSPARENT);
+  if (!images) return false;
+  SendMessageA(s.list, LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(images));
+  for (int c = 0; c < int(kColumnCount); ++c) {
+    LVCOLUMNA col{};
+    col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    col.fmt = kColumns[c].format;
+    col.cx = kColumns[c].width;
+    col.pszText = const_cast<char*>(kColumns[c].header);
+    col.iSubItem = c;
+    if (SendMessageA(s.list, LVM_INSERTCOLUMNA, WPARAM(c), LPARAM(&col)) < 0) return false;
+  }
+  return true;
+}
+
+bool scanFolder(std::vector<ScannedFile>& files, DWORD& error) {
+  files.clear();
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA("*.*", &data);
+  if (find == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
+  }
+  error = ERROR_SUCCESS;
+  for (;;) {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      ScannedFile f;
+      f.name = data.cAlternateFileName[0] ? data.cAlternateFileName : data.cFileName;
+      f.size = data.nFileSizeLow;
+      f.writeTime = fileTime64(data.ftLastWriteTime);
+      files.push_back(std::move(f));
+      if (files.size() == kMaxScanFiles) break;
+    }
+    if (!FindNextFileA(find, &data)) {
+      error = GetLastError();
+      break;
+    }
+  }
+  FindClose(find);
+  if (files.size() == kMaxScanFiles || error == ERROR_NO_MORE_FILES ||
+      error == ERROR_FILE_NOT_FOUND || error == ERROR_SUCCESS)
+    return true;
+  files.clear();
+  return false;
+}
+
+void refreshList(FlopdexState& s) {
+  SendMessageA(s.list, LVM_DELETEALLITEMS, 0, 0);
+  s.rows.clear();
+  std::vector<ScannedFile> files;
+  DWORD error = 0;
+  if (!scanFolder(files, error)) {
+    reportError(s.main, error);
+    return;
+  }
+  SendMessageA(s.list, LVM_SETITEMCOUNT, files.size(), 0);
+  if (!joinRows(files, s.index, s.host, s.rows)) return;
+  for (size_t i = 0; i < s.rows.size(); ++i) insertRow(s, int(i));
+  showTotals(s);
+}
+
+void showTotals(FlopdexState& s) {
+  SetWindowTextA(s.titleBar, titleLineText(s.index).c_str());
+  SendMessageA(s.statusBar, SB_SETTEXTA, 0, LPARAM(totalsText(s.index).c_str()));
+}
+
+void setRowFileInfo(FlopdexState& s, int row, const char* name) {
+  if (!rowAt(s, row)) return;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(name, &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  FindClose(find);
+  Row& r = s.rows[size_t(row)];
+  r.hasFileInfo = true;
+  r.size = data.nFileSizeLow;
+  r.writeTime = fileTime64(data.ftLastWriteTime);
+  redrawRow(s, row);
+}
+
+void setRowWriteTime(FlopdexState& s, int row, uint64_t writeTime) {
+  if (!rowAt(s, row)) return;
+  s.rows[size_t(row)].writeTime = writeTime;
+  redrawRow(s, row);
+}
+
+void deleteRow(FlopdexState& s, int row) {
+  if (!rowAt(s, row)) return;
+  // The list first: it reports the row's selection going while the model
+  // still has the row at that place.
+  SendMessageA(s.list, LVM_DELETEITEM, WPARAM(row), 0);
+  s.rows.erase(s.rows.begin() + row);
+}
+
+void redrawRow(FlopdexState& s, int row) {
+  SendMessageA(s.list, LVM_REDRAWITEMS, WPARAM(row), LPARAM(row));
+  UpdateWindow(s.list);
+}
+
+void answerDisplayInfo(const FlopdexState& s, NMLVDISPINFOA* info) {
+  LVITEMA& item = info->item;
+  const Row* row = rowAt(s, item.iItem);
+  if (!row) return;
+  if (item.mask & LVIF_IMAGE) item.iImage = row->kind;
+  if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
+  std::string text = cellText(s, *row, item.iSubItem);
+  size_t n = std::min(text.size(), size_t(item.cchTextMax - 1));
+  std::memcpy(item.pszText, text.data(), n);
+  item.pszText[n] = '\0';
+}
+
+void selectionChanged(FlopdexState& s, const NMLISTVIEW* change) {
+  if (!(change->uChanged & LVIF_STATE) ||
+      !((change->uOldState ^ change->uNewState) & LVIS_SELECTED))
+    return;
+  bool selected = (change->uNewState & LVIS_SELECTED) != 0;
+  if (change->iItem < 0) {
+    for (Row& r : s.rows) r.selected = selected;
+  } else if (size_t(change->iItem) < s.rows.size()) {
+    s.rows[size_t(change->iItem)].selected = selected;
+  }
+}
+
+std::string fileTimeText(const FILETIME& utc) {
+  FILETIME local;
+  SYSTEMTIME st;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st)) return {};
+  char date[32] = {}, time[32] = {};
+  GetDateFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, date, sizeof date);
+  GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &st, nullptr, time, sizeof time);
+  std::string text(date);
+  text.append("  ");
+  text.append(time);
+  return text;
+}
+
+}  // namespace flopdex

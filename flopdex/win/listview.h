@@ -1,0 +1,50 @@
+// The song list control as a view of the rows in the state: a refresh
+// rebuilds the rows from the folder and its index, the control shows them
+// and asks for every text and image when it draws, and its selection is
+// mirrored into the rows. Also the folder scan, the totals and the texts
+// of file sizes and times.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "songlist.h"
+#include "state.h"
+
+namespace flopdex {
+
+// The list control of the main window: report view, label editing, the
+// row images and the six columns. False when any part cannot be made.
+bool createListView(FlopdexState& s);
+
+// The folder listing: at most 64 files, directories left out, short names
+// where the file system has them. False with the system's code on failure.
+bool scanFolder(std::vector<ScannedFile>& files, DWORD& error);
+
+// Rebuilds all rows from the current directory and its PIANODIR.FIL.
+void refreshList(FlopdexState& s);
+// The title line and the status bar's totals from DiskIndex.
+void showTotals(FlopdexState& s);
+// Size and Last Modified of a row from the file of that name; a file that
+// is not found leaves the row as it is.
+void setRowFileInfo(FlopdexState& s, int row, const char* name);
+// A new Last Modified time of a row (UTC file time).
+void setRowWriteTime(FlopdexState& s, int row, uint64_t writeTime);
+// Takes a row out of the model and the list; the rows behind move up.
+void deleteRow(FlopdexState& s, int row);
+// Draws a row again from the model.
+void redrawRow(FlopdexState& s, int row);
+
+// LVN_GETDISPINFOA: the row's image and the text of a column.
+void answerDisplayInfo(const FlopdexState& s, NMLVDISPINFOA* info);
+// LVN_ITEMCHANGED: a row's selection (or every row's) into the model.
+void selectionChanged(FlopdexState& s, const NMLISTVIEW* change);
+
+// "date  time" in the user's locale, local time, without seconds.
+std::string fileTimeText(const FILETIME& utc);
+
+}  // namespace flopdex

@@ -1,0 +1,57 @@
+#!/bin/bash
+# Writes docs/flopdex.png: the Flopdex main window on a small song disk.
+#   flopdex/win/tests/screenshot.sh NATIVE_BUILD WINDOWS_BUILD [OUT.png]
+# The native build makes the songs and the index (eseq-gen, eseq encode,
+# eseq index); the windows build's flopdex_shot.exe shows the real window
+# inside a Wine desktop on a virtual display.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../../.." && pwd)
+native=$(cd "$1" && pwd)
+win=$(cd "$2" && pwd)
+out=${3:-$here/docs/flopdex.png}
+mkdir -p "$(dirname "$out")"
+
+disk=$(mktemp -d)
+trap 'rm -rf "$disk"' EXIT
+"$native/tools/gen/eseq-gen" "$disk" >/dev/null
+(cd "$disk" && "$native/tools/eseq/eseq" encode ./*.mid >/dev/null && rm -f ./*.mid)
+eseq=("$native/tools/eseq/eseq" index "$disk")
+"${eseq[@]}" create >/dev/null
+"${eseq[@]}" title "PIANO SHOWCASE - VOLUME 1" >/dev/null
+"${eseq[@]}" move WALTZ.FIL --first >/dev/null
+"${eseq[@]}" remove TOCCATA.FIL >/dev/null
+rm "$disk/NOCTURNE.FIL"   # an entry whose song is missing
+printf 'Disk notes\r\n' >"$disk/README.TXT"
+
+export ESEQ_BINARY_DIR="$win"
+# The folder appears as drive A:, as a diskette would.
+mkdir -p "$win/wineprefix/dosdevices"
+ln -sfn "$disk" "$win/wineprefix/dosdevices/a:"
+trap 'rm -rf "$disk"; rm -f "$win/wineprefix/dosdevices/a:"' EXIT
+shot() {
+  local exe="$win/flopdex/flopdex_shot.exe"
+  "$here/cmake/wine-run.sh" explorer /desktop=flopdex,724x334 "$exe" 'A:\' &
+  local pid=$!
+  # Wait, bounded, for the window to show its rows.
+  local id=""
+  for _ in $(seq 1 150); do
+    id=$(xdotool search --name "^Flopdexing - " 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && break
+    sleep 0.2
+  done
+  [ -n "$id" ] || { echo "screenshot: window did not appear" >&2; kill "$pid"; return 1; }
+  desk=$(xdotool search --name "flopdex - Wine desktop" 2>/dev/null | head -1 || true)
+  sleep 1   # let the list paint once
+  import -window "${desk:-root}" "$out"
+  xdotool windowclose "$id" 2>/dev/null || true
+  WINEPREFIX="$win/wineprefix" wineserver -k 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  shot
+else
+  export -f shot
+  export here win disk out
+  "$here/scripts/with-display.sh" bash -c shot
+fi
+echo "wrote $out"
