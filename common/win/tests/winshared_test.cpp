@@ -40,6 +40,7 @@ TEST(ErrorText, TheSystemsTextWithoutLineBreakOrTheFallback) {
     std::string expected;
   };
   const Case cases[] = {
+      {"a byte to spare", ERROR_FILE_NOT_FOUND, {fits + 1, 1024, "none", false}, text},
       {"fits exactly", ERROR_FILE_NOT_FOUND, {fits, 1024, "none", false}, text},
       {"a byte short: none", ERROR_FILE_NOT_FOUND, {fits - 1, 1024, "none", false}, "none"},
       {"cut one short",
@@ -47,6 +48,7 @@ TEST(ErrorText, TheSystemsTextWithoutLineBreakOrTheFallback) {
        {1024, text.size() - 1, "", false},
        text.substr(0, text.size() - 1)},
       {"cut at its length", ERROR_FILE_NOT_FOUND, {1024, text.size(), "", false}, text},
+      {"cut one beyond", ERROR_FILE_NOT_FOUND, {1024, text.size() + 1, "", false}, text},
       {"unknown code, numbered", kUnknownCode, {1024, 127, "Error ", true}, "Error 536936447"},
       {"unknown code, a sentence",
        kUnknownCode,
