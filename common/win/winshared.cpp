@@ -1,12 +1,23 @@
 #include "winshared.h"
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
 namespace win {
 
-HeapBlock::HeapBlock(size_t size)
-    : data_(static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, size ? size : 1))),
+int runMessageLoop() {
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return int(msg.wParam);
+}
+
+HeapBlock::HeapBlock(size_t size, bool zeroed)
+    : data_(static_cast<uint8_t*>(
+          HeapAlloc(GetProcessHeap(), zeroed ? HEAP_ZERO_MEMORY : 0, size ? size : 1))),
       size_(data_ ? size : 0) {}
 
 HeapBlock::~HeapBlock() { reset(); }
@@ -29,34 +40,47 @@ void HeapBlock::reset() {
   size_ = 0;
 }
 
-bool readWholeFile(const char* path, HeapBlock& block) {
-  FileHandle f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.ok()) return false;
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(f.get(), &size)) return false;
-  if (size.QuadPart > 0x7FFFFFFF) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
-  }
-  HeapBlock b(size_t(size.QuadPart));
-  if (!b.ok()) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
-  }
-  DWORD got = 0;
-  if (!ReadFile(f.get(), b.data(), DWORD(b.size()), &got, nullptr)) return false;
-  if (got != b.size()) {
-    SetLastError(ERROR_HANDLE_EOF);
-    return false;
-  }
-  block = std::move(b);
-  return true;
+FindHandle::~FindHandle() {
+  if (!ok()) return;
+  const DWORD error = GetLastError();
+  FindClose(h_);
+  SetLastError(error);
 }
 
 namespace {
-// Writes all of `data` to `path`, opened with `disposition`; a short write
-// is reported as a full disk.
+
+FileHandle openForReading(const char* path) {
+  return FileHandle(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Reads exactly `size` bytes; a file that ends sooner is ERROR_HANDLE_EOF.
+bool readExactly(const FileHandle& f, void* buffer, DWORD size) {
+  DWORD got = 0;
+  if (!ReadFile(f.get(), buffer, size, &got, nullptr)) return false;
+  if (got != size) {
+    SetLastError(ERROR_HANDLE_EOF);
+    return false;
+  }
+  return true;
+}
+
+// The size of an open file, refused over 2 GiB: every program reads files
+// whole and counts their sizes in a DWORD.
+bool sizeOf(const FileHandle& f, size_t& size) {
+  LARGE_INTEGER s;
+  if (!GetFileSizeEx(f.get(), &s)) return false;
+  if (s.QuadPart > 0x7FFFFFFF) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  size = size_t(s.QuadPart);
+  return true;
+}
+
+size_t exactSize(size_t fileSize) { return fileSize; }
+
+// Writes all of `data` to `path`, opened with `disposition`.
 bool writeFileAs(const char* path, DWORD disposition, const void* data, DWORD size) {
   FileHandle f(
       CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -69,14 +93,47 @@ bool writeFileAs(const char* path, DWORD disposition, const void* data, DWORD si
   }
   return true;
 }
+
 }  // namespace
+
+bool readWholeFileWithRoom(const char* path, size_t (*blockSizeFor)(size_t fileSize),
+                           HeapBlock& block, size_t& fileSize) {
+  const FileHandle f = openForReading(path);
+  size_t size = 0;
+  if (!f.ok() || !sizeOf(f, size)) return false;
+  const size_t blockSize = blockSizeFor(size);
+  // Only a block with room after the file's bytes needs zeros.
+  HeapBlock b(blockSize < size ? size : blockSize, blockSize > size);
+  if (!b.ok()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  if (!readExactly(f, b.data(), DWORD(size))) return false;
+  block = std::move(b);
+  fileSize = size;
+  return true;
+}
+
+bool readWholeFile(const char* path, HeapBlock& block) {
+  size_t size = 0;
+  return readWholeFileWithRoom(path, exactSize, block, size);
+}
+
+bool readFileStart(const char* path, void* buffer, size_t capacity, size_t& got) {
+  got = 0;
+  const FileHandle f = openForReading(path);
+  DWORD n = 0;
+  if (!f.ok() || !ReadFile(f.get(), buffer, DWORD(capacity), &n, nullptr)) return false;
+  got = n;
+  return true;
+}
 
 bool writeWholeFile(const char* path, const void* data, DWORD size) {
   return writeFileAs(path, CREATE_ALWAYS, data, size);
 }
 
-bool writeExistingFile(const char* path, const void* data, DWORD size) {
-  return writeFileAs(path, OPEN_EXISTING, data, size);
+bool writeFileStart(const char* path, const void* data, DWORD size, bool create) {
+  return writeFileAs(path, create ? OPEN_ALWAYS : OPEN_EXISTING, data, size);
 }
 
 bool useStoredName(char* path, size_t capacity) {
@@ -84,23 +141,37 @@ bool useStoredName(char* path, size_t capacity) {
   for (; path[length]; ++length)
     if (path[length] == ':' || path[length] == '\\') start = length + 1;
   if (start == length || std::strpbrk(path + start, "*?")) return false;
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA(path, &found);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FindClose(h);
-  size_t nameLength = std::strlen(found.cFileName);
+  const FindHandle found(path);
+  if (!found.ok()) return false;
+  const size_t nameLength = std::strlen(found.data().cFileName);
   if (start + nameLength + 1 > capacity) return false;
-  std::memcpy(path + start, found.cFileName, nameLength + 1);
+  std::memcpy(path + start, found.data().cFileName, nameLength + 1);
   return true;
 }
 
-std::string systemErrorText(DWORD code, size_t maxChars) {
-  std::string text(maxChars, '\0');
+void upperCase(char* text, size_t length) {
+  if (length) CharUpperBuffA(text, DWORD(length));
+}
+
+void upperCase(std::string& text) { upperCase(text.data(), text.size()); }
+
+std::string systemErrorText(DWORD code, size_t bufferSize) {
+  std::string text(bufferSize, '\0');
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text.data(),
-                           DWORD(maxChars), nullptr);
+                           DWORD(bufferSize), nullptr);
   text.resize(n);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+std::string errorText(DWORD code, const ErrorTextRule& rule) {
+  std::string text = systemErrorText(code, rule.bufferSize);
+  if (text.empty()) {
+    text = rule.fallback;
+    if (rule.fallbackWithCode) text += std::to_string(code);
+  }
+  if (text.size() > rule.maxChars) text.resize(rule.maxChars);
   return text;
 }
 

@@ -11,10 +11,6 @@ namespace {
 constexpr const char* kLoadError = "File load error";
 constexpr const char* kWriteError = "Error writing file";
 
-void upperAnsi(std::string& text) {
-  if (!text.empty()) CharUpperBuffA(text.data(), DWORD(text.size()));
-}
-
 bool fail(HWND owner, const char* message) {
   MessageBoxA(owner, message, nullptr, MB_OK | MB_ICONSTOP);
   return false;
@@ -22,25 +18,22 @@ bool fail(HWND owner, const char* message) {
 
 }  // namespace
 
-std::string outputPathFor(const char* path) { return makeOutputName(path, "\\/:", upperAnsi); }
+std::string outputPathFor(const char* path) { return makeOutputName(path, "\\/:", win::upperCase); }
 
 bool convertFile(const char* path, const char* fileTitle, HWND owner) {
   const std::string outPath = outputPathFor(path);
 
   win::HeapBlock input;
   if (!win::readWholeFile(path, input)) return fail(owner, kLoadError);
-  win::HeapBlock output(2 * input.size());
-  if (!output.ok()) return fail(owner, kLoadError);
-
   const std::span<const uint8_t> in(input.data(), input.size());
-  auto result = convertEseqToMidi(in, std::span<uint8_t>(output.data(), output.size()));
-  if (result.status == ConvertStatus::OutputFull) {
-    // Only streams made mostly of tempo or prefix records grow past twice
-    // their size; the second block holds any stream.
-    output = win::HeapBlock(worstCaseOutputSize(input.size()));
-    if (!output.ok()) return fail(owner, kLoadError);
-    result = convertEseqToMidi(in, std::span<uint8_t>(output.data(), output.size()));
-  }
+  win::HeapBlock output;
+  ConvertResult result;
+  // Only streams made mostly of tempo or prefix records grow past twice
+  // their size; the second block holds any stream.
+  if (!win::convertIntoBlock(
+          2 * input.size(), worstCaseOutputSize(input.size()),
+          [&](std::span<uint8_t> block) { return convertEseqToMidi(in, block); }, output, result))
+    return fail(owner, kLoadError);
   if (!result.ok()) return fail(owner, result.message() ? result.message() : kCorrupt);
 
   if (!win::writeWholeFile(outPath.c_str(), output.data(), DWORD(result.size)))

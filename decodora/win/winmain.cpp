@@ -1,5 +1,6 @@
 // Decodora.exe: converts E-SEQ song files to MIDI files.
 #include "decodora_win.h"
+#include "winshared.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   static decodora::MainState state;
@@ -7,10 +8,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   state.commandLine = GetCommandLineA();
   if (!decodora::registerMainClass(instance)) return 0;
   if (!decodora::createMainWindow(state)) return 0;
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  return int(msg.wParam);
+  return win::runMessageLoop();
 }

@@ -45,38 +45,25 @@ void showMessage(HWND owner, const char* text) {
   MessageBoxA(owner, text, nullptr, MB_OK | MB_ICONSTOP);
 }
 
-// The system's text for an error, at most 256 characters.
+// The system's text for an error, as the message buffer holds it.
 void errorText(DWORD code, char (&message)[kMessageSize]) {
-  std::string text = win::systemErrorText(code, kMessageSize);
-  if (text.empty())
-    std::snprintf(message, sizeof message, "Windows error %lu", static_cast<unsigned long>(code));
-  else
-    std::snprintf(message, sizeof message, "%s", text.c_str());
+  static constexpr win::ErrorTextRule kRule{kMessageSize, kMessageSize - 1, "Windows error ", true};
+  std::snprintf(message, sizeof message, "%s", win::errorText(code, kRule).c_str());
 }
 
-// Shows the wait cursor for its lifetime and puts the previous one back.
-class WaitCursor {
- public:
-  WaitCursor() : previous_(SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)))) {}  // IDC_WAIT
-  ~WaitCursor() { SetCursor(previous_); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
-
 bool readSongFile(const char* path, win::HeapBlock& block, char (&message)[kMessageSize]) {
-  WaitCursor wait;
+  win::WaitCursor wait;
   if (win::readWholeFile(path, block)) return true;
   errorText(GetLastError(), message);
   return false;
 }
 
+// Only the velocity bytes change, so the bytes go over the file as it is:
+// never a new file in its place.
 bool writeSongFile(const char* path, const uint8_t* bytes, size_t size,
                    char (&message)[kMessageSize]) {
-  WaitCursor wait;
-  if (win::writeExistingFile(path, bytes, DWORD(size))) return true;
+  win::WaitCursor wait;
+  if (win::writeFileStart(path, bytes, DWORD(size))) return true;
   errorText(GetLastError(), message);
   return false;
 }
@@ -420,15 +407,6 @@ HWND createEditorWindow(HINSTANCE instance, const char* argumentText) {
     PostMessageA(window, WM_DYNATUNE_OPEN, DYNATUNE_OPEN_TAG,
                  reinterpret_cast<LPARAM>(argumentText));
   return window;
-}
-
-int runMessageLoop() {
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  return int(msg.wParam);
 }
 
 }  // namespace dynatune

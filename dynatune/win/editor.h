@@ -17,7 +17,4 @@ bool registerEditorClass(HINSTANCE instance);
 // must live until that message is handled. Null on failure.
 HWND createEditorWindow(HINSTANCE instance, const char* argumentText);
 
-// Gets, translates and dispatches until the quit message; its code.
-int runMessageLoop();
-
 }  // namespace dynatune

@@ -3,11 +3,12 @@
 
 #include "cmdline.h"
 #include "editor.h"
+#include "winshared.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The text after the program's name stays valid for the whole run.
   const char* argumentText = dynatune::skipProgramName(GetCommandLineA());
   if (!GetProcessHeap() || !dynatune::registerEditorClass(instance)) return 0;
   if (!dynatune::createEditorWindow(instance, argumentText)) return 0;
-  return dynatune::runMessageLoop();
+  return win::runMessageLoop();
 }

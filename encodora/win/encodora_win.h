@@ -14,6 +14,9 @@ namespace encodora {
 // message. No output file is created when the conversion fails.
 bool processFile(const char* path, std::string& message);
 
+// The system's text for an error code, as Encodora words it.
+std::string errorText(DWORD code);
+
 // What the main dialog keeps for the program's lifetime.
 struct MainState {
   HINSTANCE instance = nullptr;

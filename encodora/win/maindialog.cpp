@@ -50,8 +50,7 @@ bool convertInBatch(HWND dlg, MainState& s, const char* path) {
 
 // A path that does not fit the file-name buffer is refused rather than cut.
 void reportTooLong(HWND dlg, const char* caption) {
-  MessageBoxA(dlg, win::systemErrorText(ERROR_FILENAME_EXCED_RANGE, 127).c_str(), caption,
-              MB_OK | MB_ICONSTOP);
+  MessageBoxA(dlg, errorText(ERROR_FILENAME_EXCED_RANGE).c_str(), caption, MB_OK | MB_ICONSTOP);
 }
 
 // ---- Commands ----

@@ -7,12 +7,25 @@
 #include "commands.h"
 #include "convert.h"
 #include "fileio.h"
+#include "options.h"
 
 namespace cli {
 
 namespace {
 
-constexpr std::string_view kUsage = "eseq decode SONG [-o OUT]";
+struct DecodeArguments {
+  std::vector<std::string_view> songs;
+  OptionValue out;
+};
+
+constexpr Option<DecodeArguments> kOptions[] = {
+    {"-o", "", true, &DecodeArguments::out, nullptr, true},
+};
+
+constexpr Syntax<DecodeArguments> kSyntax{.usage = "eseq decode SONG [-o OUT]",
+                                          .options = kOptions,
+                                          .operands = &DecodeArguments::songs,
+                                          .optionPrefix = "-"};
 
 #ifdef _WIN32
 constexpr std::string_view kSeparators = "\\/:";
@@ -31,36 +44,24 @@ void upperFileName(std::string& path) {
 }  // namespace
 
 int runDecode(Args args) {
-  std::string in, out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o") {
-      if (i + 1 >= args.size() || !out.empty()) return usage(kUsage);
-      out = args[++i];
-    } else if (in.empty() && !args[i].empty() && args[i][0] != '-') {
-      in = args[i];
-    } else {
-      return usage(kUsage);
-    }
-  }
-  if (in.empty()) return usage(kUsage);
+  DecodeArguments a;
+  if (!parseArguments(args, kSyntax, a) || a.songs[0].empty()) return usage(kSyntax.usage);
+  const std::string in(a.songs[0]);
+  std::string out(a.out.value_or(""));
   if (out.empty()) out = decodora::makeOutputName(in, kSeparators, upperFileName);
 
-  std::vector<uint8_t> song;
+  Block song;
   std::string reason;
   if (!readWholeFile(in, song, reason)) return fail("File load error: " + in + ": " + reason);
 
-  // Twice the input holds any real song; streams that grow more get the
-  // block that holds any stream.
-  std::vector<uint8_t> midi(2 * song.size());
-  auto result = decodora::convertEseqToMidi(song, midi);
-  if (result.status == decodora::ConvertStatus::OutputFull) {
-    midi.assign(decodora::worstCaseOutputSize(song.size()), 0);
-    result = decodora::convertEseqToMidi(song, midi);
-  }
+  // A block that holds any stream, so that one conversion suffices; the
+  // pages past what the conversion writes are never touched.
+  Block midi(decodora::worstCaseOutputSize(song.size()));
+  const auto result = decodora::convertEseqToMidi(song, midi);
   if (!result.ok()) return fail(result.message() ? result.message() : decodora::kCorrupt);
-  midi.resize(result.size);
 
-  if (!writeWholeFile(out, midi, reason)) return fail("Error writing file: " + out + ": " + reason);
+  if (!writeWholeFile(out, midi.bytes().first(result.size), reason))
+    return fail("Error writing file: " + out + ": " + reason);
   std::printf("%s\n", out.c_str());
   return 0;
 }

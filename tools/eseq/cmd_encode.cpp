@@ -7,15 +7,29 @@
 #include "commands.h"
 #include "encode.h"
 #include "fileio.h"
+#include "options.h"
 
 namespace cli {
 
+namespace {
+
+struct EncodeArguments {
+  std::vector<std::string_view> files;
+};
+
+// No options: every argument names a file.
+constexpr Syntax<EncodeArguments> kSyntax{
+    .usage = "eseq encode MIDI...", .operands = &EncodeArguments::files, .maxOperands = kAnyNumber};
+
+}  // namespace
+
 int runEncode(Args args) {
-  if (args.empty()) return usage("eseq encode MIDI...");
-  for (std::string_view arg : args) {
+  EncodeArguments a;
+  if (!parseArguments(args, kSyntax, a)) return usage(kSyntax.usage);
+  for (std::string_view arg : a.files) {
     const std::string path(arg);
     auto failed = [&](std::string_view why) { return fail(path + ": " + std::string(why)); };
-    std::vector<uint8_t> midi;
+    Block midi;
     std::string error;
     if (!readWholeFile(path, midi, error)) return failed(error);
     encodora::OutputName name;
@@ -23,10 +37,11 @@ int runEncode(Args args) {
     if (const char* m =
             encodora::makeOutputName(path, ".FIL", ":\\/", encodora::asciiUpperCase, name))
       return failed(m);
-    std::vector<uint8_t> song;
-    auto r = encodora::convertToVector(midi, name.name(), song);
+    // A block that holds any song: one conversion suffices.
+    Block song(encodora::worstCaseOutputSize(midi.size()));
+    const auto r = encodora::convertMidiToEseq(midi, song, name.name());
     if (!r.ok()) return failed(r.message() ? r.message() : encodora::kNoMemory);
-    if (!writeWholeFile(name.path, song, error))
+    if (!writeWholeFile(name.path, song.bytes().first(r.size), error))
       return failed(std::string(name.path) + ": " + error);
     std::printf("%s -> %s\n", path.c_str(), name.path);
   }

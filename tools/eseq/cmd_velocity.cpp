@@ -1,5 +1,6 @@
 // eseq velocity: the note-on velocities of a MIDI or E-SEQ song, and the
 // two moves of Dynatune's bars, saved the way Dynatune saves.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "commands.h"
 #include "fileio.h"
+#include "options.h"
 #include "velocity.h"
 #include "walk.h"
 
@@ -14,7 +16,27 @@ namespace cli {
 
 namespace {
 
-constexpr std::string_view kUsage = "eseq velocity FILE [--min V] [--max V]   (V from 1 to 127)";
+std::optional<uint32_t> velocityValue(std::string_view text) {
+  return decimalValue(text, 3, 1, 127);
+}
+bool isVelocity(std::string_view text) { return velocityValue(text).has_value(); }
+
+struct VelocityArguments {
+  std::vector<std::string_view> files;
+  OptionValue min, max;
+};
+
+constexpr Option<VelocityArguments> kOptions[] = {
+    {"--min", "", true, &VelocityArguments::min, isVelocity},
+    {"--max", "", true, &VelocityArguments::max, isVelocity},
+};
+
+// Only "--" starts an option, so a file may be named "-song.mid".
+constexpr Syntax<VelocityArguments> kSyntax{
+    .usage = "eseq velocity FILE [--min V] [--max V]   (V from 1 to 127)",
+    .options = kOptions,
+    .operands = &VelocityArguments::files,
+    .optionPrefix = "--"};
 
 // The walk's texts use the Windows ANSI plus-minus byte; a native terminal wants UTF-8.
 std::string forTerminal(const char* text) {
@@ -32,18 +54,6 @@ std::string forTerminal(const char* text) {
   return out;
 }
 
-bool parseVelocity(std::string_view s, uint32_t& out) {
-  if (s.empty() || s.size() > 3) return false;
-  uint32_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + uint32_t(c - '0');
-  }
-  if (v < 1 || v > 127) return false;
-  out = v;
-  return true;
-}
-
 void printSummary(const dynatune::VelocityHistogram& h, bool counts) {
   std::printf("lowest velocity: %u\nhighest velocity: %u\nnotes: %u\n", h.lowest, h.highest,
               h.total);
@@ -56,25 +66,11 @@ void printSummary(const dynatune::VelocityHistogram& h, bool counts) {
 }  // namespace
 
 int runVelocity(Args args) {
-  std::string path;
-  bool haveMin = false, haveMax = false;
-  uint32_t newMin = 0, newMax = 0;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--min" || args[i] == "--max") {
-      bool isMin = args[i] == "--min";
-      if (i + 1 >= args.size() || !parseVelocity(args[i + 1], isMin ? newMin : newMax))
-        return usage(kUsage);
-      (isMin ? haveMin : haveMax) = true;
-      ++i;
-    } else if (path.empty() && !args[i].starts_with("--")) {
-      path = std::string(args[i]);
-    } else {
-      return usage(kUsage);
-    }
-  }
-  if (path.empty()) return usage(kUsage);
+  VelocityArguments a;
+  if (!parseArguments(args, kSyntax, a)) return usage(kSyntax.usage);
+  const std::string path(a.files[0]);
 
-  std::vector<uint8_t> song;
+  Block song;
   std::string error;
   if (!readWholeFile(path, song, error)) return fail(path + ": " + error);
   char message[dynatune::kMessageSize];
@@ -82,7 +78,7 @@ int runVelocity(Args args) {
   if (!dynatune::walkSong(song, message, &editor.loadedHistogram, nullptr, 0, 0, 0, 0, 0))
     return fail(path + ": " + forTerminal(message));
   dynatune::songLoaded(editor);
-  if (!haveMin && !haveMax) {
+  if (!a.min && !a.max) {
     printSummary(editor.loadedHistogram, true);
     return 0;
   }
@@ -90,8 +86,8 @@ int runVelocity(Args args) {
   if (editor.loadedHistogram.total == 0)
     return fail(path + ": the song has no sounding notes to change");
   // The min bar first, so that --min and --max together give that range.
-  if (haveMin) dynatune::shiftRange(editor, dynatune::barPosition(newMin));
-  if (haveMax) dynatune::setHighest(editor, dynatune::barPosition(newMax));
+  if (a.min) dynatune::shiftRange(editor, dynatune::barPosition(*velocityValue(*a.min)));
+  if (a.max) dynatune::setHighest(editor, dynatune::barPosition(*velocityValue(*a.max)));
   if (!dynatune::saveEnabled(editor)) {
     std::printf("velocities unchanged, nothing written\n");
     printSummary(editor.currentHistogram, false);
@@ -99,7 +95,8 @@ int runVelocity(Args args) {
   }
   const auto& loaded = editor.loadedHistogram;
   const auto& current = editor.currentHistogram;
-  std::vector<uint8_t> copy = song;
+  Block copy(song.size());
+  std::copy_n(song.bytes().data(), song.size(), copy.bytes().data());
   if (!dynatune::walkSong(copy, message, nullptr, nullptr, 0, loaded.lowest, loaded.highest,
                           current.lowest, current.highest))
     return fail(path + ": " + forTerminal(message));

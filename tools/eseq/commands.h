@@ -3,12 +3,11 @@
 // 2 usage error.
 #pragma once
 
-#include <span>
 #include <string_view>
 
-namespace cli {
+#include "options.h"
 
-using Args = std::span<const std::string_view>;
+namespace cli {
 
 int runDecode(Args args);
 int runEncode(Args args);

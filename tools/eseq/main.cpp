@@ -5,20 +5,6 @@
 
 #include "commands.h"
 
-namespace cli {
-
-int fail(std::string_view message) {
-  std::fprintf(stderr, "eseq: %.*s\n", int(message.size()), message.data());
-  return 1;
-}
-
-int usage(std::string_view line) {
-  std::fprintf(stderr, "usage: %.*s\n", int(line.size()), line.data());
-  return 2;
-}
-
-}  // namespace cli
-
 namespace {
 
 struct Subcommand {

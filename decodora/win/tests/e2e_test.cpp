@@ -9,42 +9,16 @@
 
 namespace {
 
-std::string programPath() {
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string dir = self;
-  dir.resize(dir.find_last_of('\\') + 1);
-  return dir + DECODORA_EXE;
-}
+std::string programPath() { return wintest::besideThisProgram(DECODORA_EXE); }
 
-class Program {
+class Program : public wintest::Process {
  public:
-  explicit Program(const std::string& argument, bool quotedPath = true) {
-    // Built by appending: GCC 12 at -O3 warns falsely on operator+ here.
-    std::string line;
-    if (quotedPath) line += '"';
-    line += programPath();
-    if (quotedPath) line += '"';
-    if (!argument.empty()) {
-      line += ' ';
-      line += argument;
-    }
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    started_ = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &si, &pi_);
-  }
-  ~Program() {
-    if (!started_) return;
-    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
-    CloseHandle(pi_.hThread);
-    CloseHandle(pi_.hProcess);
-  }
-  DWORD pid() const { return pi_.dwProcessId; }
+  explicit Program(const std::string& argument, bool quotedPath = true)
+      : Process(wintest::commandLine(programPath(), argument, quotedPath)) {}
   // Whether the program started and showed its main window and the Open
   // dialog of its start; both are handed back.
   ::testing::AssertionResult showsOpenDialog(HWND& main, HWND& open) {
-    if (!started_) return ::testing::AssertionFailure() << "the program did not start";
+    if (!started()) return ::testing::AssertionFailure() << "the program did not start";
     main = wintest::waitForWindow(pid(), "DECODORA");
     if (!main) return ::testing::AssertionFailure() << "no main window";
     open = wintest::waitForDialog(pid());
@@ -54,15 +28,8 @@ class Program {
   // Closes the main window and returns the exit code (or 999 on timeout).
   DWORD close(HWND main) {
     PostMessageA(main, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(pi_.hProcess, 20000) != WAIT_OBJECT_0) return 999;
-    DWORD code = 0;
-    GetExitCodeProcess(pi_.hProcess, &code);
-    return code;
+    return waitExit(20000);
   }
-
- private:
-  PROCESS_INFORMATION pi_{};
-  bool started_ = false;
 };
 
 TEST(DecodoraExe, SongOnTheCommandLineIsConvertedOnceConfirmed) {

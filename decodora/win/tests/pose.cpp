@@ -5,25 +5,15 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  char self[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
-  while (n > 0 && self[n - 1] != '\\') --n;
-  self[n] = '\0';
-  char line[MAX_PATH + 32];
-  wsprintfA(line, "\"%sDecodora.exe\"", self);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return 1;
-  HWND main = wintest::waitForWindow(pi.dwProcessId, "DECODORA");
-  HWND open = wintest::waitForDialog(pi.dwProcessId);
+  wintest::Process decodora(wintest::commandLine(wintest::besideThisProgram("Decodora.exe"), ""));
+  if (!decodora.started()) return 1;
+  HWND main = wintest::waitForWindow(decodora.pid(), "DECODORA");
+  HWND open = wintest::waitForDialog(decodora.pid());
   if (!main || !open) return 1;
   wintest::pressButton(open, IDCANCEL);
   if (!wintest::waitGone(open)) return 1;
   SetForegroundWindow(main);
-  WaitForInputIdle(pi.hProcess, 5000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  WaitForInputIdle(decodora.handle(), 5000);
+  decodora.release();  // it stays for the screenshot
   return wintest::writeFile(argv[1], {'o', 'k'}) ? 0 : 1;
 }

@@ -1,10 +1,9 @@
 // Decodora's main window, created in this process under Wine and driven
-// with messages; modal boxes are answered from a second thread.
+// with messages; modal boxes are answered as they come up.
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 #include "convert.h"
@@ -28,53 +27,13 @@ std::string loadString(UINT id) {
   return buf;
 }
 
-// What a box showed before it was answered.
-struct Box {
-  bool found = false;
-  std::string caption, text;
-  HICON icon = nullptr;
-};
-
-Box readBox(HWND box) {
-  Box b;
-  b.found = box != nullptr;
-  if (!box) return b;
-  b.caption = wintest::windowText(box);
-  b.text = wintest::staticTexts(box);
-  EnumChildWindows(
-      box,
-      [](HWND child, LPARAM lp) -> BOOL {
-        auto* icon = reinterpret_cast<HICON*>(lp);
-        if (HICON h = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0))) *icon = h;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&b.icon));
-  return b;
-}
-
-// Waits for the next box of this process, reads it and presses `button`.
-Box answerBox(int button, HWND exclude = nullptr) {
-  HWND box = wintest::waitForDialog(GetCurrentProcessId(), 20000, exclude);
-  Box b = readBox(box);
-  if (box) {
-    wintest::pressButton(box, button);
-    wintest::waitGone(box);
-  }
-  return b;
-}
-
-// Waits for the Open dialog of this process, reads the name in its field and
-// presses `button`.
-std::string answerOpenDialog(int button) {
-  HWND dlg = wintest::waitForDialog(GetCurrentProcessId());
-  if (!dlg) {
-    ADD_FAILURE() << "no Open dialog";
-    return "<no dialog>";
-  }
-  std::string shown = wintest::openDialogFileName(dlg);
-  wintest::pressButton(dlg, button);
-  wintest::waitGone(dlg);
-  return shown;
+// A step for the Open dialog: the name in its field into `shown`, then `button`.
+wintest::BoxAnswerer::Step openDialogStep(int button, std::string& shown) {
+  return [button, &shown](HWND dlg) {
+    shown = wintest::openDialogFileName(dlg);
+    wintest::pressButton(dlg, button);
+    return true;
+  };
 }
 
 class MainWindow : public ::testing::Test {
@@ -98,9 +57,7 @@ class MainWindow : public ::testing::Test {
   }
   void TearDown() override {
     if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    wintest::pump();
   }
   HWND child(int id) const { return GetDlgItem(hwnd_, id); }
   std::string statusText() const {
@@ -109,12 +66,7 @@ class MainWindow : public ::testing::Test {
     SendMessageA(child(IDC_STATUSBAR), SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(buf));
     return buf;
   }
-  // Runs the Open command; `answer` plays the user in a second thread.
-  void runOpen(const std::function<void()>& answer) {
-    std::thread user(answer);
-    SendMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(IDM_OPEN, 0), 0);
-    user.join();
-  }
+  void command(UINT id) { SendMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
   decodora::MainState state_;
   HWND hwnd_ = nullptr;
@@ -236,11 +188,10 @@ TEST_F(MainWindow, ToolbarTooltipComesFromString161) {
 
 TEST_F(MainWindow, AboutBox) {
   create("\"C:\\Prog\\Decodora.exe\"");
-  Box about;
-  std::thread user([&] { about = answerBox(IDOK); });
-  SendMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(IDM_ABOUT, 0), 0);
-  user.join();
-  ASSERT_TRUE(about.found);
+  wintest::BoxAnswerer answer;
+  command(IDM_ABOUT);
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  const wintest::Box& about = answer.boxes[0];
   EXPECT_EQ(about.caption, "About DECODORA");
   EXPECT_EQ(about.text, "Decodora 1.3");
   EXPECT_NE(about.icon, nullptr);
@@ -269,7 +220,10 @@ TEST_F(MainWindow, OpenDialogPrefilledAndCancelConvertsNothing) {
   create("Decodora.exe " + song);
   EXPECT_EQ(std::string(state_.fileName), song);
   std::string shown;
-  runOpen([&] { shown = answerOpenDialog(IDCANCEL); });
+  wintest::BoxAnswerer answer;
+  answer.then(openDialogStep(IDCANCEL, shown));
+  command(IDM_OPEN);
+  EXPECT_EQ(answer.boxes.size(), 1u);
   // The system opens the song's folder with the name in the field.
   EXPECT_EQ(shown, "waltz.fil");
   EXPECT_FALSE(wintest::fileExists(dir.file("WALTZ.MID")));
@@ -284,11 +238,11 @@ TEST_F(MainWindow, OpenConvertsAndRemembersThePath) {
   create("\"C:\\Program Files\\Decodora\\Decodora.exe\" \"" + song + "\"");
   for (int round = 0; round < 2; ++round) {
     std::string shown;
-    Box done;
-    runOpen([&] {
-      shown = answerOpenDialog(IDOK);
-      done = answerBox(IDOK);
-    });
+    wintest::BoxAnswerer answer;
+    answer.then(openDialogStep(IDOK, shown));
+    command(IDM_OPEN);
+    ASSERT_EQ(answer.boxes.size(), 2u) << round;
+    const wintest::Box& done = answer.boxes[1];
     EXPECT_EQ(_stricmp(shown.c_str(), "waltz.fil"), 0) << round << " " << shown;
     EXPECT_EQ(_stricmp(state_.fileName, song.c_str()), 0) << round << " " << state_.fileName;
     EXPECT_EQ(done.text, "Conversion complete");
@@ -342,10 +296,10 @@ TEST(FileCycle, MessagesAndFiles) {
       ASSERT_TRUE(wintest::writeFile(in, c.song));
     }
     if (c.blockOutput) CreateDirectoryA(dir.file("SONG.MID").c_str(), nullptr);
-    Box box;
-    std::thread user([&] { box = answerBox(IDOK); });
+    wintest::BoxAnswerer answer;
     const bool ok = decodora::convertFile(in.c_str(), "Song.fil", nullptr);
-    user.join();
+    ASSERT_EQ(answer.boxes.size(), 1u) << c.what;
+    const wintest::Box& box = answer.boxes[0];
     EXPECT_EQ(ok, c.written) << c.what;
     EXPECT_EQ(box.text, c.message) << c.what;
     if (c.written) {

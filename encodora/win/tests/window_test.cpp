@@ -7,16 +7,16 @@
 #include <cstring>
 #include <memory>
 
-#include "boxes.h"
 #include "demo_songs.h"
 #include "encode.h"
 #include "encodora_win.h"
 #include "resource.h"
 #include "smf_chunks.h"
 #include "winshared.h"
+#include "wintest.h"
 
-using enctest::BoxWatcher;
-using enctest::TempDir;
+using wintest::BoxAnswerer;
+using wintest::TempDir;
 
 namespace {
 
@@ -47,7 +47,7 @@ class MainDialog {
     DestroyWindow(dlg_);
   }
   HWND hwnd() const { return dlg_; }
-  std::string prompt() const { return enctest::windowText(GetDlgItem(dlg_, IDC_PROMPT)); }
+  std::string prompt() const { return wintest::windowText(GetDlgItem(dlg_, IDC_PROMPT)); }
   std::vector<std::string> counts;
 
  private:
@@ -108,7 +108,7 @@ std::vector<std::string> counts(std::initializer_list<unsigned> values) {
 
 TEST(DropWindow, DialogAsBuilt) {
   MainDialog d;
-  EXPECT_EQ(enctest::windowText(d.hwnd()), "Encodora");
+  EXPECT_EQ(wintest::windowText(d.hwnd()), "Encodora");
   EXPECT_EQ(d.prompt(), "Drop MIDI files in window");
   const LONG_PTR ex = GetWindowLongPtrA(d.hwnd(), GWL_EXSTYLE);
   EXPECT_TRUE(ex & WS_EX_TOPMOST);
@@ -116,8 +116,8 @@ TEST(DropWindow, DialogAsBuilt) {
   const LONG_PTR style = GetWindowLongPtrA(d.hwnd(), GWL_STYLE);
   EXPECT_TRUE(style & WS_MINIMIZEBOX);
   EXPECT_TRUE(style & WS_SYSMENU);
-  EXPECT_EQ(enctest::windowText(GetDlgItem(d.hwnd(), IDC_ABOUT)), "About");
-  EXPECT_EQ(enctest::windowText(GetDlgItem(d.hwnd(), IDC_OPEN)), "Open");
+  EXPECT_EQ(wintest::windowText(GetDlgItem(d.hwnd(), IDC_ABOUT)), "About");
+  EXPECT_EQ(wintest::windowText(GetDlgItem(d.hwnd(), IDC_OPEN)), "Open");
   EXPECT_TRUE(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_ENCODORA)));
 }
 
@@ -127,19 +127,19 @@ TEST(DropWindow, ThreeFilesCountZeroToThree) {
   std::vector<std::string> paths;
   for (const char* n : names) {
     paths.push_back(dir.file(n));
-    ASSERT_TRUE(enctest::writeFile(paths.back(), demoMidi(n)));
+    ASSERT_TRUE(wintest::writeFile(paths.back(), demoMidi(n)));
   }
   MainDialog d;
-  BoxWatcher boxes;
+  BoxAnswerer boxes;
   drop(d, paths);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(d.counts, counts({0, 1, 2, 3}));
   EXPECT_EQ(d.prompt(), "Files processed: 3");
-  EXPECT_EQ(enctest::readFile(dir.file("NOCTURNE.FIL")),
+  EXPECT_EQ(wintest::readFile(dir.file("NOCTURNE.FIL")),
             expectedSong(demoMidi("nocturne.mid"), "NOCTURNE.FIL"));
-  EXPECT_EQ(enctest::readFile(dir.file("VALSE.FIL")),
+  EXPECT_EQ(wintest::readFile(dir.file("VALSE.FIL")),
             expectedSong(demoMidi("valse.mid"), "VALSE.FIL"));
-  EXPECT_EQ(enctest::readFile(dir.file("TOCCATA.FIL")),
+  EXPECT_EQ(wintest::readFile(dir.file("TOCCATA.FIL")),
             expectedSong(demoMidi("toccata.mid"), "TOCCATA.FIL"));
 
   // Each batch counts from 0 again.
@@ -150,21 +150,21 @@ TEST(DropWindow, ThreeFilesCountZeroToThree) {
 
 TEST(DropWindow, BatchStopsAtTheFirstFailure) {
   TempDir dir;
-  ASSERT_TRUE(enctest::writeFile(dir.file("first.mid"), demoMidi("valse.mid")));
-  ASSERT_TRUE(enctest::writeFile(dir.file("TUNE.FIL"), std::vector<uint8_t>(200, 0xFE)));
-  ASSERT_TRUE(enctest::writeFile(dir.file("third.mid"), demoMidi("valse.mid")));
+  ASSERT_TRUE(wintest::writeFile(dir.file("first.mid"), demoMidi("valse.mid")));
+  ASSERT_TRUE(wintest::writeFile(dir.file("TUNE.FIL"), std::vector<uint8_t>(200, 0xFE)));
+  ASSERT_TRUE(wintest::writeFile(dir.file("third.mid"), demoMidi("valse.mid")));
   MainDialog d;
-  BoxWatcher boxes;
+  BoxAnswerer boxes;
   drop(d, {dir.file("first.mid"), dir.file("TUNE.FIL"), dir.file("third.mid")});
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Output file selected as input");
   EXPECT_EQ(boxes.boxes[0].caption, "TUNE.FIL");
-  EXPECT_TRUE(boxes.boxes[0].stopIcon);
+  EXPECT_TRUE(boxes.boxes[0].stopIcon());
   EXPECT_EQ(d.counts, counts({0, 1}));
   EXPECT_EQ(d.prompt(), "Files processed: 1");
-  EXPECT_TRUE(enctest::fileExists(dir.file("FIRST.FIL")));
-  EXPECT_FALSE(enctest::fileExists(dir.file("THIRD.FIL")));
-  EXPECT_EQ(enctest::readFile(dir.file("TUNE.FIL")), std::vector<uint8_t>(200, 0xFE));
+  EXPECT_TRUE(wintest::fileExists(dir.file("FIRST.FIL")));
+  EXPECT_FALSE(wintest::fileExists(dir.file("THIRD.FIL")));
+  EXPECT_EQ(wintest::readFile(dir.file("TUNE.FIL")), std::vector<uint8_t>(200, 0xFE));
 }
 
 // Each failing file: its message in a stop box captioned with its title,
@@ -173,13 +173,13 @@ TEST(DropWindow, FailureMessages) {
   TempDir dir;
   // Note-on with a velocity byte of 0xE4.
   // clang-format off
-  ASSERT_TRUE(enctest::writeFile(dir.file("bad.mid"),
+  ASSERT_TRUE(wintest::writeFile(dir.file("bad.mid"),
                                  smf::midiFile(0, 96, {{0x00, 0x90, 0x3C, 0xE4, 0x00, 0xFF, 0x2F, 0x00}})));
   // clang-format on
-  ASSERT_TRUE(enctest::writeFile(dir.file("text.mid"), {'h', 'e', 'l', 'l', 'o'}));
+  ASSERT_TRUE(wintest::writeFile(dir.file("text.mid"), {'h', 'e', 'l', 'l', 'o'}));
   // Division 0: too long at the first written record.
   // clang-format off
-  ASSERT_TRUE(enctest::writeFile(dir.file("zero div.mid"),
+  ASSERT_TRUE(wintest::writeFile(dir.file("zero div.mid"),
                                  smf::midiFile(0, 0, {{0x00, 0xC0, 0x01, 0x00, 0xFF, 0x2F, 0x00}})));
   // clang-format on
   struct Case {
@@ -194,24 +194,27 @@ TEST(DropWindow, FailureMessages) {
   };
   MainDialog d;
   for (const auto& c : cases) {
-    BoxWatcher boxes;
+    BoxAnswerer boxes;
     d.counts.clear();
     drop(d, {dir.file(c.file)});
     ASSERT_EQ(boxes.boxes.size(), 1u) << c.file;
     EXPECT_EQ(boxes.boxes[0].caption, c.caption);
     EXPECT_EQ(boxes.boxes[0].text, c.text);
     EXPECT_FALSE(c.text.empty());
-    EXPECT_TRUE(boxes.boxes[0].stopIcon);
+    EXPECT_TRUE(boxes.boxes[0].stopIcon());
     EXPECT_EQ(d.counts, counts({0}));
-    EXPECT_FALSE(enctest::fileExists(dir.file(c.output))) << c.output;
+    EXPECT_FALSE(wintest::fileExists(dir.file(c.output))) << c.output;
   }
 }
 
 TEST(DropWindow, OpenCancelledShowsZero) {
   forgetLastVisitedFolder();
   MainDialog d;
-  BoxWatcher boxes;
-  boxes.onBox = [](HWND box) { PostMessageA(box, WM_COMMAND, IDCANCEL, 0); };
+  BoxAnswerer boxes;
+  boxes.then([](HWND box) {
+    PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
   SendMessageA(d.hwnd(), WM_COMMAND, IDC_OPEN, 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "Select MIDI file(s)");
@@ -246,30 +249,27 @@ TEST(DropWindow, OpenFiles) {
     const std::string folder = c.folder.back() == '\\' ? c.folder : c.folder + "\\";
     std::string typed;
     for (size_t i = 0; i < c.names.size(); ++i) {
-      ASSERT_TRUE(enctest::writeFile(folder + c.names[i], demoMidi(songs[i])));
+      ASSERT_TRUE(wintest::writeFile(folder + c.names[i], demoMidi(songs[i])));
       typed += (i ? " \"" : "\"") + c.names[i] + "\"";
     }
     MainDialog d;
-    BoxWatcher boxes;
+    BoxAnswerer boxes;
     forgetLastVisitedFolder();
     SetCurrentDirectoryA(c.folder.c_str());
     HWND openDialog = nullptr;
-    boxes.onBox = [&](HWND box) {
-      if (openDialog) {
-        // Any other box (the dialog's own complaint): close it and give up
-        // on the dialog, so the test fails rather than waits.
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        PostMessageA(openDialog, WM_COMMAND, IDCANCEL, 0);
-        return;
-      }
+    boxes.then([&](HWND box) {
       openDialog = box;
-      // The explorer-style dialog's file-name box is combo cmb13 (edit edt1
-      // in older layouts).
-      HWND field = GetDlgItem(box, 0x47C);
-      if (!field) field = GetDlgItem(box, 0x480);
-      SetWindowTextA(field, typed.c_str());
+      wintest::setOpenDialogFileName(box, typed);
       PostMessageA(box, WM_COMMAND, IDOK, 0);
-    };
+      return true;
+    });
+    boxes.then([&](HWND box) {
+      // Any other box (the dialog's own complaint): close it and give up
+      // on the dialog, so the test fails rather than waits.
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      PostMessageA(openDialog, WM_COMMAND, IDCANCEL, 0);
+      return true;
+    });
     SendMessageA(d.hwnd(), WM_COMMAND, IDC_OPEN, 0);
     ASSERT_GE(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].caption, "Select MIDI file(s)");
@@ -277,7 +277,7 @@ TEST(DropWindow, OpenFiles) {
     EXPECT_EQ(d.counts, c.names.size() == 2 ? counts({0, 1, 2}) : counts({0, 1})) << typed;
     for (size_t i = 0; i < c.names.size(); ++i) {
       const std::string out = folder + upperBase(c.names[i]);
-      EXPECT_EQ(enctest::readFile(out),
+      EXPECT_EQ(wintest::readFile(out),
                 expectedSong(demoMidi(songs[i]), upperBase(c.names[i]).c_str()))
           << out;
       DeleteFileA(out.c_str());
@@ -288,12 +288,13 @@ TEST(DropWindow, OpenFiles) {
 
 TEST(DropWindow, AboutBox) {
   MainDialog d;
-  BoxWatcher boxes;
+  BoxAnswerer boxes;
   std::string version;
-  boxes.onBox = [&](HWND box) {
-    version = enctest::windowText(GetDlgItem(box, IDC_VERSION));
+  boxes.then([&](HWND box) {
+    version = wintest::windowText(GetDlgItem(box, IDC_VERSION));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
-  };
+    return true;
+  });
   SendMessageA(d.hwnd(), WM_COMMAND, IDC_ABOUT, 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "About Encodora");
@@ -306,7 +307,7 @@ TEST(DropWindow, CommandLineFile) {
   TempDir dir;
   const std::string folder = dir.file("My Songs");
   CreateDirectoryA(folder.c_str(), nullptr);
-  ASSERT_TRUE(enctest::writeFile(folder + "\\Waltz in A.mid", demoMidi("valse.mid")));
+  ASSERT_TRUE(wintest::writeFile(folder + "\\Waltz in A.mid", demoMidi("valse.mid")));
   struct Case {
     std::string argument;
     std::string output;
@@ -327,11 +328,12 @@ TEST(DropWindow, CommandLineFile) {
     encodora::MainState state;
     state.instance = GetModuleHandleA(nullptr);
     state.argument = c.argument.c_str();
-    BoxWatcher boxes;
-    std::vector<std::string> texts;
+    BoxAnswerer boxes;
+    // The main dialog itself (it holds the prompt) is no box to answer.
+    boxes.ignore([](HWND w) { return GetDlgItem(w, IDC_PROMPT) != nullptr; });
     gCountTexts = nullptr;
     EXPECT_EQ(encodora::runMainDialog(state), 0) << c.argument;
-    EXPECT_EQ(enctest::fileExists(c.output), c.failure.empty()) << c.argument;
+    EXPECT_EQ(wintest::fileExists(c.output), c.failure.empty()) << c.argument;
     if (c.failure.empty()) {
       EXPECT_TRUE(boxes.boxes.empty()) << c.argument;
       EXPECT_STREQ(state.fileName, (folder + "\\Waltz in A.mid").c_str());

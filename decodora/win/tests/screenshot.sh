@@ -2,9 +2,9 @@
 # Writes docs/decodora.png: Decodora's main window in a Wine desktop, the
 # Open dialog of the start cancelled, the mouse resting on the Open button
 # of the toolbar and its tooltip shown.
-# usage: decodora/tests/screenshot.sh [WINDOWS_BUILD_DIR]   (default build/win)
+# usage: decodora/win/tests/screenshot.sh [WINDOWS_BUILD_DIR]   (default build/win)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=$(cd "${1:-$root/build/win}" && pwd)
 pose=$build/decodora/decodora_pose.exe
 if [ ! -f "$pose" ]; then

@@ -2,10 +2,10 @@
 # Writes docs/dynatune.png: Dynatune's window, with frame, holding a song
 # made here (a MIDI file with a title, a copyright line and a few hundred
 # notes whose velocities spread around 72).
-#   dynatune/tests/screenshot.sh WINDOWS_BUILD_DIR [OUTPUT.png]
+#   dynatune/win/tests/screenshot.sh WINDOWS_BUILD_DIR [OUTPUT.png]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+root=$(cd "$here/../../.." && pwd)
 build=$(cd "${1:?usage: screenshot.sh WINDOWS_BUILD_DIR [OUTPUT.png]}" && pwd)
 out=${2:-$root/docs/dynatune.png}
 if [ -z "${DISPLAY:-}" ]; then

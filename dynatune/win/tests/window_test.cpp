@@ -8,12 +8,12 @@
 #include <string>
 
 #include "editor.h"
-#include "gui_helpers.h"
 #include "resource.h"
 #include "songs.h"
 #include "velocity.h"
+#include "wintest.h"
 
-using gui::Bytes;
+using songs::Bytes;
 
 namespace {
 
@@ -28,20 +28,19 @@ class EditorWindow : public ::testing::Test {
   }
 
   void SetUp() override {
-    folder_ = gui::scratchFolder();
     window_ = dynatune::createEditorWindow(GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window_, nullptr);
-    gui::pump();
+    wintest::pump();
   }
 
   void TearDown() override {
     if (IsWindow(window_)) DestroyWindow(window_);
-    gui::pump();
+    wintest::pump();
   }
 
   std::string file(const std::string& name, const Bytes& bytes) {
-    std::string path = folder_ + name;
-    gui::writeFile(path, bytes);
+    std::string path = folder_.file(name);
+    EXPECT_TRUE(wintest::writeFile(path, bytes)) << path;
     return path;
   }
 
@@ -50,14 +49,14 @@ class EditorWindow : public ::testing::Test {
     argument_ = argumentText;
     PostMessageA(window_, WM_DYNATUNE_OPEN, DYNATUNE_OPEN_TAG,
                  reinterpret_cast<LPARAM>(argument_.c_str()));
-    gui::pump();
+    wintest::pump();
   }
   void open(const std::string& path) { openByCommandLine("\"" + path + "\""); }
 
-  std::string text(int id) { return gui::windowText(GetDlgItem(window_, id)); }
+  std::string text(int id) { return wintest::windowText(GetDlgItem(window_, id)); }
   int bar(int id) { return GetScrollPos(GetDlgItem(window_, id), SB_CTL); }
   bool enabled(int id) { return IsWindowEnabled(GetDlgItem(window_, id)) != 0; }
-  std::string caption() { return gui::windowText(window_); }
+  std::string caption() { return wintest::windowText(window_); }
   std::string fields() {
     return text(IDC_LOWEST) + " " + text(IDC_HIGHEST) + " " + text(IDC_NOTES);
   }
@@ -65,11 +64,11 @@ class EditorWindow : public ::testing::Test {
   void scroll(int barId, WORD request, WORD position = 0) {
     SendMessageA(window_, WM_VSCROLL, MAKEWPARAM(request, position),
                  reinterpret_cast<LPARAM>(GetDlgItem(window_, barId)));
-    gui::pump();
+    wintest::pump();
   }
   void command(int id) {
     SendMessageA(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-    gui::pump();
+    wintest::pump();
   }
 
   // The graph area as drawn: a copy of its client pixels.
@@ -102,7 +101,7 @@ class EditorWindow : public ::testing::Test {
     return out;
   }
 
-  std::string folder_;
+  wintest::TempDir folder_{"dynatune"};
   std::string argument_;
   HWND window_ = nullptr;
 };
@@ -118,7 +117,7 @@ std::vector<size_t> changedOffsets(const Bytes& a, const Bytes& b) {
 }  // namespace
 
 TEST_F(EditorWindow, StartsEmptyWithEveryControl) {
-  EXPECT_EQ(gui::className(window_), "DYNATUNE");
+  EXPECT_EQ(wintest::className(window_), "DYNATUNE");
   EXPECT_EQ(caption(), "Dynatune - Set MIDI Velocities");
   const struct {
     int id;
@@ -156,7 +155,7 @@ TEST_F(EditorWindow, StartsEmptyWithEveryControl) {
 }
 
 TEST_F(EditorWindow, LoadsAMidiFileNamedInQuotesAndDrawsItsVelocities) {
-  CreateDirectoryA((folder_ + "My Songs").c_str(), nullptr);
+  CreateDirectoryA(folder_.file("My Songs").c_str(), nullptr);
   Bytes song = songs::demoMidi();
   std::string path = file("My Songs\\waltz song.mid", song);
   open(path);
@@ -245,7 +244,7 @@ TEST_F(EditorWindow, SaveWritesOnlyVelocitiesAndRestoreThenSaveWritesTheLoadedOn
   open(path);
   scroll(IDC_MAXBAR, SB_THUMBTRACK, 127 - 70);  // 40..70
   command(IDC_SAVE);
-  Bytes saved = gui::readFile(path);
+  Bytes saved = wintest::readFile(path);
   ASSERT_EQ(saved.size(), song.size());
   std::vector<size_t> changed = changedOffsets(song, saved);
   ASSERT_FALSE(changed.empty());
@@ -260,7 +259,7 @@ TEST_F(EditorWindow, SaveWritesOnlyVelocitiesAndRestoreThenSaveWritesTheLoadedOn
   // A second save maps from the velocities as loaded, not from the file.
   scroll(IDC_MINBAR, SB_THUMBTRACK, 127 - 50);  // 50..80
   command(IDC_SAVE);
-  Bytes second = gui::readFile(path);
+  Bytes second = wintest::readFile(path);
   for (size_t at : changedOffsets(song, second)) {
     uint32_t expected = dynatune::mapVelocity(song[at], 40, 100, 50, 80);
     EXPECT_EQ(second[at], expected) << at;
@@ -269,7 +268,7 @@ TEST_F(EditorWindow, SaveWritesOnlyVelocitiesAndRestoreThenSaveWritesTheLoadedOn
   command(IDC_RESTORE);
   EXPECT_TRUE(enabled(IDC_SAVE));
   command(IDC_SAVE);
-  EXPECT_EQ(gui::readFile(path), song);
+  EXPECT_EQ(wintest::readFile(path), song);
   EXPECT_FALSE(enabled(IDC_SAVE));
 }
 
@@ -278,7 +277,7 @@ TEST_F(EditorWindow, SaveNeverCreatesTheFileAndReportsTheFailure) {
   open(path);
   scroll(IDC_MINBAR, SB_LINEUP);
   DeleteFileA(path.c_str());
-  gui::BoxAnswerer answer;
+  wintest::BoxAnswerer answer;
   command(IDC_SAVE);
   ASSERT_EQ(answer.boxes.size(), 1u);
   EXPECT_FALSE(answer.boxes[0].text.empty());  // the system's text for the error
@@ -297,7 +296,7 @@ TEST_F(EditorWindow, DroppedFilesLoadTheFirstOnly) {
   memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), names.data(), names.size());
   GlobalUnlock(drop);
   SendMessageA(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
-  gui::pump();
+  wintest::pump();
   EXPECT_EQ(caption(), "Dynatune - DEMO.FIL");
   EXPECT_EQ(text(IDC_LOWEST) + " " + text(IDC_HIGHEST), "30 90");
   EXPECT_EQ(text(IDC_SONGTEXT), "Title\t: Demo Song       Dynatune        ");
@@ -305,7 +304,7 @@ TEST_F(EditorWindow, DroppedFilesLoadTheFirstOnly) {
   // E-SEQ Save: header untouched, only velocity bytes of the stream.
   scroll(IDC_MINBAR, SB_LINEUP);
   command(IDC_SAVE);
-  Bytes saved = gui::readFile(first);
+  Bytes saved = wintest::readFile(first);
   ASSERT_EQ(saved.size(), eseq.size());
   for (size_t at : changedOffsets(eseq, saved)) {
     EXPECT_GE(at, 0x77u);
@@ -319,7 +318,7 @@ TEST_F(EditorWindow, PlayListIsRefusedAndNothingCanBeSaved) {
   index[0] = 0xFE;
   memcpy(&index[7], "PIANODIR", 8);
   std::string path = file("PIANODIR.FIL", index);
-  gui::BoxAnswerer answer;
+  wintest::BoxAnswerer answer;
   open(path);
   ASSERT_EQ(answer.boxes.size(), 1u);
   EXPECT_EQ(answer.boxes[0].text, "File is a directory of ESEQ files (the play list)");
@@ -333,15 +332,15 @@ TEST_F(EditorWindow, PlayListIsRefusedAndNothingCanBeSaved) {
   EXPECT_FALSE(enabled(IDC_RESTORE));
   Graph g = graph();
   EXPECT_EQ(g.at(g.column(64), g.h - 1), kGround);
-  EXPECT_EQ(gui::readFile(path), index);
+  EXPECT_EQ(wintest::readFile(path), index);
 }
 
 TEST_F(EditorWindow, LoadFailuresShowTheirMessage) {
   open(file("good.mid", songs::demoMidi()));
-  gui::BoxAnswerer answer;
+  wintest::BoxAnswerer answer;
 
   // A missing file: the system's text; the previous song stays on screen.
-  open(folder_ + "missing.mid");
+  open(folder_.file("missing.mid"));
   ASSERT_EQ(answer.boxes.size(), 1u);
   EXPECT_FALSE(answer.boxes[0].text.empty());
   EXPECT_EQ(caption(), "Dynatune - good.mid");
@@ -370,13 +369,13 @@ TEST_F(EditorWindow, OpenMessageNeedsItsTagAndCommandsTheirZeroCode) {
   EXPECT_EQ(
       SendMessageA(window_, WM_DYNATUNE_OPEN, 0x44594E42, reinterpret_cast<LPARAM>(quoted.c_str())),
       0);
-  gui::pump();
+  wintest::pump();
   EXPECT_EQ(caption(), "Dynatune - Set MIDI Velocities");
   open(path);
   scroll(IDC_MINBAR, SB_LINEUP);
   // A notification other than a click does not restore.
   SendMessageA(window_, WM_COMMAND, MAKEWPARAM(IDC_RESTORE, BN_SETFOCUS), 0);
-  gui::pump();
+  wintest::pump();
   EXPECT_EQ(text(IDC_LOWEST), "41");
 }
 
@@ -388,7 +387,7 @@ TEST_F(EditorWindow, SmoothedWidensTheGraphOnly) {
   Graph plain = graph();
   EXPECT_EQ(plain.whiteRun(plain.column(61)), 0);
   SendDlgItemMessageA(window_, IDC_SMOOTHED, BM_CLICK, 0, 0);
-  gui::pump();
+  wintest::pump();
   EXPECT_EQ(IsDlgButtonChecked(window_, IDC_SMOOTHED), BST_CHECKED);
   Graph smooth = graph();
   // Width 5: 56..64 and 66..74 carry counts; 60 and 70 are the peaks (5 each).
@@ -403,12 +402,12 @@ TEST_F(EditorWindow, SmoothedWidensTheGraphOnly) {
 
 TEST_F(EditorWindow, AboutBoxClosesWithOkOrEscape) {
   for (WPARAM reply : {WPARAM(IDOK), WPARAM(IDCANCEL)}) {
-    gui::BoxAnswerer answer(reply);
+    wintest::BoxAnswerer answer(reply);
     command(IDC_ABOUT);
     ASSERT_EQ(answer.boxes.size(), 1u);
     EXPECT_EQ(answer.boxes[0].caption, "About Dynatune");
     EXPECT_EQ(answer.boxes[0].text, "Dynatune version 1.1");
-    EXPECT_TRUE(answer.boxes[0].hasIcon);
+    EXPECT_NE(answer.boxes[0].icon, nullptr);
   }
   EXPECT_TRUE(IsWindowEnabled(window_));  // no owner: the main window stays enabled
 }
@@ -417,8 +416,9 @@ TEST_F(EditorWindow, OpenDialogOffersFourFiltersAndLoadsTheChosenFile) {
   std::string path = file("chosen.mid", songs::demoMidi());
   std::string title;
   std::vector<std::string> filters;
-  gui::BoxAnswerer answer(IDOK, [&](HWND box) {
-    title = gui::windowText(box);
+  wintest::BoxAnswerer answer;
+  answer.then([&](HWND box) {
+    title = wintest::windowText(box);
     HWND types = GetDlgItem(box, 0x470);  // cmb1, the file types
     int n = int(SendMessageA(types, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
@@ -426,8 +426,7 @@ TEST_F(EditorWindow, OpenDialogOffersFourFiltersAndLoadsTheChosenFile) {
       SendMessageA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
       filters.push_back(item);
     }
-    // The name box is cmb13 on Windows and edt1 in Wine's dialog.
-    if (!SetDlgItemTextA(box, 0x47C, path.c_str())) SetDlgItemTextA(box, 0x480, path.c_str());
+    wintest::setOpenDialogFileName(box, path);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     return true;
   });
@@ -445,14 +444,14 @@ TEST_F(EditorWindow, CancelledOpenDialogChangesNothing) {
   std::string path = file("kept.mid", song);
   open(path);
   {
-    gui::BoxAnswerer answer(IDCANCEL);
+    wintest::BoxAnswerer answer(IDCANCEL);
     command(IDC_OPEN);
     ASSERT_EQ(answer.boxes.size(), 1u);
   }
   EXPECT_EQ(caption(), "Dynatune - kept.mid");
   scroll(IDC_MINBAR, SB_LINEUP);
   command(IDC_SAVE);  // still saves into the song loaded
-  Bytes saved = gui::readFile(path);
+  Bytes saved = wintest::readFile(path);
   ASSERT_EQ(saved.size(), song.size());
   for (size_t at : changedOffsets(song, saved)) EXPECT_EQ(saved[at], song[at] + 1) << at;
   EXPECT_FALSE(changedOffsets(song, saved).empty());
@@ -461,7 +460,7 @@ TEST_F(EditorWindow, CancelledOpenDialogChangesNothing) {
 TEST_F(EditorWindow, CloseDestroysTheWindowWithoutAsking) {
   open(file("close.mid", songs::demoMidi()));
   scroll(IDC_MINBAR, SB_LINEUP);  // unsaved changes
-  gui::BoxAnswerer answer;
+  wintest::BoxAnswerer answer;
   command(IDC_CLOSE);
   EXPECT_FALSE(IsWindow(window_));
   EXPECT_TRUE(answer.boxes.empty());

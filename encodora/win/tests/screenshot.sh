@@ -1,11 +1,11 @@
 #!/bin/bash
 # Takes the screenshot of Encodora's drop window for the README.
-# usage: encodora/tests/screenshot.sh WINDOWS_BUILD_DIR [OUTPUT.png]
+# usage: encodora/win/tests/screenshot.sh WINDOWS_BUILD_DIR [OUTPUT.png]
 # Runs Encodora.exe inside a Wine virtual desktop (so the window has its
 # frame) on a virtual display, waits for the window, and captures the desktop.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+root=$(cd "$here/../../.." && pwd)
 build=$(cd "${1:?usage: screenshot.sh WINDOWS_BUILD_DIR [OUTPUT.png]}" && pwd)
 out=${2:-$root/docs/encodora.png}
 exe=$build/encodora/Encodora.exe

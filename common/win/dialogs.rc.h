@@ -1,0 +1,17 @@
+// The styles and the font that the dialog templates of the four programs
+// share; each program's .rc includes this file, so that a change here (a
+// new font, say) reaches every dialog at once.
+#pragma once
+
+#include <windows.h>
+
+// FONT SUITE_DIALOG_FONT
+#define SUITE_DIALOG_FONT 8, "MS Sans Serif"
+
+// A modal box: caption with system menu, centred on the screen.
+#define SUITE_BOX_STYLE DS_SETFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU
+
+// A program's main window made from a template: centred, no sizing border,
+// a minimize box.
+#define SUITE_WINDOW_STYLE \
+  DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX

@@ -1,0 +1,78 @@
+// `eseq decode` of an 11 MB song file, file to file as the tool runs it,
+// beside the floor: the same file read whole and written whole. Costs per
+// byte of the song.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "commands.h"
+#include "demo_songs.h"
+#include "fileio.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SongFile {
+  std::string song, out;
+  size_t size = 0;
+  SongFile() {
+    const fs::path dir = fs::temp_directory_path() / ("bench-decode-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    song = (dir / "BIG.FIL").string();
+    out = (dir / "BIG.MID").string();
+    const auto bytes = demo::largeEseqSong(11 << 20);
+    size = bytes.size();
+    std::string error;
+    if (!cli::writeWholeFile(song, bytes, error)) std::fprintf(stderr, "%s\n", error.c_str());
+  }
+  ~SongFile() { fs::remove_all(fs::path(song).parent_path()); }
+};
+
+const SongFile& songFile() {
+  static const SongFile file;
+  return file;
+}
+
+void BM_CopyFile(benchmark::State& state) {
+  const SongFile& f = songFile();
+  for (auto _ : state) {
+    cli::Block block;
+    std::string error;
+    if (!cli::readWholeFile(f.song, block, error) || !cli::writeWholeFile(f.out, block, error))
+      state.SkipWithError(error.c_str());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.size));
+}
+BENCHMARK(BM_CopyFile)->Unit(benchmark::kMillisecond);
+
+// The subcommand names the file it wrote on standard output; here that
+// line goes nowhere, so that only the report is seen.
+int runQuietly(cli::Args args) {
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  const int code = cli::runDecode(args);
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(null);
+  close(saved);
+  return code;
+}
+
+void BM_DecodeFile(benchmark::State& state) {
+  const SongFile& f = songFile();
+  const std::string_view args[] = {f.song, "-o", f.out};
+  for (auto _ : state)
+    if (runQuietly(args) != 0) state.SkipWithError("decode failed");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.size));
+}
+BENCHMARK(BM_DecodeFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
