@@ -14,9 +14,6 @@ bool signatureIs(std::span<const uint8_t> file, const char (&sig)[9]) {
          std::memcmp(file.data() + kSignatureOffset, sig, 8) == 0;
 }
 
-// Bytes a wait record occupies inside a SysEx message (status included).
-size_t waitLength(uint8_t status) { return status == kShortWait ? 2 : 3; }
-
 }  // namespace
 
 FileKind classify(std::span<const uint8_t> file) {
@@ -72,23 +69,6 @@ std::vector<uint8_t> encodeWait(uint32_t ticks) {
   return buf;
 }
 
-uint32_t decodeWait(uint8_t status, const uint8_t* data) {
-  if (status == kShortWait) return data[0];
-  return uint32_t(data[0] & 0x7F) + 128u * data[1];
-}
-
-std::span<const uint8_t> RecordWalker::sysExData() {
-  if (rules_.sysExEnd == SysExEnd::FirstF7) return in_.through(kSysExEnd);
-  const size_t start = in_.position();
-  for (;;) {
-    const uint8_t b = in_.u8();
-    if (in_.failed()) return {};
-    if (b == kSysExEnd) break;
-    if (b == kShortWait || b == kLongWait) in_.skip(waitLength(b) - 1);
-  }
-  return in_.data().subspan(start, in_.position() - start);
-}
-
 bool SysExPackets::next(SysExPacket& packet) {
   if (done_) return false;
   // The walker has checked the layout; still, stay inside the span.
@@ -103,7 +83,7 @@ bool SysExPackets::next(SysExPacket& packet) {
       return true;
     }
     if (b == kShortWait || b == kLongWait) {
-      const std::span<const uint8_t> wait = in_.bytes(waitLength(b) - 1);
+      const std::span<const uint8_t> wait = in_.bytes(b == kShortWait ? 1 : 2);
       if (in_.failed()) break;
       packet = SysExPacket{in_.data().subspan(start, at - start), true, decodeWait(b, wait.data())};
       return true;

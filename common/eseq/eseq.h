@@ -129,9 +129,12 @@ bool hasTitle(std::span<const uint8_t, 32> title);
 void encodeWait(uint32_t ticks, bytes::ByteWriter& out);
 std::vector<uint8_t> encodeWait(uint32_t ticks);
 
-// Tick count of a ShortWait (F3 n) or LongWait (F4 lo hi) record whose
-// bytes start at the status. The LongWait's high byte is taken whole.
-uint32_t decodeWait(uint8_t status, const uint8_t* data);
+// Tick count of a ShortWait (F3 n) or LongWait (F4 lo hi) record from its
+// data bytes. The LongWait's high byte is taken whole.
+inline uint32_t decodeWait(uint8_t status, const uint8_t* data) {
+  if (status == kShortWait) return data[0];
+  return uint32_t(data[0] & 0x7F) + 128u * data[1];
+}
 
 // ---- Record walker ----
 
@@ -253,14 +256,26 @@ class RecordWalker {
     return r;
   }
   // From just after F0: the message's bytes through its F7.
-  std::span<const uint8_t> sysExData();
+  std::span<const uint8_t> sysExData() {
+    if (rules_.sysExEnd == SysExEnd::FirstF7) return in_.through(kSysExEnd);
+    const size_t start = in_.position();
+    for (;;) {
+      const uint8_t b = in_.u8();
+      if (in_.failed()) return {};
+      if (b == kSysExEnd) break;
+      if (b == kShortWait) in_.skip(1);
+      if (b == kLongWait) in_.skip(2);
+    }
+    return in_.data().subspan(start, in_.position() - start);
+  }
 
   bytes::ByteReader in_;
   WalkRules rules_;
   WalkResult result_ = WalkResult::Record;
 };
 
-// Defined here so that the walks of the converters inline it.
+// Defined here, with everything it calls, so that a walk inlines it whole
+// and its rules become constants there.
 inline WalkResult RecordWalker::next(Record& rec) {
   if (result_ != WalkResult::Record) return result_;
   rec.offset = in_.position();
