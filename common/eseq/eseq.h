@@ -251,7 +251,22 @@ class RecordWalker {
   size_t position() const { return in_.position(); }
 
  private:
+  // Records carry at most two data bytes under the presets; those are
+  // tested without a loop, whose varying count the hot path would pay for.
+  static bool hasStatusByte(std::span<const uint8_t> data) {
+    const size_t n = data.size();
+    if (n == 0) return false;
+    if (data[0] & 0x80) return true;
+    if (n == 1) return false;
+    if (n == 2) return (data[1] & 0x80) != 0;
+    for (uint8_t b : data)
+      if (b & 0x80) return true;
+    return false;
+  }
+  // Every walk ends here: the reader is failed, so that the next read
+  // comes back to result_.
   WalkResult stop(WalkResult r) {
+    in_.fail();
     result_ = r;
     return r;
   }
@@ -271,31 +286,28 @@ class RecordWalker {
 
   bytes::ByteReader in_;
   WalkRules rules_;
-  WalkResult result_ = WalkResult::Record;
+  WalkResult result_ = WalkResult::Truncated;
 };
 
 // Defined here, with everything it calls, so that a walk inlines it whole
 // and its rules become constants there.
 inline WalkResult RecordWalker::next(Record& rec) {
-  if (result_ != WalkResult::Record) return result_;
   rec.offset = in_.position();
-  rec.ticks = 0;
-  rec.data = {};
   const uint8_t s = in_.u8();
+  if (in_.failed()) return result_;  // the end of the data, or a walk that has stopped
   rec.status = s;
-  if (in_.failed()) return stop(WalkResult::Truncated);
+  rec.ticks = 0;
+  size_t n = 0;
+  uint8_t check = kCheckNone;
   if (s < 0x80) {
     rec.kind = RecordKind::Stray;
+    rec.data = {};
     return rules_.strays == StrayBytes::Yielded ? WalkResult::Record : stop(WalkResult::Malformed);
-  }
-  size_t n;
-  uint8_t check;
-  if (s < 0xF0) {
+  } else if (s < 0xF0) {
     rec.kind = RecordKind::Channel;
     n = channelDataBytes(s);
     check = rules_.checked & kCheckChannel;
   } else {
-    check = kCheckNone;
     switch (s) {
       case kSysEx:
         rec.kind = RecordKind::SysEx;
@@ -303,7 +315,8 @@ inline WalkResult RecordWalker::next(Record& rec) {
         return in_.failed() ? stop(WalkResult::Truncated) : WalkResult::Record;
       case kEndMark:
         rec.kind = RecordKind::EndMark;
-        result_ = WalkResult::End;
+        rec.data = {};
+        stop(WalkResult::End);
         return WalkResult::Record;
       case kStartMark:
         rec.kind = RecordKind::StartMark;
@@ -336,12 +349,8 @@ inline WalkResult RecordWalker::next(Record& rec) {
   }
   rec.data = in_.bytes(n);
   if (in_.failed()) return stop(WalkResult::Truncated);
-  if (check) {
-    for (uint8_t b : rec.data)
-      if (b >= 0x80) return stop(WalkResult::BadData);
-  }
-  if (rec.kind == RecordKind::ShortWait || rec.kind == RecordKind::LongWait)
-    rec.ticks = decodeWait(s, rec.data.data());
+  if (check && hasStatusByte(rec.data)) return stop(WalkResult::BadData);
+  if (s == kShortWait || s == kLongWait) rec.ticks = decodeWait(s, rec.data.data());
   return WalkResult::Record;
 }
 

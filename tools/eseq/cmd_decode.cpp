@@ -49,16 +49,9 @@ int runDecode(Args args) {
   std::string reason;
   if (!readWholeFile(in, song, reason)) return fail("File load error: " + in + ": " + reason);
 
-  // Twice the input holds any real song; streams that grow more get the
-  // block that holds any stream.
-  std::vector<uint8_t> midi(2 * song.size());
-  auto result = decodora::convertEseqToMidi(song, midi);
-  if (result.status == decodora::ConvertStatus::OutputFull) {
-    midi.assign(decodora::worstCaseOutputSize(song.size()), 0);
-    result = decodora::convertEseqToMidi(song, midi);
-  }
+  std::vector<uint8_t> midi;
+  auto result = decodora::convertToVector(song, midi);
   if (!result.ok()) return fail(result.message() ? result.message() : decodora::kCorrupt);
-  midi.resize(result.size);
 
   if (!writeWholeFile(out, midi, reason)) return fail("Error writing file: " + out + ": " + reason);
   std::printf("%s\n", out.c_str());
