@@ -42,6 +42,12 @@ enum class FileKind { Song, PlayList, NotEseq };
 // a file too short to hold the signature is neither.
 FileKind classify(std::span<const uint8_t> file);
 
+// The first byte marks a file of the family. Readers that want more than
+// the signature test it as well.
+inline bool hasFileMark(std::span<const uint8_t> file) {
+  return !file.empty() && file[0] == kFileMark;
+}
+
 // Field access over the 80-byte song entry (fileName .. titleLine2). B is
 // uint8_t for read-write access or const uint8_t for read-only access.
 template <class B>

@@ -79,7 +79,7 @@ int runVelocity(Args args) {
   if (!readWholeFile(path, song, error)) return fail(path + ": " + error);
   char message[dynatune::kMessageSize];
   dynatune::VelocityEditor editor;
-  if (!dynatune::walkSong(song, message, &editor.loadedHistogram, nullptr, 0, 0, 0, 0, 0))
+  if (!dynatune::walkSongLoad(song, message, editor.loadedHistogram))
     return fail(path + ": " + forTerminal(message));
   dynatune::songLoaded(editor);
   if (!haveMin && !haveMax) {
@@ -100,8 +100,8 @@ int runVelocity(Args args) {
   const auto& loaded = editor.loadedHistogram;
   const auto& current = editor.currentHistogram;
   std::vector<uint8_t> copy = song;
-  if (!dynatune::walkSong(copy, message, nullptr, nullptr, 0, loaded.lowest, loaded.highest,
-                          current.lowest, current.highest))
+  if (!dynatune::walkSongRemap(copy, message, {loaded.lowest, loaded.highest},
+                               {current.lowest, current.highest}))
     return fail(path + ": " + forTerminal(message));
   // Same length, only velocity bytes changed: rewriting the whole file equals writing them in
   // place.
