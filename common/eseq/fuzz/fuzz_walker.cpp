@@ -62,8 +62,9 @@ bool sameRecord(const eseq::Record& a, const eseq::Record& b) {
 // `strict` differs from `loose` only in ending as `stop` where loose lets a
 // record through: the walks agree up to the first record where `stops`
 // holds, and strict stops there.
+template <class Stops>
 void compare(const std::vector<Step>& loose, const std::vector<Step>& strict, eseq::WalkResult stop,
-             bool (*stops)(const Step&)) {
+             Stops stops) {
   for (size_t i = 0; i < strict.size(); ++i) {
     check(i < loose.size());
     const Step& a = loose[i];
@@ -103,8 +104,24 @@ void crossCheck(std::span<const uint8_t> stream, const eseq::WalkRules& rules) {
   eseq::WalkRules unchecked = rules;
   unchecked.checked = eseq::kCheckNone;
   const std::vector<Step> free = walk(stream, unchecked);
-  compare(free, steps, eseq::WalkResult::BadData, [](const Step& s) {
+  compare(free, steps, eseq::WalkResult::BadData, [&rules](const Step& s) {
     if (s.result != eseq::WalkResult::Record) return false;
+    uint8_t bit = eseq::kCheckNone;
+    switch (s.rec.kind) {
+      case eseq::RecordKind::Channel:
+        bit = eseq::kCheckChannel;
+        break;
+      case eseq::RecordKind::Prefix:
+        bit = eseq::kCheckPrefix;
+        break;
+      case eseq::RecordKind::ShortWait:
+      case eseq::RecordKind::LongWait:
+        bit = eseq::kCheckWaits;
+        break;
+      default:
+        break;
+    }
+    if (!(rules.checked & bit)) return false;
     for (uint8_t b : s.rec.data)
       if (b >= 0x80) return true;
     return false;
@@ -114,7 +131,8 @@ void crossCheck(std::span<const uint8_t> stream, const eseq::WalkRules& rules) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 1 << 16) return 0;
+  // Walks are linear: small inputs find every path, and many of them run.
+  if (size > 1 << 13) return 0;
   // An exact-size copy, so that a read past the end shows.
   const std::vector<uint8_t> bytes(data, data + size);
   const std::span<const uint8_t> all(bytes);
