@@ -54,12 +54,6 @@ size_t badByteOffset(uint8_t status, size_t dataOffset, std::span<const uint8_t>
   return (status & 0xF0) == 0x90 && data[0] < 0x80 ? dataOffset + 1 : dataOffset;
 }
 
-bool hasStatusByte(std::span<const uint8_t> data) {
-  for (uint8_t b : data)
-    if (b & 0x80) return true;
-  return false;
-}
-
 class Walker {
  public:
   // `writable` is the song itself when velocities are rewritten, else null.
@@ -104,7 +98,7 @@ class Walker {
 
   // A channel message whose data bytes start at `at`.
   bool channelMessage(uint8_t status, size_t at, std::span<const uint8_t> data) {
-    if (hasStatusByte(data)) return fail(kCorruptText, badByteOffset(status, at, data));
+    if (eseq::hasStatusByte(data)) return fail(kCorruptText, badByteOffset(status, at, data));
     return (status & 0xF0) == 0x90 ? noteOn(at + 1) : true;
   }
 

@@ -144,6 +144,20 @@ inline uint32_t decodeWait(uint8_t status, const uint8_t* data) {
 
 // ---- Record walker ----
 
+// True when a byte of 0x80 or more, a status, stands among data bytes.
+// Records carry at most two: those are tested without a loop, whose
+// varying count the walks would pay for on every record.
+inline bool hasStatusByte(std::span<const uint8_t> data) {
+  const size_t n = data.size();
+  if (n == 0) return false;
+  if (data[0] & 0x80) return true;
+  if (n == 1) return false;
+  if (n == 2) return (data[1] & 0x80) != 0;
+  for (uint8_t b : data)
+    if (b & 0x80) return true;
+  return false;
+}
+
 // Number of data bytes that follow a channel status (8n..En).
 inline size_t channelDataBytes(uint8_t status) {
   uint8_t hi = status & 0xF0;
@@ -203,30 +217,57 @@ struct WalkRules {
 // The records as the format lays them out: F1 and FF with one data byte,
 // FB with two, the undefined statuses alone, and the waits inside a system
 // exclusive message belonging to it.
-inline constexpr WalkRules kFormatWalk{StrayBytes::Yielded, SysExEnd::PastWaits, 1, 2, 1, 0,
-                                       kCheckNone};
+inline constexpr WalkRules kFormatWalk{
+    .strays = StrayBytes::Yielded,
+    .sysExEnd = SysExEnd::PastWaits,
+    .startMarkData = 1,
+    .tempoRatioData = 2,
+    .prefixData = 1,
+    .undefinedData = 0,
+    .checked = kCheckNone,
+};
 
 // Conversion to MIDI (Decodora). The waits inside a system exclusive
 // message cut it into packets, so they are stepped over whole. F1 and the
 // undefined statuses stand alone. A channel message or a PrefixRecord with
 // a data byte of 0x80 or more makes the song corrupt.
 inline constexpr WalkRules kConvertWalk{
-    StrayBytes::Yielded, SysExEnd::PastWaits, 0, 2, 1, 0, kCheckChannel | kCheckPrefix};
+    .strays = StrayBytes::Yielded,
+    .sysExEnd = SysExEnd::PastWaits,
+    .startMarkData = 0,
+    .tempoRatioData = 2,
+    .prefixData = 1,
+    .undefinedData = 0,
+    .checked = kCheckChannel | kCheckPrefix,
+};
 
 // The scan and compaction of a song's stream (Flopdex). Strict about where
 // records start, so that the rewritten stream holds only whole records:
-// every status takes a fixed count of data bytes (F1 and FF one, FB and
-// the undefined statuses two), none of them examined, and a system
-// exclusive message is copied up to its first F7 byte.
+// every status takes a fixed count of data bytes, none of them examined,
+// and a system exclusive message is copied up to its first F7 byte.
 inline constexpr WalkRules kScanWalk{
-    StrayBytes::Malformed, SysExEnd::FirstF7, 1, 2, 1, 2, kCheckNone};
+    .strays = StrayBytes::Malformed,
+    .sysExEnd = SysExEnd::FirstF7,
+    .startMarkData = 1,
+    .tempoRatioData = 2,
+    .prefixData = 1,
+    .undefinedData = 2,
+    .checked = kCheckNone,
+};
 
 // The velocity walk (Dynatune), which reads songs as it reads MIDI files:
 // only channel messages and waits carry data bytes, each below 0x80; every
 // other system status stands alone, and a system exclusive message ends at
 // its first F7 byte.
-inline constexpr WalkRules kVelocityWalk{StrayBytes::Yielded,        SysExEnd::FirstF7, 0, 0, 0, 0,
-                                         kCheckChannel | kCheckWaits};
+inline constexpr WalkRules kVelocityWalk{
+    .strays = StrayBytes::Yielded,
+    .sysExEnd = SysExEnd::FirstF7,
+    .startMarkData = 0,
+    .tempoRatioData = 0,
+    .prefixData = 0,
+    .undefinedData = 0,
+    .checked = kCheckChannel | kCheckWaits,
+};
 
 struct Record {
   size_t offset = 0;  // of the status (or stray) byte
@@ -257,18 +298,6 @@ class RecordWalker {
   size_t position() const { return in_.position(); }
 
  private:
-  // Records carry at most two data bytes under the presets; those are
-  // tested without a loop, whose varying count the hot path would pay for.
-  static bool hasStatusByte(std::span<const uint8_t> data) {
-    const size_t n = data.size();
-    if (n == 0) return false;
-    if (data[0] & 0x80) return true;
-    if (n == 1) return false;
-    if (n == 2) return (data[1] & 0x80) != 0;
-    for (uint8_t b : data)
-      if (b & 0x80) return true;
-    return false;
-  }
   // Every walk ends here: the reader is failed, so that the next read
   // comes back to result_.
   WalkResult stop(WalkResult r) {
@@ -329,13 +358,9 @@ inline WalkResult RecordWalker::next(Record& rec) {
         n = rules_.startMarkData;
         break;
       case kShortWait:
-        rec.kind = RecordKind::ShortWait;
-        n = 1;
-        check = rules_.checked & kCheckWaits;
-        break;
       case kLongWait:
-        rec.kind = RecordKind::LongWait;
-        n = 2;
+        rec.kind = s == kShortWait ? RecordKind::ShortWait : RecordKind::LongWait;
+        n = s == kShortWait ? 1 : 2;
         check = rules_.checked & kCheckWaits;
         break;
       case kTempoRatio:
