@@ -357,10 +357,16 @@ inline WalkResult RecordWalker::next(Record& rec) {
         rec.kind = RecordKind::StartMark;
         n = rules_.startMarkData;
         break;
+      // The two waits take separate cases: a count computed from the
+      // status would hold up the reads after it until the status is known.
       case kShortWait:
+        rec.kind = RecordKind::ShortWait;
+        n = 1;
+        check = rules_.checked & kCheckWaits;
+        break;
       case kLongWait:
-        rec.kind = s == kShortWait ? RecordKind::ShortWait : RecordKind::LongWait;
-        n = s == kShortWait ? 1 : 2;
+        rec.kind = RecordKind::LongWait;
+        n = 2;
         check = rules_.checked & kCheckWaits;
         break;
       case kTempoRatio:
