@@ -31,13 +31,16 @@ class Converter {
     out_.put({0xFF, 0x51, 0x03, uint8_t(tempo >> 16), uint8_t(tempo >> 8), uint8_t(tempo)});
   }
   void putTrackName();
+  // The stream, one step per kind of record.
   bool convertStream();
-  bool convertSysEx();
-  bool has(size_t n) const { return n <= in_.size() - pos_; }
+  void putChannel(const eseq::Record& rec);
+  void putSysEx(const eseq::Record& rec);
+  void putTempoRatio(const eseq::Record& rec);
+  void putPrefix(const eseq::Record& rec);
+  void putEnd();
 
   std::span<const uint8_t> in_;
   bytes::ByteWriter out_;
-  size_t pos_ = eseq::kStreamOffset;
   uint8_t tempoCode_ = 0;
   uint32_t currentTime_ = 0;
   uint32_t lastWrittenTime_ = 0;
@@ -54,92 +57,86 @@ void Converter::putTrackName() {
   for (size_t i = 0; i < n; ++i) out_.put(title[i] == 0x00 ? uint8_t(0x20) : title[i]);
 }
 
-// From just after F0: packets cut by the waits inside, each written with
-// its byte count; the packets after the first are continuation packets (F7).
-bool Converter::convertSysEx() {
+// The song's records from 0x77 to the EndMark. A stream that ends before
+// it, or a channel message or PrefixRecord with a data byte of 0x80 or
+// more, makes the song corrupt (the walk's rules check the data bytes).
+bool Converter::convertStream() {
+  eseq::RecordWalker walker(in_, eseq::kConvertWalk);
+  eseq::Record rec;
+  while (walker.next(rec) == eseq::WalkResult::Record) {
+    // Most records are channel messages: they skip the table below.
+    if (rec.kind == eseq::RecordKind::Channel) {
+      putChannel(rec);
+      continue;
+    }
+    switch (rec.kind) {
+      case eseq::RecordKind::SysEx:
+        putSysEx(rec);
+        break;
+      case eseq::RecordKind::ShortWait:
+      case eseq::RecordKind::LongWait:
+        currentTime_ += rec.ticks;
+        break;
+      case eseq::RecordKind::TempoRatio:
+        putTempoRatio(rec);
+        break;
+      case eseq::RecordKind::Prefix:
+        putPrefix(rec);
+        break;
+      case eseq::RecordKind::EndMark:
+        putEnd();
+        return true;
+      default:
+        // StartMark, the undefined statuses and the bytes below 0x80 after
+        // them leave no trace.
+        break;
+    }
+  }
+  return false;
+}
+
+void Converter::putChannel(const eseq::Record& rec) {
+  putDelta();
+  if (rec.status != runningStatus_) out_.put(rec.status);
+  out_.put(rec.data);
+  runningStatus_ = rec.status;
+}
+
+// Packets cut by the waits inside, each written with its byte count; the
+// packets after the first are continuation packets (F7).
+void Converter::putSysEx(const eseq::Record& rec) {
   putDelta();
   out_.put(eseq::kSysEx);
   runningStatus_ = 0;
-  const uint8_t* p = in_.data();
-  for (;;) {
-    size_t end = pos_;
-    while (end < in_.size() && p[end] != eseq::kSysExEnd && p[end] != eseq::kShortWait &&
-           p[end] != eseq::kLongWait)
-      ++end;
-    if (end >= in_.size()) return false;
-    const bool last = p[end] == eseq::kSysExEnd;
-    const size_t count = end - pos_ + (last ? 1 : 0);
-    smf::writeVarLen(out_, uint32_t(count));
-    out_.put(in_.subspan(pos_, count));
-    if (last) {
-      pos_ = end + 1;
-      return true;
-    }
-    const size_t waitData = p[end] == eseq::kShortWait ? 1 : 2;
-    pos_ = end + 1;
-    if (!has(waitData)) return false;
-    currentTime_ += eseq::decodeWait(p[end], p + pos_);
-    pos_ += waitData;
+  eseq::SysExPackets packets(rec.data);
+  eseq::SysExPacket packet;
+  while (packets.next(packet)) {
+    smf::writeVarLen(out_, uint32_t(packet.bytes.size()));
+    out_.put(packet.bytes);
+    if (!packet.endsWithWait) return;
+    currentTime_ += packet.waitTicks;
     putDelta();
     out_.put(eseq::kSysExEnd);
   }
 }
 
-bool Converter::convertStream() {
-  const uint8_t* p = in_.data();
-  for (;;) {
-    if (!has(1)) return false;  // the data ended before an EndMark
-    const uint8_t s = p[pos_++];
-    if (s < 0x80) continue;
-    if (s < 0xF0) {
-      const size_t n = eseq::channelDataBytes(s);
-      if (!has(n)) return false;
-      if (p[pos_] >= 0x80 || (n == 2 && p[pos_ + 1] >= 0x80)) return false;
-      putDelta();
-      if (s != runningStatus_) out_.put(s);
-      out_.put(in_.subspan(pos_, n));
-      runningStatus_ = s;
-      pos_ += n;
-      continue;
-    }
-    switch (s) {
-      case eseq::kSysEx:
-        if (!convertSysEx()) return false;
-        break;
-      case eseq::kEndMark:
-        putDelta();
-        out_.put({0xFF, 0x2F, 0x00});
-        return true;
-      case eseq::kShortWait:
-      case eseq::kLongWait: {
-        const size_t n = s == eseq::kShortWait ? 1 : 2;
-        if (!has(n)) return false;
-        currentTime_ += eseq::decodeWait(s, p + pos_);
-        pos_ += n;
-        break;
-      }
-      case eseq::kTempoRatio: {
-        if (!has(2)) return false;
-        const uint32_t v = uint32_t(p[pos_] & 0x7F) + 128u * p[pos_ + 1];
-        pos_ += 2;
-        putDelta();
-        putTempo(ratioTempo(v, tempoCode_));
-        runningStatus_ = 0;
-        break;
-      }
-      case eseq::kPrefixRecord:
-        if (!has(1) || p[pos_] >= 0x80) return false;
-        putDelta();
-        out_.put({0xFF, 0x20, 0x01, p[pos_]});
-        ++pos_;
-        runningStatus_ = 0;
-        break;
-      default:
-        // StartMark and the undefined statuses: the status alone; the data
-        // bytes after it are skipped as bytes below 0x80.
-        break;
-    }
-  }
+void Converter::putTempoRatio(const eseq::Record& rec) {
+  // The ratio's two bytes read like a LongWait's.
+  const uint32_t v = eseq::decodeWait(eseq::kLongWait, rec.data.data());
+  putDelta();
+  putTempo(ratioTempo(v, tempoCode_));
+  runningStatus_ = 0;
+}
+
+void Converter::putPrefix(const eseq::Record& rec) {
+  putDelta();
+  out_.put({0xFF, 0x20, 0x01, rec.data[0]});
+  runningStatus_ = 0;
+}
+
+void Converter::putEnd() {
+  putDelta();
+  out_.put({0xFF, 0x2F, 0x00});
 }
 
 ConvertResult Converter::run() {
@@ -183,6 +180,17 @@ uint32_t ratioTempo(uint32_t v, uint8_t tempoCode) {
 
 ConvertResult convertEseqToMidi(std::span<const uint8_t> input, std::span<uint8_t> output) {
   return Converter(input, output).run();
+}
+
+ConvertResult convertToVector(std::span<const uint8_t> input, std::vector<uint8_t>& out) {
+  out.resize(firstOutputSize(input.size()));
+  ConvertResult r = convertEseqToMidi(input, out);
+  if (r.status == ConvertStatus::OutputFull) {
+    out.resize(worstCaseOutputSize(input.size()));
+    r = convertEseqToMidi(input, out);
+  }
+  out.resize(r.ok() ? r.size : 0);
+  return r;
 }
 
 std::string makeOutputName(std::string_view path, std::string_view separators, UpperCaseFn upper) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace decodora {
 
@@ -33,13 +34,20 @@ struct ConvertResult {
 // the block's content is of no use.
 ConvertResult convertEseqToMidi(std::span<const uint8_t> input, std::span<uint8_t> output);
 
+// The first block tried: twice the input, which suffices for real songs.
+inline constexpr size_t firstOutputSize(size_t inputSize) { return 2 * inputSize; }
+
 // A block of this size always holds the conversion of an input of
 // inputSize bytes: no record expands by more than 5/2 (a PrefixRecord of
 // 2 bytes becomes 00 FF 20 01 nn), delta-times grow only with the waits
 // that make them, and the MIDI header and opening events (68 bytes at
-// most) are shorter than the 119-byte song header. The first try uses
-// twice the input, which suffices for real songs.
+// most) are shorter than the 119-byte song header.
 inline constexpr size_t worstCaseOutputSize(size_t inputSize) { return 3 * inputSize + 64; }
+
+// The conversion into a vector: first into firstOutputSize, then, for
+// pathological streams, once more into worstCaseOutputSize. On anything
+// but Ok the vector is empty.
+ConvertResult convertToVector(std::span<const uint8_t> input, std::vector<uint8_t>& out);
 
 // The opening tempo in microseconds per quarter note for a tempoCode.
 inline constexpr uint32_t openingTempo(uint8_t tempoCode) { return 60000000u / (tempoCode + 29u); }

@@ -3,16 +3,15 @@
 #include <cstring>
 
 #include "bytes.h"
+#include "eseq.h"
+#include "smf_reader.h"
 
 namespace dynatune {
 
 namespace {
 
-constexpr uint8_t kFileMark = 0xFE;
-constexpr size_t kSignatureOffset = 0x07;
-constexpr size_t kTitleOffset = 0x57;
-constexpr size_t kTitleSize = 32;
-constexpr size_t kEventsOffset = 0x77;
+// Any number of tracks: this walk has no table to fill.
+constexpr size_t kAnyTrackCount = 0xFFFF;
 
 constexpr const char* kTextLabels[8] = {
     nullptr,         "Notes\t: ", "Copyright\t: ", "Title\t: ",
@@ -49,27 +48,30 @@ void formatMessage(std::span<char> out, const char* tmpl, size_t offset) {
   out[o] = '\0';
 }
 
+// Where a data byte of 0x80 or more is reported: at a note-on's key or
+// velocity itself, at the first data byte of any other message.
+size_t badByteOffset(uint8_t status, size_t dataOffset, std::span<const uint8_t> data) {
+  return (status & 0xF0) == 0x90 && data[0] < 0x80 ? dataOffset + 1 : dataOffset;
+}
+
 class Walker {
  public:
-  Walker(std::span<uint8_t> song, std::span<char> message, VelocityHistogram* histogram, char* text,
-         size_t textCapacity, uint32_t oldLowest, uint32_t oldHighest, uint32_t newLowest,
-         uint32_t newHighest)
-      : s_(song.data()),
-        size_(song.size()),
+  // `writable` is the song itself when velocities are rewritten, else null.
+  Walker(std::span<const uint8_t> song, uint8_t* writable, std::span<char> message,
+         VelocityHistogram* histogram, std::span<char> text, VelocityRange from, VelocityRange to)
+      : song_(song),
+        writable_(to.lowest != 0 ? writable : nullptr),
         message_(message),
         histogram_(histogram),
-        text_(textCapacity > 0 ? text : nullptr),
-        textRoom_(textCapacity > 0 ? textCapacity - 1 : 0),
-        oldLowest_(oldLowest),
-        oldHighest_(oldHighest),
-        newLowest_(newLowest),
-        newHighest_(newHighest) {}
+        text_(text),
+        textRoom_(text.empty() ? 0 : text.size() - 1),
+        from_(from),
+        to_(to) {}
 
   bool run() {
-    if (size_ >= kSignatureOffset + 8 && s_[0] == kFileMark) {
-      if (std::memcmp(s_ + kSignatureOffset, "COM-ESEQ", 8) == 0) return walkEseq();
-      if (std::memcmp(s_ + kSignatureOffset, "PIANODIR", 8) == 0) return fail(kPlayListText);
-    }
+    const eseq::FileKind kind = eseq::classify(song_);
+    if (kind != eseq::FileKind::NotEseq && eseq::hasFileMark(song_))
+      return kind == eseq::FileKind::Song ? walkEseq() : fail(kPlayListText);
     return walkMidi();
   }
 
@@ -78,212 +80,178 @@ class Walker {
     formatMessage(message_, tmpl, offset);
     return false;
   }
-  bool truncated() { return fail(kTruncatedText, size_); }
-  bool has(size_t pos, size_t n) const { return pos <= size_ && n <= size_ - pos; }
+  bool truncated() { return fail(kTruncatedText, song_.size()); }
 
   // ---- Text ----
 
   // A piece goes in whole or not at all, so a later, shorter one may still fit.
-  void append(const uint8_t* p, size_t n, bool songText) {
-    if (!text_ || n > textRoom_ - textUsed_) return;
-    for (size_t i = 0; i < n; ++i)
-      text_[textUsed_ + i] = char(songText && p[i] < 0x20 ? ' ' : p[i]);
-    textUsed_ += n;
+  void append(std::span<const uint8_t> piece, bool songText) {
+    if (text_.empty() || piece.size() > textRoom_ - textUsed_) return;
+    for (uint8_t b : piece) text_[textUsed_++] = char(songText && b < 0x20 ? ' ' : b);
     text_[textUsed_] = '\0';
   }
   void appendLabel(const char* label) {
-    append(reinterpret_cast<const uint8_t*>(label), std::strlen(label), false);
+    append({reinterpret_cast<const uint8_t*>(label), std::strlen(label)}, false);
   }
 
-  // ---- Data bytes and note-ons ----
+  // ---- Channel messages, the same in both formats ----
 
-  bool dataBytes(size_t& pos, size_t n) {
-    if (!has(pos, n)) return truncated();
-    for (size_t i = 0; i < n; ++i)
-      if (s_[pos + i] >= 0x80) return fail(kCorruptText, pos);
-    pos += n;
-    return true;
+  // A channel message whose data bytes start at `at`.
+  bool channelMessage(uint8_t status, size_t at, std::span<const uint8_t> data) {
+    if (eseq::hasStatusByte(data)) return fail(kCorruptText, badByteOffset(status, at, data));
+    return (status & 0xF0) == 0x90 ? noteOn(at + 1) : true;
   }
 
-  bool noteOn(size_t& pos) {
-    if (!has(pos, 2)) return truncated();
-    if (s_[pos] >= 0x80) return fail(kCorruptText, pos);
-    const size_t at = pos + 1;
-    if (s_[at] >= 0x80) return fail(kCorruptText, at);
-    pos += 2;
-    uint32_t velocity = s_[at];
+  // The velocity of a note-on at `at`, its data bytes checked.
+  bool noteOn(size_t at) {
+    uint32_t velocity = song_[at];
     if (velocity == 0) return true;  // a release
-    if (newLowest_ != 0) {
+    if (writable_) {
       // Above the old highest the map would leave the new range, even 0..127.
-      if (velocity < oldLowest_ || velocity > oldHighest_) return fail(kNotRightText);
-      velocity = mapVelocity(velocity, oldLowest_, oldHighest_, newLowest_, newHighest_);
-      s_[at] = uint8_t(velocity);
+      if (velocity < from_.lowest || velocity > from_.highest) return fail(kNotRightText);
+      velocity = mapVelocity(velocity, from_.lowest, from_.highest, to_.lowest, to_.highest);
+      writable_[at] = uint8_t(velocity);
     }
     if (histogram_) countNote(*histogram_, velocity);
     return true;
   }
 
-  // The data bytes of a channel message (status 0x80-0xEF), the same in
-  // both formats; a note-on is walked as a note.
-  bool channelData(uint8_t status, size_t& pos) {
-    switch (status & 0xF0) {
-      case 0x90:
-        return noteOn(pos);
-      case 0xC0:
-      case 0xD0:
-        return dataBytes(pos, 1);
-      default:
-        return dataBytes(pos, 2);
-    }
-  }
-
   // ---- E-SEQ ----
 
   bool walkEseq() {
-    if (size_ < kEventsOffset) return truncated();
+    if (song_.size() < eseq::kHeaderSize) return truncated();
     appendLabel("Title\t: ");
-    append(s_ + kTitleOffset, kTitleSize, true);
-    size_t pos = kEventsOffset;
+    append(eseq::ConstEseqHeader(song_.data()).title(), true);
+    eseq::RecordWalker walker(song_, eseq::kVelocityWalk);
+    eseq::Record rec;
     for (;;) {
-      if (pos >= size_) return truncated();
-      const uint8_t b = s_[pos++];
-      bool ok = true;
-      if (b >= 0x80 && b < 0xF0) {
-        ok = channelData(b, pos);
-      } else if (b == 0xF4) {
-        ok = dataBytes(pos, 2);
-      } else if (b == 0xF3) {
-        ok = dataBytes(pos, 1);
-      } else if (b == 0xF0) {
-        const void* end = std::memchr(s_ + pos, 0xF7, size_ - pos);
-        if (!end) return truncated();
-        pos = size_t(static_cast<const uint8_t*>(end) - s_) + 1;
-      } else if (b == 0xF2) {
-        return true;
-      } else {
-        while (pos < size_ && s_[pos] < 0x80) ++pos;
+      switch (walker.next(rec)) {
+        case eseq::WalkResult::Record:
+          if (rec.kind == eseq::RecordKind::Channel && (rec.status & 0xF0) == 0x90 &&
+              !noteOn(rec.offset + 2))
+            return false;
+          break;
+        case eseq::WalkResult::End:
+          return true;
+        case eseq::WalkResult::BadData:
+          return fail(kCorruptText, badByteOffset(rec.status, rec.offset + 1, rec.data));
+        case eseq::WalkResult::Truncated:
+        case eseq::WalkResult::Malformed:  // not under these rules
+          return truncated();
       }
-      if (!ok) return false;
     }
   }
 
   // ---- Standard MIDI File ----
 
-  // A variable-length quantity; bits above 32 fall away.
-  bool varLen(size_t& pos, uint32_t& value) {
-    value = 0;
-    for (;;) {
-      if (pos >= size_) return truncated();
-      const uint8_t b = s_[pos++];
-      value = (value << 7) | (b & 0x7F);
-      if (!(b & 0x80)) return true;
-    }
-  }
-
-  bool skip(size_t& pos, uint32_t count) {
-    if (!has(pos, count)) return truncated();
-    pos += count;
-    return true;
-  }
-
   bool walkMidi() {
-    if (size_ < 14 || std::memcmp(s_, "MThd", 4) != 0) return fail(kNotMidiText);
-    const uint32_t headerLength = bytes::readU32BE(s_ + 4);
-    const uint16_t format = bytes::readU16BE(s_ + 8);
-    const uint16_t tracks = bytes::readU16BE(s_ + 10);
-    const uint16_t division = bytes::readU16BE(s_ + 12);
-    if (format > 1) return fail(kNotFormat01Text);
-    if (division & 0x8000) return fail(kSmpteText);
-    uint64_t chunk = 8 + uint64_t(headerLength);
-    for (uint32_t t = 0; t < tracks; ++t) {
-      if (chunk > size_ || size_ - chunk < 8) return fail(kNotMidiText);
-      const size_t at = size_t(chunk);
-      if (std::memcmp(s_ + at, "MTrk", 4) != 0) return fail(kNotMidiText);
-      const uint32_t length = bytes::readU32BE(s_ + at + 4);
-      size_t end = at + 8;
-      if (!walkTrack(end, t == 0)) return false;
+    bytes::ByteReader in(song_);
+    smf::MidiHeader header;
+    switch (smf::readMidiHeader(in, kAnyTrackCount, header)) {
+      case smf::ReadResult::Ok:
+        break;
+      case smf::ReadResult::NotFormat01:
+        return fail(kNotFormat01Text);
+      case smf::ReadResult::Smpte:
+        return fail(kSmpteText);
+      default:  // not "MThd", or too short for its fields
+        return fail(kNotMidiText);
+    }
+    for (uint32_t t = 0; t < header.trackCount; ++t) {
+      uint32_t length;
+      if (smf::readTrackChunk(in, length) != smf::ReadResult::Ok) return fail(kNotMidiText);
+      const size_t start = in.position();
+      if (!walkTrack(in, t == 0)) return false;
       // The next chunk follows the declared length, wherever End of Track
       // stood; but a chunk that starts inside the events just walked would
       // have its notes counted and rewritten twice.
-      chunk = uint64_t(at) + 8 + length;
-      if (t + 1 < tracks && chunk < end) return fail(kNotMidiText);
+      if (t + 1 < header.trackCount && start + length < in.position()) return fail(kNotMidiText);
+      in.seek(start, length);  // past the end: the next chunk is not there
     }
     return true;
   }
 
-  bool walkTrack(size_t& pos, bool firstTrack) {
+  bool walkTrack(bytes::ByteReader& in, bool firstTrack) {
     uint8_t running = 0;
     for (;;) {
-      uint32_t delta;
-      if (!varLen(pos, delta)) return false;
-      if (pos >= size_) return truncated();
-      uint8_t status = s_[pos];
+      smf::readVarLen(in);  // the delta time, not needed here
+      uint8_t status = in.peek();
+      if (in.failed()) return truncated();
       if (status & 0x80) {
-        ++pos;
+        in.skip(1);
         running = status;
       } else {
         status = running;
       }
-      bool ok = true;
       if (status >= 0x80 && status < 0xF0) {
-        ok = channelData(status, pos);
+        const size_t at = in.position();
+        const std::span<const uint8_t> data = in.bytes(eseq::channelDataBytes(status));
+        if (in.failed()) return truncated();
+        if (!channelMessage(status, at, data)) return false;
       } else if (status == 0xF0 || status == 0xF7) {
         running = 0;
-        uint32_t count;
-        ok = varLen(pos, count) && skip(pos, count);
+        in.skip(smf::readVarLen(in));
+        if (in.failed()) return truncated();
       } else if (status == 0xFF) {
         running = 0;
-        if (pos >= size_) return truncated();
-        const uint8_t type = s_[pos++];
+        const uint8_t type = in.u8();
+        if (in.failed()) return truncated();
         if (type == 0x2F) return true;
-        uint32_t count;
-        if (!varLen(pos, count)) return false;
-        if (!has(pos, count)) return truncated();
-        if (firstTrack && type >= 1 && type <= 7 && text_) gatherText(type, pos, count);
-        pos += count;
+        const uint32_t count = smf::readVarLen(in);
+        const std::span<const uint8_t> bytes = in.bytes(count);
+        if (in.failed()) return truncated();
+        if (firstTrack && type >= 1 && type <= 7) gatherText(type, bytes);
       } else {
         // Another system status, or running status 0: a data byte with nothing to run on.
-        return fail(kUnrecognizedText, pos - 1);
+        return fail(kUnrecognizedText, in.position() - 1);
       }
-      if (!ok) return false;
     }
   }
 
-  void gatherText(uint8_t type, size_t pos, uint32_t count) {
+  void gatherText(uint8_t type, std::span<const uint8_t> bytes) {
     static const uint8_t kLineBreak[] = {'\r', '\n'};
-    if (anyText_) append(kLineBreak, 2, false);
+    if (anyText_) append(kLineBreak, false);
     anyText_ = true;
     appendLabel(kTextLabels[type]);
-    append(s_ + pos, count, true);
+    append(bytes, true);
   }
 
-  uint8_t* s_;
-  size_t size_;
+  std::span<const uint8_t> song_;
+  uint8_t* writable_;
   std::span<char> message_;
   VelocityHistogram* histogram_;
-  char* text_;
+  std::span<char> text_;
   size_t textRoom_;
   size_t textUsed_ = 0;
   bool anyText_ = false;
-  uint32_t oldLowest_, oldHighest_, newLowest_, newHighest_;
+  VelocityRange from_, to_;
 };
 
-}  // namespace
-
-bool walkSong(std::span<uint8_t> song, std::span<char> message, VelocityHistogram* histogram,
-              char* text, size_t textCapacity, uint32_t oldLowest, uint32_t oldHighest,
-              uint32_t newLowest, uint32_t newHighest) {
-  if (text && textCapacity > 0) text[0] = '\0';
+// The one walk behind both entry points.
+bool walkSong(std::span<const uint8_t> song, uint8_t* writable, std::span<char> message,
+              VelocityHistogram* histogram, std::span<char> text, VelocityRange from,
+              VelocityRange to) {
+  if (!text.empty()) text[0] = '\0';
   if (histogram) *histogram = VelocityHistogram{};
   if (!message.empty()) message[0] = '\0';
-  Walker walker(song, message, histogram, text, textCapacity, oldLowest, oldHighest, newLowest,
-                newHighest);
-  if (!walker.run()) {
+  if (!Walker(song, writable, message, histogram, text, from, to).run()) {
     if (histogram) *histogram = VelocityHistogram{};
     return false;
   }
   if (histogram) updateTotals(*histogram);
   return true;
+}
+
+}  // namespace
+
+bool walkSongLoad(std::span<const uint8_t> song, std::span<char> message,
+                  VelocityHistogram& histogram, std::span<char> text) {
+  return walkSong(song, nullptr, message, &histogram, text, {}, {});
+}
+
+bool walkSongRemap(std::span<uint8_t> song, std::span<char> message, VelocityRange loaded,
+                   VelocityRange target) {
+  return walkSong(song, song.data(), message, nullptr, {}, loaded, target);
 }
 
 }  // namespace dynatune

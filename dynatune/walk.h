@@ -1,7 +1,7 @@
-// walkSong: one in-place walk over a MIDI file or an E-SEQ song that both
-// loads (counts velocities, gathers the first track's text) and saves
-// (rewrites note-on velocities through the velocity map). It never reads
-// or writes outside the song bytes and allocates nothing.
+// The walk over a MIDI file or an E-SEQ song that serves both loading
+// (counting note-on velocities, gathering the first track's text) and
+// saving (rewriting note-on velocities through the velocity map), in place.
+// It never reads or writes outside the song bytes and allocates nothing.
 #pragma once
 
 #include <cstddef>
@@ -32,12 +32,20 @@ inline constexpr char kNotRightText[] = "Something is not quite right";
 // without its end mark; the offset is the size of the file.
 inline constexpr char kTruncatedText[] = "File ends unexpectedly at offset %#x";
 
-// Load: (song, message, &histogram, text, kSongTextSize, 0, 0, 0, 0).
-// Save: (copy, message, nullptr, nullptr, 0, loaded pair, current pair).
-// Rewriting is on when newLowest is nonzero. On failure the message holds
-// the reason, the histogram is all zero and the text gathered so far stays.
-bool walkSong(std::span<uint8_t> song, std::span<char> message, VelocityHistogram* histogram,
-              char* text, size_t textCapacity, uint32_t oldLowest, uint32_t oldHighest,
-              uint32_t newLowest, uint32_t newHighest);
+// Load: counts the sounding note-on velocities into `histogram` and, when
+// `text` has room, gathers the song's text there (cut to fit, always
+// ending in a zero). The song is not changed. On failure the message
+// holds the reason, the histogram is all zero and the text gathered so
+// far stays.
+bool walkSongLoad(std::span<const uint8_t> song, std::span<char> message,
+                  VelocityHistogram& histogram, std::span<char> text = {});
+
+// Save: rewrites every sounding note-on velocity of the song in place,
+// mapped from the loaded range onto the target range. A velocity outside
+// the loaded range means these are not the bytes that were loaded: the
+// walk fails with "Something is not quite right". A target whose lowest is
+// 0 rewrites nothing.
+bool walkSongRemap(std::span<uint8_t> song, std::span<char> message, VelocityRange loaded,
+                   VelocityRange target);
 
 }  // namespace dynatune

@@ -12,47 +12,180 @@ namespace encodora {
 
 namespace {
 
-// The conversion state, reset for each file.
-struct State {
-  uint32_t tempo = smf::kDefaultTempo;  // microseconds per quarter note
-  uint32_t lastTime = 0;                // MIDI tick of the previous event
-  uint64_t elapsed = 0;                 // ticks x tempo since the first written record
-  uint32_t writtenTicks = 0;            // E-SEQ ticks written as waits
-  uint32_t pileCount = 0;               // records piled on writtenTicks since the last wait
-  bool clockStarted = false;
-  bool awaitingSound = true;
-  bool soundPending = false;
-  uint8_t titleCount = 0;
-  uint8_t highestChannel = 0;
+// One file's conversion: the state of the clock, the title and the song
+// type, and the E-SEQ file being written.
+class Encoder {
+ public:
+  Encoder(std::span<uint8_t> output, uint16_t division) : out_(output), division_(division) {}
+
+  // The header template and the StartMark.
+  void start() {
+    out_.put(eseq::newSongHeader());
+    out_.put({eseq::kStartMark, 0x00});
+    title_.fill(' ');
+  }
+  // One merged event; a message when the file stops here.
+  const char* take(const smf::MidiEvent& ev);
+  // The tail, the EndMark and the computed header fields.
+  ConvertResult finish(std::string_view outputName);
+
+ private:
+  void advanceClock(uint32_t time);
+  void noteSound(const smf::MidiEvent& ev);
+  bool timeStep();
+  const char* putChannel(const smf::MidiEvent& ev);
+  const char* putSysEx(const smf::MidiEvent& ev);
+  const char* takeMeta(const smf::MidiEvent& ev);
+  void takeTitle(std::span<const uint8_t> text);
+
+  bytes::ByteWriter out_;
+  uint16_t division_;
+  uint32_t tempo_ = smf::kDefaultTempo;  // microseconds per quarter note
+  uint32_t lastTime_ = 0;                // MIDI tick of the previous event
+  uint64_t elapsed_ = 0;                 // ticks x tempo since the first written record
+  uint32_t writtenTicks_ = 0;            // E-SEQ ticks written as waits
+  uint32_t pileCount_ = 0;               // records piled on writtenTicks since the last wait
+  bool clockStarted_ = false;
+  bool awaitingSound_ = true;
+  bool soundPending_ = false;
+  uint8_t titleCount_ = 0;
+  uint8_t highestChannel_ = 0;
+  std::array<uint8_t, 32> title_{};
 };
+
+const char* Encoder::take(const smf::MidiEvent& ev) {
+  advanceClock(ev.time);
+  if (ev.status < 0xF0) return putChannel(ev);
+  if (ev.status == 0xF0 || ev.status == 0xF7) return putSysEx(ev);
+  return takeMeta(ev);
+}
+
+// The tempo in force before the event times the interval that leads up to
+// it: a Set Tempo acts only on the intervals after it.
+void Encoder::advanceClock(uint32_t time) {
+  const uint32_t delta = time - lastTime_;
+  lastTime_ = time;
+  // Saturates rather than wraps, so a run of huge gaps between unwritten
+  // events cannot bring a song back under the limit.
+  const uint64_t add = uint64_t(delta) * tempo_;
+  elapsed_ = add > ~uint64_t(0) - elapsed_ ? ~uint64_t(0) : elapsed_ + add;
+}
+
+// The first note, or the first press of the sustain or soft pedal, starts
+// the music: the lead-in goes before it.
+void Encoder::noteSound(const smf::MidiEvent& ev) {
+  const uint8_t kind = ev.status & 0xF0;
+  if (kind == 0x90 && ev.data[1] > 0) {
+    if (awaitingSound_) {
+      awaitingSound_ = false;
+      soundPending_ = true;
+    }
+    highestChannel_ = std::max<uint8_t>(highestChannel_, ev.status & 0x0F);
+  } else if (kind == 0xB0 && awaitingSound_ && (ev.data[0] == 64 || ev.data[0] == 67) &&
+             ev.data[1] != 0) {
+    awaitingSound_ = false;
+    soundPending_ = true;
+  }
+}
 
 // Before every written record: moves the written time on to the record's
 // clock time, or piles the record on the last written time. False when the
 // record lies beyond what 32 bits of microseconds hold.
-bool timeStep(State& s, uint16_t division, bytes::ByteWriter& out) {
-  if (!s.clockStarted) {
-    s.clockStarted = true;
-    s.elapsed = 0;
+bool Encoder::timeStep() {
+  if (!clockStarted_) {
+    clockStarted_ = true;
+    elapsed_ = 0;
   }
-  if (s.soundPending) {
-    s.soundPending = false;
-    s.elapsed = std::max<uint64_t>(s.elapsed, uint64_t(1000000) * division);
+  if (soundPending_) {
+    soundPending_ = false;
+    elapsed_ = std::max<uint64_t>(elapsed_, uint64_t(1000000) * division_);
   }
   // Also stops a division of 0 before it is divided by.
-  if (s.elapsed >= uint64_t(division) << 32) return false;
-  const uint32_t target = uint32_t((s.elapsed / division) * kTicksPerMinute / 60000000);
+  if (elapsed_ >= uint64_t(division_) << 32) return false;
+  const uint32_t target = uint32_t((elapsed_ / division_) * kTicksPerMinute / 60000000);
   uint32_t gap;
-  if (target > s.writtenTicks) {
-    gap = target - s.writtenTicks;
+  if (target > writtenTicks_) {
+    gap = target - writtenTicks_;
   } else {
-    s.pileCount += 1;
-    gap = s.pileCount;
+    pileCount_ += 1;
+    gap = pileCount_;
   }
   if (gap < 3) return true;
-  s.pileCount = 0;
-  s.writtenTicks += gap;
-  eseq::encodeWait(gap, out);
+  pileCount_ = 0;
+  writtenTicks_ += gap;
+  eseq::encodeWait(gap, out_);
   return true;
+}
+
+// Every channel message with its status: E-SEQ has no running status.
+const char* Encoder::putChannel(const smf::MidiEvent& ev) {
+  noteSound(ev);
+  if (!timeStep()) return kSongTooLong;
+  out_.put(ev.status);
+  out_.put(std::span<const uint8_t>(ev.data.data(), ev.dataCount));
+  return nullptr;
+}
+
+// F0 and its bytes as stored (normally ending in F7); a continuation
+// packet (F7) gives its bytes alone.
+const char* Encoder::putSysEx(const smf::MidiEvent& ev) {
+  if (!timeStep()) return kSongTooLong;
+  if (ev.status == 0xF0) out_.put(eseq::kSysEx);
+  out_.put(ev.bytes);
+  return nullptr;
+}
+
+const char* Encoder::takeMeta(const smf::MidiEvent& ev) {
+  switch (ev.metaType) {
+    case 0x20:  // channel prefix
+      // Without a data byte there is nothing to carry.
+      if (ev.bytes.empty()) break;
+      if (!timeStep()) return kSongTooLong;
+      // A PrefixRecord's byte must stay below 0x80, or song readers
+      // would take it for a status.
+      if (ev.bytes[0] & 0x80) return kMidiCorrupt;
+      out_.put({eseq::kPrefixRecord, ev.bytes[0]});
+      break;
+    case 0x03:  // track name: the title, from the first track only
+      if (ev.track == 0) takeTitle(ev.bytes);
+      break;
+    case 0x51:
+      tempo_ = ev.tempo;
+      break;
+    default:
+      break;
+  }
+  return nullptr;
+}
+
+// The first name fills the whole 32-byte title, the second the second line;
+// later ones are ignored.
+void Encoder::takeTitle(std::span<const uint8_t> text) {
+  if (titleCount_ >= 2) return;
+  const auto line =
+      titleCount_ == 0 ? std::span<uint8_t>(title_) : std::span<uint8_t>(title_).subspan(16);
+  std::fill(line.begin(), line.end(), ' ');
+  std::copy_n(text.begin(), std::min(line.size(), text.size()), line.begin());
+  ++titleCount_;
+}
+
+ConvertResult Encoder::finish(std::string_view outputName) {
+  writtenTicks_ += kTailTicks;
+  eseq::encodeWait(kTailTicks, out_);
+  out_.put(eseq::kEndMark);
+  if (out_.overflowed()) return {ConvertStatus::OutputFull, 0, nullptr};
+
+  const uint32_t fileLength = uint32_t(out_.size());
+  eseq::EseqHeader h(out_.at(0));
+  h.setFileLength(fileLength);
+  h.setEventLength(fileLength - uint32_t(eseq::kHeaderSize));
+  h.setSongTicks(writtenTicks_);
+  h.setTailOffset(eseq::tailOffsetFor(fileLength));
+  h.setSongType(std::min<uint8_t>(highestChannel_, eseq::Ensemble));
+  std::copy(title_.begin(), title_.end(), h.title().begin());
+  const std::string_view base = outputName.substr(0, outputName.find('.'));
+  std::copy_n(base.begin(), std::min<size_t>(8, base.size()), h.fileName().begin());
+  return {ConvertStatus::Ok, fileLength, nullptr};
 }
 
 ConvertResult failure(const char* message) { return {ConvertStatus::Failed, 0, message}; }
@@ -64,100 +197,14 @@ ConvertResult convertMidiToEseq(std::span<const uint8_t> midi, std::span<uint8_t
   smf::MidiFile file;
   smf::ReadResult r = smf::openMidi(midi, file);
   if (smf::failed(r)) return failure(smf::messageFor(r));
-  const uint16_t division = file.division;
-
-  bytes::ByteWriter out(output);
-  out.put(eseq::newSongHeader());
-  out.put({eseq::kStartMark, 0x00});
-
-  State s;
-  std::array<uint8_t, 32> title;
-  title.fill(' ');
+  Encoder encoder(output, file.division);
+  encoder.start();
   smf::MidiEvent ev;
-  for (;;) {
-    r = smf::nextEvent(file, ev);
-    if (r == smf::ReadResult::End) break;
-    if (smf::failed(r)) return failure(smf::messageFor(r));
-
-    const uint32_t delta = ev.time - s.lastTime;
-    s.lastTime = ev.time;
-    // Saturates rather than wraps, so a run of huge gaps between unwritten
-    // events cannot bring a song back under the limit.
-    const uint64_t add = uint64_t(delta) * s.tempo;
-    s.elapsed = add > ~uint64_t(0) - s.elapsed ? ~uint64_t(0) : s.elapsed + add;
-
-    const uint8_t status = ev.status;
-    if (status < 0xF0) {
-      const uint8_t kind = status & 0xF0;
-      if (kind == 0x90 && ev.data[1] > 0) {
-        if (s.awaitingSound) {
-          s.awaitingSound = false;
-          s.soundPending = true;
-        }
-        s.highestChannel = std::max<uint8_t>(s.highestChannel, status & 0x0F);
-      } else if (kind == 0xB0 && s.awaitingSound && (ev.data[0] == 64 || ev.data[0] == 67) &&
-                 ev.data[1] != 0) {
-        s.awaitingSound = false;
-        s.soundPending = true;
-      }
-      if (!timeStep(s, division, out)) return failure(kSongTooLong);
-      out.put(status);
-      out.put(std::span<const uint8_t>(ev.data.data(), ev.dataCount));
-    } else if (status == 0xF0) {
-      if (!timeStep(s, division, out)) return failure(kSongTooLong);
-      out.put(eseq::kSysEx);
-      out.put(ev.bytes);
-    } else if (status == 0xF7) {
-      if (!timeStep(s, division, out)) return failure(kSongTooLong);
-      out.put(ev.bytes);
-    } else {  // meta event
-      switch (ev.metaType) {
-        case 0x20:  // channel prefix
-          // Without a data byte there is nothing to carry.
-          if (ev.bytes.empty()) break;
-          if (!timeStep(s, division, out)) return failure(kSongTooLong);
-          // A PrefixRecord's byte must stay below 0x80, or song readers
-          // would take it for a status.
-          if (ev.bytes[0] & 0x80) return failure(kMidiCorrupt);
-          out.put({eseq::kPrefixRecord, ev.bytes[0]});
-          break;
-        case 0x03:  // track name: the title, from the first track only
-          if (ev.track != 0 || s.titleCount >= 2) break;
-          if (s.titleCount == 0) {
-            title.fill(' ');
-            std::copy_n(ev.bytes.begin(), std::min<size_t>(32, ev.bytes.size()), title.begin());
-          } else {
-            std::fill(title.begin() + 16, title.end(), ' ');
-            std::copy_n(ev.bytes.begin(), std::min<size_t>(16, ev.bytes.size()),
-                        title.begin() + 16);
-          }
-          ++s.titleCount;
-          break;
-        case 0x51:
-          s.tempo = ev.tempo;
-          break;
-        default:
-          break;
-      }
-    }
+  while ((r = smf::nextEvent(file, ev)) == smf::ReadResult::Event) {
+    if (const char* message = encoder.take(ev)) return failure(message);
   }
-
-  s.writtenTicks += kTailTicks;
-  eseq::encodeWait(kTailTicks, out);
-  out.put(eseq::kEndMark);
-  if (out.overflowed()) return {ConvertStatus::OutputFull, 0, nullptr};
-
-  const uint32_t fileLength = uint32_t(out.size());
-  eseq::EseqHeader h(out.at(0));
-  h.setFileLength(fileLength);
-  h.setEventLength(fileLength - uint32_t(eseq::kHeaderSize));
-  h.setSongTicks(s.writtenTicks);
-  h.setTailOffset(eseq::tailOffsetFor(fileLength));
-  h.setSongType(std::min<uint8_t>(s.highestChannel, eseq::Ensemble));
-  std::copy(title.begin(), title.end(), h.title().begin());
-  const std::string_view base = outputName.substr(0, outputName.find('.'));
-  std::copy_n(base.begin(), std::min<size_t>(8, base.size()), h.fileName().begin());
-  return {ConvertStatus::Ok, fileLength, nullptr};
+  if (smf::failed(r)) return failure(smf::messageFor(r));
+  return encoder.finish(outputName);
 }
 
 ConvertResult convertToVector(std::span<const uint8_t> midi, std::string_view outputName,

@@ -18,57 +18,6 @@ size_t songLimit(std::span<const uint8_t> song) {
   return std::min(length, song.size());
 }
 
-uint32_t waitValue(uint8_t status, const uint8_t* data) {
-  return status == eseq::kShortWait ? data[0] : uint32_t(data[0] & 0x7F) + 128u * data[1];
-}
-
-// Data bytes that follow a status other than F0 and F2.
-size_t dataBytes(uint8_t status) {
-  if (status < 0xF0) return eseq::channelDataBytes(status);
-  switch (status) {
-    case eseq::kStartMark:
-    case eseq::kShortWait:
-    case eseq::kPrefixRecord:
-      return 1;
-    default:
-      return 2;  // F4, FB and the undefined F5..FE
-  }
-}
-
-// One record of the stream as the scan sees it.
-struct Rec {
-  size_t at = 0;    // offset of the status byte
-  size_t size = 0;  // status and data bytes
-  uint8_t status = 0;
-};
-
-enum class Step { Record, End, Bad };
-
-// Reads the record at pos within [0, limit); never looks at limit or beyond.
-Step readRecord(std::span<const uint8_t> song, size_t pos, size_t limit, Rec& rec) {
-  if (pos >= limit) return Step::Bad;
-  uint8_t status = song[pos];
-  if (status < 0x80) return Step::Bad;
-  rec.at = pos;
-  rec.status = status;
-  if (status == eseq::kEndMark) {
-    rec.size = 1;
-    return Step::End;
-  }
-  if (status == eseq::kSysEx) {
-    const uint8_t* begin = song.data() + pos + 1;
-    const uint8_t* stop = song.data() + limit;
-    const uint8_t* f7 = std::find(begin, stop, eseq::kSysExEnd);
-    if (f7 == stop) return Step::Bad;
-    rec.size = size_t(f7 - song.data()) + 1 - pos;
-    return Step::Record;
-  }
-  size_t n = dataBytes(status);
-  if (n > limit - pos - 1) return Step::Bad;
-  rec.size = 1 + n;
-  return Step::Record;
-}
-
 // Counts of the records that can make the compacted stream longer.
 struct GrowthCounts {
   size_t shortWaits = 0;
@@ -77,28 +26,32 @@ struct GrowthCounts {
 };
 
 std::optional<ScanResult> walk(std::span<const uint8_t> song, GrowthCounts* counts) {
-  size_t limit = songLimit(song);
+  const size_t limit = songLimit(song);
   if (limit < eseq::kHeaderSize) return std::nullopt;
   ScanResult result;
-  size_t pos = eseq::kStreamOffset;
-  Rec rec;
-  for (;;) {
-    Step step = readRecord(song, pos, limit, rec);
-    if (step == Step::Bad) return std::nullopt;
-    if (step == Step::End) {
-      result.end = pos + 1;
-      return result;
+  eseq::RecordWalker walker(song.first(limit), eseq::kScanWalk);
+  eseq::Record rec;
+  while (walker.next(rec) == eseq::WalkResult::Record) {
+    switch (rec.kind) {
+      case eseq::RecordKind::EndMark:
+        result.end = walker.position();
+        return result;
+      case eseq::RecordKind::ShortWait:
+        result.ticks += rec.ticks;
+        if (counts) ++counts->shortWaits;
+        break;
+      case eseq::RecordKind::LongWait:
+        result.ticks += rec.ticks;
+        if (counts && rec.data[1] >= 0x80) ++counts->bigLongWaits;
+        break;
+      case eseq::RecordKind::StartMark:
+        if (counts) ++counts->startMarks;
+        break;
+      default:
+        break;
     }
-    const uint8_t* data = song.data() + pos + 1;
-    if (rec.status == eseq::kShortWait || rec.status == eseq::kLongWait)
-      result.ticks += waitValue(rec.status, data);
-    if (counts) {
-      if (rec.status == eseq::kShortWait) ++counts->shortWaits;
-      if (rec.status == eseq::kLongWait && data[1] >= 0x80) ++counts->bigLongWaits;
-      if (rec.status == eseq::kStartMark) ++counts->startMarks;
-    }
-    pos += rec.size;
   }
+  return std::nullopt;
 }
 
 // The compacted stream is written here first, so that the old stream stays
@@ -117,8 +70,8 @@ class Compactor {
       flushValue(kMaxDelayTicks);
     }
   }
-  void startMark(const uint8_t* rec) {
-    out_.put(std::span<const uint8_t>(rec, 2));
+  void startMark(const eseq::Record& rec) {
+    put(rec);
     afterStart_ = true;
   }
   void endMark() {
@@ -126,12 +79,16 @@ class Compactor {
     flush();
     out_.put(eseq::kEndMark);
   }
-  void other(const uint8_t* rec, size_t size) {
+  void other(const eseq::Record& rec) {
     flush();
-    out_.put(std::span<const uint8_t>(rec, size));
+    put(rec);
   }
 
  private:
+  void put(const eseq::Record& rec) {
+    out_.put(rec.status);
+    out_.put(rec.data);
+  }
   void flush() {
     uint32_t w = pending_;
     pending_ = 0;
@@ -168,10 +125,11 @@ class Compactor {
 };
 
 std::optional<uint32_t> readDelayAt(std::span<const uint8_t> song, size_t at) {
-  size_t limit = songLimit(song);
-  if (at < eseq::kStreamOffset || at >= limit || limit - at < 3) return std::nullopt;
-  if (song[at] != eseq::kLongWait) return std::nullopt;
-  return waitValue(eseq::kLongWait, song.data() + at + 1);
+  if (at < eseq::kStreamOffset) return std::nullopt;
+  bytes::ByteReader in(song.first(songLimit(song)), at);
+  const std::span<const uint8_t> rec = in.bytes(3);
+  if (in.failed() || rec[0] != eseq::kLongWait) return std::nullopt;
+  return eseq::decodeWait(eseq::kLongWait, rec.data() + 1);
 }
 
 bool writeDelayAt(std::span<uint8_t> song, size_t at, uint32_t ticks) {
@@ -210,29 +168,26 @@ std::optional<size_t> compactEvents(std::span<uint8_t> song) {
   std::vector<uint8_t> scratch(song.size() - eseq::kStreamOffset);
   bytes::ByteWriter out(scratch);
   Compactor compactor(song, limit, out);
-  size_t pos = eseq::kStreamOffset;
-  Rec rec;
-  for (;;) {
-    Step step = readRecord(song, pos, limit, rec);
-    if (step == Step::Bad) return std::nullopt;  // not after a good scan
-    const uint8_t* at = song.data() + pos;
-    if (step == Step::End) {
-      compactor.endMark();
-      break;
-    }
-    switch (rec.status) {
-      case eseq::kShortWait:
-      case eseq::kLongWait:
-        compactor.addWait(waitValue(rec.status, at + 1));
+  eseq::RecordWalker walker(song.first(limit), eseq::kScanWalk);
+  eseq::Record rec;
+  for (bool ended = false; !ended;) {
+    if (walker.next(rec) != eseq::WalkResult::Record) return std::nullopt;  // not after a good scan
+    switch (rec.kind) {
+      case eseq::RecordKind::EndMark:
+        compactor.endMark();
+        ended = true;
         break;
-      case eseq::kStartMark:
-        compactor.startMark(at);
+      case eseq::RecordKind::ShortWait:
+      case eseq::RecordKind::LongWait:
+        compactor.addWait(rec.ticks);
+        break;
+      case eseq::RecordKind::StartMark:
+        compactor.startMark(rec);
         break;
       default:
-        compactor.other(at, rec.size);
+        compactor.other(rec);
         break;
     }
-    pos += rec.size;
   }
   if (out.overflowed()) return std::nullopt;
 

@@ -1,9 +1,11 @@
-// Byte order helpers and a bounded writer shared by every format module.
+// Byte order helpers, and a bounded reader and writer, shared by every
+// format module.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -40,6 +42,84 @@ inline void writeU24BE(uint8_t* p, uint32_t v) {
 inline void writeU32BE(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
 }
+
+// Reads from a span and never past it. A read that does not fit returns 0
+// (or an empty span), moves nothing and sets a sticky error: every later
+// read fails as well, so a caller reads a whole record and tests failed()
+// once. Bounds are tested as n <= size - pos, which cannot overflow.
+class ByteReader {
+ public:
+  ByteReader() = default;
+  // Starts at pos; a start past the end is a failed reader.
+  explicit ByteReader(std::span<const uint8_t> data, size_t pos = 0) : data_(data), pos_(pos) {
+    if (pos > data.size()) {
+      pos_ = data.size();
+      failed_ = true;
+    }
+  }
+
+  bool failed() const { return failed_; }
+  size_t position() const { return pos_; }
+  size_t remaining() const { return data_.size() - pos_; }
+  std::span<const uint8_t> data() const { return data_; }
+  // n more bytes can be read (never after a failure).
+  bool has(size_t n) const { return !failed_ && n <= data_.size() - pos_; }
+
+  // The next byte, left where it is; at the end this fails like a read.
+  uint8_t peek() { return need(1) ? data_[pos_] : 0; }
+  uint8_t u8() { return need(1) ? data_[pos_++] : 0; }
+  uint16_t u16BE() { return need(2) ? readU16BE(take(2)) : 0; }
+  uint32_t u24BE() { return need(3) ? readU24BE(take(3)) : 0; }
+  uint32_t u32BE() { return need(4) ? readU32BE(take(4)) : 0; }
+  std::span<const uint8_t> bytes(size_t n) {
+    if (!need(n)) return {};
+    std::span<const uint8_t> s = data_.subspan(pos_, n);
+    pos_ += n;
+    return s;
+  }
+  void skip(size_t n) {
+    if (need(n)) pos_ += n;
+  }
+  // The bytes up to and including the next b; fails when no b follows.
+  std::span<const uint8_t> through(uint8_t b) {
+    if (failed_ || pos_ == data_.size()) {
+      failed_ = true;
+      return {};
+    }
+    const void* at = std::memchr(data_.data() + pos_, b, data_.size() - pos_);
+    if (!at) {
+      failed_ = true;
+      return {};
+    }
+    return bytes(size_t(static_cast<const uint8_t*>(at) - (data_.data() + pos_)) + 1);
+  }
+  // Moves to offset bytes after base; fails when that lies past the end.
+  void seek(size_t base, size_t offset = 0) {
+    if (failed_ || base > data_.size() || offset > data_.size() - base) {
+      failed_ = true;
+      return;
+    }
+    pos_ = base + offset;
+  }
+  // For a caller that finds the bytes wrong: later reads fail too.
+  void fail() { failed_ = true; }
+
+ private:
+  bool need(size_t n) {
+    if (!failed_ && n <= data_.size() - pos_) return true;
+    failed_ = true;
+    return false;
+  }
+  const uint8_t* take(size_t n) {
+    const uint8_t* p = data_.data() + pos_;
+    pos_ += n;
+    return p;
+  }
+
+  std::span<const uint8_t> data_;
+  size_t pos_ = 0;
+  bool failed_ = false;
+};
 
 // Writes into a fixed block and never past it: a write that does not fit
 // sets a sticky overflow flag and writes nothing, so callers test once at

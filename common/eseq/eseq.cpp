@@ -14,9 +14,6 @@ bool signatureIs(std::span<const uint8_t> file, const char (&sig)[9]) {
          std::memcmp(file.data() + kSignatureOffset, sig, 8) == 0;
 }
 
-// Bytes a wait record occupies inside a SysEx message (status included).
-size_t waitLength(uint8_t status) { return status == kShortWait ? 2 : 3; }
-
 }  // namespace
 
 FileKind classify(std::span<const uint8_t> file) {
@@ -72,109 +69,25 @@ std::vector<uint8_t> encodeWait(uint32_t ticks) {
   return buf;
 }
 
-uint32_t decodeWait(uint8_t status, const uint8_t* data) {
-  if (status == kShortWait) return data[0];
-  return uint32_t(data[0] & 0x7F) + 128u * data[1];
-}
-
-WalkResult RecordWalker::next(Record& rec) {
-  if (ended_) return WalkResult::End;
-  const size_t size = file_.size();
-  if (pos_ >= size) return WalkResult::Truncated;
-
-  const uint8_t* p = file_.data();
-  rec = Record{};
-  rec.offset = pos_;
-  rec.status = p[pos_];
-  size_t dataLen = 0;
-  const uint8_t s = rec.status;
-
-  if (s < 0x80) {
-    rec.kind = RecordKind::Stray;
-  } else if (s < 0xF0) {
-    rec.kind = RecordKind::Channel;
-    dataLen = channelDataBytes(s);
-  } else {
-    switch (s) {
-      case kSysEx: {
-        // Up to and including F7; waits inside carry data bytes that may
-        // look like F7, so they are stepped over whole.
-        size_t i = pos_ + 1;
-        for (;;) {
-          if (i >= size) return WalkResult::Truncated;
-          uint8_t b = p[i];
-          if (b == kSysExEnd) break;
-          if (b == kShortWait || b == kLongWait) {
-            size_t n = waitLength(b);
-            if (n > size - i) return WalkResult::Truncated;
-            i += n;
-          } else {
-            ++i;
-          }
-        }
-        rec.kind = RecordKind::SysEx;
-        dataLen = i + 1 - (pos_ + 1);
-        break;
-      }
-      case kStartMark:
-        rec.kind = RecordKind::StartMark;
-        dataLen = 1;
-        break;
-      case kEndMark:
-        rec.kind = RecordKind::EndMark;
-        ended_ = true;
-        break;
-      case kShortWait:
-        rec.kind = RecordKind::ShortWait;
-        dataLen = 1;
-        break;
-      case kLongWait:
-        rec.kind = RecordKind::LongWait;
-        dataLen = 2;
-        break;
-      case kTempoRatio:
-        rec.kind = RecordKind::TempoRatio;
-        dataLen = 2;
-        break;
-      case kPrefixRecord:
-        rec.kind = RecordKind::Prefix;
-        dataLen = 1;
-        break;
-      default:
-        rec.kind = RecordKind::Undefined;
-        break;
-    }
-  }
-
-  if (dataLen > size - (pos_ + 1)) return WalkResult::Truncated;
-  rec.data = file_.subspan(pos_ + 1, dataLen);
-  if (rec.kind == RecordKind::ShortWait || rec.kind == RecordKind::LongWait)
-    rec.ticks = decodeWait(s, rec.data.data());
-  pos_ += 1 + dataLen;
-  return WalkResult::Record;
-}
-
 bool SysExPackets::next(SysExPacket& packet) {
   if (done_) return false;
-  const size_t start = pos_;
   // The walker has checked the layout; still, stay inside the span.
-  while (pos_ < data_.size()) {
-    uint8_t b = data_[pos_];
+  const size_t start = in_.position();
+  for (;;) {
+    const size_t at = in_.position();
+    const uint8_t b = in_.u8();
+    if (in_.failed()) break;
     if (b == kSysExEnd) {
-      packet = SysExPacket{data_.subspan(start, pos_ + 1 - start), false, 0};
+      packet = SysExPacket{in_.data().subspan(start, at + 1 - start), false, 0};
       done_ = true;
-      pos_ += 1;
       return true;
     }
     if (b == kShortWait || b == kLongWait) {
-      size_t n = waitLength(b);
-      if (n > data_.size() - pos_) break;
-      packet =
-          SysExPacket{data_.subspan(start, pos_ - start), true, decodeWait(b, &data_[pos_ + 1])};
-      pos_ += n;
+      const std::span<const uint8_t> wait = in_.bytes(b == kShortWait ? 1 : 2);
+      if (in_.failed()) break;
+      packet = SysExPacket{in_.data().subspan(start, at - start), true, decodeWait(b, wait.data())};
       return true;
     }
-    ++pos_;
   }
   done_ = true;
   return false;

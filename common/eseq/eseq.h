@@ -42,6 +42,12 @@ enum class FileKind { Song, PlayList, NotEseq };
 // a file too short to hold the signature is neither.
 FileKind classify(std::span<const uint8_t> file);
 
+// The first byte marks a file of the family. Readers that want more than
+// the signature test it as well.
+inline bool hasFileMark(std::span<const uint8_t> file) {
+  return !file.empty() && file[0] == kFileMark;
+}
+
 // Field access over the 80-byte song entry (fileName .. titleLine2). B is
 // uint8_t for read-write access or const uint8_t for read-only access.
 template <class B>
@@ -129,23 +135,138 @@ bool hasTitle(std::span<const uint8_t, 32> title);
 void encodeWait(uint32_t ticks, bytes::ByteWriter& out);
 std::vector<uint8_t> encodeWait(uint32_t ticks);
 
-// Tick count of a ShortWait (F3 n) or LongWait (F4 lo hi) record whose
-// bytes start at the status. The LongWait's high byte is taken whole.
-uint32_t decodeWait(uint8_t status, const uint8_t* data);
+// Tick count of a ShortWait (F3 n) or LongWait (F4 lo hi) record from its
+// data bytes. The LongWait's high byte is taken whole.
+inline uint32_t decodeWait(uint8_t status, const uint8_t* data) {
+  if (status == kShortWait) return data[0];
+  return uint32_t(data[0] & 0x7F) + 128u * data[1];
+}
 
 // ---- Record walker ----
 
+// True when a byte of 0x80 or more, a status, stands among data bytes.
+// Records carry at most two: those are tested without a loop, whose
+// varying count the walks would pay for on every record.
+inline bool hasStatusByte(std::span<const uint8_t> data) {
+  const size_t n = data.size();
+  if (n == 0) return false;
+  if (data[0] & 0x80) return true;
+  if (n == 1) return false;
+  if (n == 2) return (data[1] & 0x80) != 0;
+  for (uint8_t b : data)
+    if (b & 0x80) return true;
+  return false;
+}
+
+// Number of data bytes that follow a channel status (8n..En).
+inline size_t channelDataBytes(uint8_t status) {
+  uint8_t hi = status & 0xF0;
+  return (hi == 0xC0 || hi == 0xD0) ? 1 : 2;
+}
+
 enum class RecordKind {
-  Channel,     // 8n..En: data holds 1 or 2 bytes, not checked
+  Channel,     // 8n..En: data holds 1 or 2 bytes
   SysEx,       // F0 .. F7; see SysExPackets for the waits inside
-  StartMark,   // F1 nn
+  StartMark,   // F1
   EndMark,     // F2
   ShortWait,   // F3 n
   LongWait,    // F4 lo hi
-  TempoRatio,  // FB lo hi
-  Prefix,      // FF nn
-  Undefined,   // F5..FA, FC..FE: the status alone
+  TempoRatio,  // FB
+  Prefix,      // FF
+  Undefined,   // F5..FA, FC..FE
   Stray,       // a byte below 0x80 where a status was expected
+};
+
+// The readers of songs part ways on a few points of the stream, so every
+// walk names its rules; the presets below are the ones the programs use.
+enum class StrayBytes : uint8_t {
+  Yielded,    // a byte below 0x80 where a status belongs is a Stray record, passed over
+  Malformed,  // such a byte ends the walk as Malformed
+};
+
+enum class SysExEnd : uint8_t {
+  // At the first F7 outside the waits that cut the message: a wait is
+  // stepped over whole, since its data bytes may read F7.
+  PastWaits,
+  // At the first F7 byte after the F0, whatever stands before it.
+  FirstF7,
+};
+
+// Records whose data bytes must lie below 0x80; a walk ends as BadData at
+// the first such record that breaks it.
+enum CheckedData : uint8_t {
+  kCheckNone = 0,
+  kCheckChannel = 1 << 0,
+  kCheckPrefix = 1 << 1,  // FF
+  kCheckWaits = 1 << 2,   // F3, F4
+};
+
+struct WalkRules {
+  StrayBytes strays;
+  SysExEnd sysExEnd;
+  // Data bytes taken with these statuses. 0 leaves the status alone: the
+  // bytes below 0x80 behind it come out as strays, and a byte of 0x80 or
+  // more behind it is the next status.
+  uint8_t startMarkData;   // F1
+  uint8_t tempoRatioData;  // FB
+  uint8_t prefixData;      // FF
+  uint8_t undefinedData;   // F5..FA, FC..FE
+  uint8_t checked;         // CheckedData bits
+};
+
+// The records as the format lays them out: F1 and FF with one data byte,
+// FB with two, the undefined statuses alone, and the waits inside a system
+// exclusive message belonging to it.
+inline constexpr WalkRules kFormatWalk{
+    .strays = StrayBytes::Yielded,
+    .sysExEnd = SysExEnd::PastWaits,
+    .startMarkData = 1,
+    .tempoRatioData = 2,
+    .prefixData = 1,
+    .undefinedData = 0,
+    .checked = kCheckNone,
+};
+
+// Conversion to MIDI (Decodora). The waits inside a system exclusive
+// message cut it into packets, so they are stepped over whole. F1 and the
+// undefined statuses stand alone. A channel message or a PrefixRecord with
+// a data byte of 0x80 or more makes the song corrupt.
+inline constexpr WalkRules kConvertWalk{
+    .strays = StrayBytes::Yielded,
+    .sysExEnd = SysExEnd::PastWaits,
+    .startMarkData = 0,
+    .tempoRatioData = 2,
+    .prefixData = 1,
+    .undefinedData = 0,
+    .checked = kCheckChannel | kCheckPrefix,
+};
+
+// The scan and compaction of a song's stream (Flopdex). Strict about where
+// records start, so that the rewritten stream holds only whole records:
+// every status takes a fixed count of data bytes, none of them examined,
+// and a system exclusive message is copied up to its first F7 byte.
+inline constexpr WalkRules kScanWalk{
+    .strays = StrayBytes::Malformed,
+    .sysExEnd = SysExEnd::FirstF7,
+    .startMarkData = 1,
+    .tempoRatioData = 2,
+    .prefixData = 1,
+    .undefinedData = 2,
+    .checked = kCheckNone,
+};
+
+// The velocity walk (Dynatune), which reads songs as it reads MIDI files:
+// only channel messages and waits carry data bytes, each below 0x80; every
+// other system status stands alone, and a system exclusive message ends at
+// its first F7 byte.
+inline constexpr WalkRules kVelocityWalk{
+    .strays = StrayBytes::Yielded,
+    .sysExEnd = SysExEnd::FirstF7,
+    .startMarkData = 0,
+    .tempoRatioData = 0,
+    .prefixData = 0,
+    .undefinedData = 0,
+    .checked = kCheckChannel | kCheckWaits,
 };
 
 struct Record {
@@ -156,30 +277,118 @@ struct Record {
   uint32_t ticks = 0;             // waits only
 };
 
-enum class WalkResult { Record, End, Truncated };
-
-// Walks the stream from a start offset. next() yields each record in turn;
-// End comes after the EndMark has been yielded, Truncated when the data
-// ends before a record is complete or before any EndMark. It never reads
-// past the span.
-class RecordWalker {
- public:
-  explicit RecordWalker(std::span<const uint8_t> file, size_t start = kStreamOffset)
-      : file_(file), pos_(start) {}
-
-  WalkResult next(Record& rec);
-  size_t position() const { return pos_; }
-
- private:
-  std::span<const uint8_t> file_;
-  size_t pos_;
-  bool ended_ = false;
+enum class WalkResult {
+  Record,     // the next record
+  End,        // after the EndMark has been yielded
+  Truncated,  // the data ends inside a record or before any EndMark
+  Malformed,  // a stray byte under StrayBytes::Malformed; the record names it
+  BadData,    // a checked data byte of 0x80 or more; the record holds it
 };
 
-// Number of data bytes that follow a channel status (8n..En).
-inline size_t channelDataBytes(uint8_t status) {
-  uint8_t hi = status & 0xF0;
-  return (hi == 0xC0 || hi == 0xD0) ? 1 : 2;
+// Walks the stream from a start offset by a set of rules. next() yields
+// each record in turn; once it has returned anything but Record it keeps
+// returning that. It never reads past the span.
+class RecordWalker {
+ public:
+  explicit RecordWalker(std::span<const uint8_t> file, const WalkRules& rules = kFormatWalk,
+                        size_t start = kStreamOffset)
+      : in_(file, start), rules_(rules) {}
+
+  inline WalkResult next(Record& rec);
+  size_t position() const { return in_.position(); }
+
+ private:
+  // Every walk ends here: the reader is failed, so that the next read
+  // comes back to result_.
+  WalkResult stop(WalkResult r) {
+    in_.fail();
+    result_ = r;
+    return r;
+  }
+  // From just after F0: the message's bytes through its F7.
+  std::span<const uint8_t> sysExData() {
+    if (rules_.sysExEnd == SysExEnd::FirstF7) return in_.through(kSysExEnd);
+    const size_t start = in_.position();
+    for (;;) {
+      const uint8_t b = in_.u8();
+      if (in_.failed()) return {};
+      if (b == kSysExEnd) break;
+      if (b == kShortWait) in_.skip(1);
+      if (b == kLongWait) in_.skip(2);
+    }
+    return in_.data().subspan(start, in_.position() - start);
+  }
+
+  bytes::ByteReader in_;
+  WalkRules rules_;
+  WalkResult result_ = WalkResult::Truncated;
+};
+
+// Defined here, with everything it calls, so that a walk inlines it whole
+// and its rules become constants there.
+inline WalkResult RecordWalker::next(Record& rec) {
+  rec.offset = in_.position();
+  const uint8_t s = in_.u8();
+  if (in_.failed()) return result_;  // the end of the data, or a walk that has stopped
+  rec.status = s;
+  rec.ticks = 0;
+  size_t n = 0;
+  uint8_t check = kCheckNone;
+  if (s < 0x80) {
+    rec.kind = RecordKind::Stray;
+    rec.data = {};
+    return rules_.strays == StrayBytes::Yielded ? WalkResult::Record : stop(WalkResult::Malformed);
+  } else if (s < 0xF0) {
+    rec.kind = RecordKind::Channel;
+    n = channelDataBytes(s);
+    check = rules_.checked & kCheckChannel;
+  } else {
+    switch (s) {
+      case kSysEx:
+        rec.kind = RecordKind::SysEx;
+        rec.data = sysExData();
+        return in_.failed() ? stop(WalkResult::Truncated) : WalkResult::Record;
+      case kEndMark:
+        rec.kind = RecordKind::EndMark;
+        rec.data = {};
+        stop(WalkResult::End);
+        return WalkResult::Record;
+      case kStartMark:
+        rec.kind = RecordKind::StartMark;
+        n = rules_.startMarkData;
+        break;
+      // The two waits take separate cases: a count computed from the
+      // status would hold up the reads after it until the status is known.
+      case kShortWait:
+        rec.kind = RecordKind::ShortWait;
+        n = 1;
+        check = rules_.checked & kCheckWaits;
+        break;
+      case kLongWait:
+        rec.kind = RecordKind::LongWait;
+        n = 2;
+        check = rules_.checked & kCheckWaits;
+        break;
+      case kTempoRatio:
+        rec.kind = RecordKind::TempoRatio;
+        n = rules_.tempoRatioData;
+        break;
+      case kPrefixRecord:
+        rec.kind = RecordKind::Prefix;
+        n = rules_.prefixData;
+        check = rules_.checked & kCheckPrefix;
+        break;
+      default:
+        rec.kind = RecordKind::Undefined;
+        n = rules_.undefinedData;
+        break;
+    }
+  }
+  rec.data = in_.bytes(n);
+  if (in_.failed()) return stop(WalkResult::Truncated);
+  if (check && hasStatusByte(rec.data)) return stop(WalkResult::BadData);
+  if (s == kShortWait || s == kLongWait) rec.ticks = decodeWait(s, rec.data.data());
+  return WalkResult::Record;
 }
 
 // Splits the data of a SysEx record (bytes after F0, through F7) into the
@@ -194,13 +403,12 @@ struct SysExPacket {
 
 class SysExPackets {
  public:
-  explicit SysExPackets(std::span<const uint8_t> data) : data_(data) {}
+  explicit SysExPackets(std::span<const uint8_t> data) : in_(data) {}
   // False after the packet that ends with F7 has been given.
   bool next(SysExPacket& packet);
 
  private:
-  std::span<const uint8_t> data_;
-  size_t pos_ = 0;
+  bytes::ByteReader in_;
   bool done_ = false;
 };
 

@@ -36,21 +36,6 @@ uint64_t keyOf(const TrackCursor& t, uint16_t index) {
   return (t.done ? kDoneBit : 0) | uint64_t(t.nextTime) << 8 | index;
 }
 
-// A variable-length quantity inside [pos, end): 7 bits per byte while bit 7
-// is set. Bits above 32 fall away. False when the data ends inside it.
-bool readVarLen(const uint8_t* image, uint32_t& pos, uint32_t end, uint32_t& value) {
-  uint32_t v = 0;
-  while (pos < end) {
-    uint8_t b = image[pos++];
-    v = (v << 7) | (b & 0x7F);
-    if (!(b & 0x80)) {
-      value = v;
-      return true;
-    }
-  }
-  return false;
-}
-
 void buildTree(TrackTable& t) {
   t.leaves = 1;
   while (t.leaves < t.count) t.leaves = uint16_t(t.leaves * 2);
@@ -77,45 +62,149 @@ void replay(TrackTable& t, uint16_t index) {
   t.winner = k;
 }
 
+// ---- One event, step by step ----
+
+// The status at the track's position, or the running status when a data
+// byte stands there (left for the data to read).
+ReadResult readStatus(bytes::ByteReader& in, TrackCursor& t, uint8_t& status) {
+  status = in.peek();
+  if (in.failed()) return ReadResult::Corrupt;
+  if (status & 0x80) {
+    in.skip(1);
+    t.lastStatus = status;
+  } else {
+    status = t.lastStatus;
+    if (status == 0) return ReadResult::Unrecognized;
+  }
+  return ReadResult::Event;
+}
+
+// One or two data bytes, each below 0x80. The two counts take separate
+// paths: a count computed from the status would hold up every read after
+// it until the status is known.
+bool readChannelData(bytes::ByteReader& in, uint8_t status, MidiEvent& ev) {
+  const uint8_t hi = status & 0xF0;
+  if (hi == 0xC0 || hi == 0xD0) {
+    ev.dataCount = 1;
+    ev.data[0] = in.u8();
+    ev.data[1] = 0;
+  } else {
+    ev.dataCount = 2;
+    ev.data[0] = in.u8();
+    ev.data[1] = in.u8();
+  }
+  return !in.failed() && ((ev.data[0] | ev.data[1]) & 0x80) == 0;
+}
+
+// F0 and F7: a count and that many bytes.
+bool readSysEx(bytes::ByteReader& in, TrackCursor& t, MidiEvent& ev) {
+  t.lastStatus = 0;
+  const uint32_t length = readVarLen(in);
+  ev.bytes = in.bytes(length);
+  return !in.failed();
+}
+
+// FF: a type, a count and that many bytes. Set Tempo has a one-byte count
+// and the tempo in the three bytes after it, whatever the count says.
+bool readMeta(bytes::ByteReader& in, TrackCursor& t, MidiEvent& ev, bool& endOfTrack) {
+  t.lastStatus = 0;
+  const uint8_t type = in.u8();
+  ev.metaType = type;
+  endOfTrack = type == 0x2F;
+  uint32_t length;
+  if (type == 0x51) {
+    length = in.u8();
+    bytes::ByteReader tempo = in;
+    ev.tempo = tempo.u24BE();
+    if (tempo.failed()) return false;
+  } else {
+    length = readVarLen(in);
+  }
+  ev.bytes = in.bytes(length);
+  return !in.failed();
+}
+
+// After the event: End of Track finishes the track; anything else is
+// followed by the next delta-time.
+bool advanceTrack(bytes::ByteReader& in, TrackCursor& t, bool endOfTrack) {
+  if (endOfTrack) {
+    t.done = true;
+    t.nextTime = kTrackDone;
+  } else {
+    // A track that stops without End of Track is cut short.
+    t.nextTime += readVarLen(in);
+    if (in.failed()) return false;
+  }
+  t.position = uint32_t(in.position());
+  return true;
+}
+
 }  // namespace
 
+uint32_t readVarLen(bytes::ByteReader& in) {
+  uint32_t v = 0;
+  for (;;) {
+    const uint8_t b = in.u8();
+    if (in.failed()) return 0;
+    v = (v << 7) | (b & 0x7F);
+    if (!(b & 0x80)) return v;
+  }
+}
+
+ReadResult readMidiHeader(bytes::ByteReader& in, size_t maxTracks, MidiHeader& header) {
+  const std::span<const uint8_t> magic = in.bytes(4);
+  const uint32_t length = in.u32BE();
+  if (in.failed() || std::memcmp(magic.data(), "MThd", 4) != 0) return ReadResult::NotMidi;
+  const size_t fields = in.position();
+  // The three fields must be there even when the stated length is shorter.
+  header.format = in.u16BE();
+  header.trackCount = in.u16BE();
+  header.division = in.u16BE();
+  if (in.failed()) return ReadResult::Corrupt;
+  if (header.format > 1) return ReadResult::NotFormat01;
+  if (header.trackCount > maxTracks) return ReadResult::TooManyTracks;
+  if (header.division & 0x8000) return ReadResult::Smpte;
+  in.seek(fields, length);
+  return ReadResult::Ok;
+}
+
+ReadResult readTrackChunk(bytes::ByteReader& in, uint32_t& length) {
+  const std::span<const uint8_t> type = in.bytes(4);
+  length = in.u32BE();
+  if (in.failed()) return ReadResult::Corrupt;
+  return std::memcmp(type.data(), "MTrk", 4) == 0 ? ReadResult::Ok : ReadResult::NotMidi;
+}
+
 ReadResult openMidi(std::span<const uint8_t> image, MidiFile& file) {
-  const uint8_t* p = image.data();
-  const size_t size = image.size();
-  if (size < 8 || std::memcmp(p, "MThd", 4) != 0) return ReadResult::NotMidi;
-  const uint64_t headerLength = bytes::readU32BE(p + 4);
-  // The three header fields must be there even when the stated length is shorter.
-  if (size < 14) return ReadResult::Corrupt;
-  const uint16_t format = bytes::readU16BE(p + 8);
-  if (format > 1) return ReadResult::NotFormat01;
-  const uint16_t trackCount = bytes::readU16BE(p + 10);
-  if (trackCount > kMaxTracks) return ReadResult::TooManyTracks;
-  const uint16_t division = bytes::readU16BE(p + 12);
-  if (division & 0x8000) return ReadResult::Smpte;
+  bytes::ByteReader in(image);
+  MidiHeader header;
+  const ReadResult r = readMidiHeader(in, kMaxTracks, header);
+  if (r != ReadResult::Ok) return r;
   // A file without tracks holds no song.
-  if (trackCount == 0) return ReadResult::Corrupt;
-  // Images beyond 4 GiB cannot come from the file cycle; positions are 32-bit.
-  if (size > 0xFFFFFFFFu) return ReadResult::Corrupt;
+  if (header.trackCount == 0) return ReadResult::Corrupt;
+  // Positions are 32-bit; images beyond 4 GiB cannot come from the file cycle.
+  if (image.size() > 0xFFFFFFFFu) return ReadResult::Corrupt;
 
   file.image = image;
-  file.format = format;
-  file.division = division;
+  file.format = header.format;
+  file.division = header.division;
   TrackTable& table = file.table;
-  table.count = trackCount;
-  uint64_t chunk = 8 + headerLength;
-  for (uint16_t i = 0; i < trackCount; ++i) {
-    if (chunk > size || size - chunk < 8) return ReadResult::Corrupt;
-    if (std::memcmp(p + chunk, "MTrk", 4) != 0) return ReadResult::NotMidi;
-    const uint64_t length = bytes::readU32BE(p + chunk + 4);
-    const uint64_t start = chunk + 8;
-    if (length > size - start) return ReadResult::Corrupt;
+  table.count = header.trackCount;
+  for (uint16_t i = 0; i < header.trackCount; ++i) {
+    uint32_t length;
+    const ReadResult chunk = readTrackChunk(in, length);
+    if (chunk != ReadResult::Ok) return chunk;
+    const size_t start = in.position();
+    if (length > in.remaining()) return ReadResult::Corrupt;
     TrackCursor& t = table.tracks[i];
-    t.position = uint32_t(start);
     t.end = uint32_t(start + length);
     t.lastStatus = 0;
     t.done = false;
-    if (!readVarLen(p, t.position, t.end, t.nextTime)) return ReadResult::Corrupt;
-    chunk = start + length;
+    bytes::ByteReader track(image.first(t.end), start);
+    t.nextTime = readVarLen(track);
+    if (track.failed()) return ReadResult::Corrupt;
+    t.position = uint32_t(track.position());
+    in.seek(start, length);
   }
   buildTree(table);
   return ReadResult::Ok;
@@ -126,78 +215,31 @@ ReadResult nextEvent(MidiFile& file, MidiEvent& ev) {
   if (table.winner & kDoneBit) return ReadResult::End;
   const uint16_t index = uint16_t(table.winner & 0xFF);
   TrackCursor& t = table.tracks[index];
-  const uint8_t* p = file.image.data();
-  uint32_t pos = t.position;
-  const uint32_t end = t.end;
-  if (pos >= end) return ReadResult::Corrupt;
+  bytes::ByteReader in(file.image.first(t.end), t.position);
 
   ev.time = t.nextTime;
   ev.track = index;
-  ev.statusOffset = pos;
+  ev.statusOffset = t.position;
   ev.metaType = 0;
   ev.dataCount = 0;
   ev.bytes = {};
   ev.tempo = 0;
 
-  uint8_t status = p[pos];
-  if (status & 0x80) {
-    ++pos;
-    t.lastStatus = status;
-  } else {
-    status = t.lastStatus;
-    if (status == 0) return ReadResult::Unrecognized;
-  }
+  uint8_t status;
+  const ReadResult r = readStatus(in, t, status);
+  if (r != ReadResult::Event) return r;
   ev.status = status;
-
+  bool ok;
   bool endOfTrack = false;
-  if (status < 0xF0) {
-    const uint8_t hi = status & 0xF0;
-    const uint8_t count = (hi == 0xC0 || hi == 0xD0) ? 1 : 2;
-    if (end - pos < count) return ReadResult::Corrupt;
-    for (uint8_t k = 0; k < count; ++k) {
-      uint8_t d = p[pos++];
-      if (d & 0x80) return ReadResult::Corrupt;
-      ev.data[k] = d;
-    }
-    ev.dataCount = count;
-  } else if (status == 0xF0 || status == 0xF7) {
-    t.lastStatus = 0;
-    uint32_t length;
-    if (!readVarLen(p, pos, end, length) || length > end - pos) return ReadResult::Corrupt;
-    ev.bytes = file.image.subspan(pos, length);
-    pos += length;
-  } else if (status == 0xFF) {
-    t.lastStatus = 0;
-    if (pos >= end) return ReadResult::Corrupt;
-    const uint8_t type = p[pos++];
-    ev.metaType = type;
-    uint32_t length;
-    if (type == 0x51) {
-      // Set Tempo: a one-byte count, the tempo in the three bytes after it.
-      if (end - pos < 4) return ReadResult::Corrupt;
-      length = p[pos++];
-      ev.tempo = bytes::readU24BE(p + pos);
-    } else if (!readVarLen(p, pos, end, length)) {
-      return ReadResult::Corrupt;
-    }
-    if (length > end - pos) return ReadResult::Corrupt;
-    ev.bytes = file.image.subspan(pos, length);
-    pos += length;
-    endOfTrack = type == 0x2F;
-  } else {
+  if (status < 0xF0)
+    ok = readChannelData(in, status, ev);
+  else if (status == 0xF0 || status == 0xF7)
+    ok = readSysEx(in, t, ev);
+  else if (status == 0xFF)
+    ok = readMeta(in, t, ev, endOfTrack);
+  else
     return ReadResult::Unrecognized;
-  }
-
-  if (endOfTrack) {
-    t.done = true;
-    t.nextTime = kTrackDone;
-  } else {
-    uint32_t delta;
-    // A track that stops without End of Track is cut short.
-    if (!readVarLen(p, pos, end, delta)) return ReadResult::Corrupt;
-    t.nextTime += delta;
-  }
-  t.position = pos;
+  if (!ok || !advanceTrack(in, t, endOfTrack)) return ReadResult::Corrupt;
   replay(table, index);
   return ReadResult::Event;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "bytes.h"
+
 namespace smf {
 
 enum class ReadResult : uint8_t {
@@ -70,6 +72,35 @@ struct MidiFile {
   uint16_t division = 0;  // ticks per quarter note, 0..32767
   TrackTable table;
 };
+
+// ---- Pieces for any reader of MIDI files ----
+
+// A variable-length quantity: 7 bits a byte while bit 7 is set, the byte
+// with bit 7 clear ending it, with no limit on the count; bits above 32
+// fall away. The reader fails when the data ends inside it.
+uint32_t readVarLen(bytes::ByteReader& in);
+
+struct MidiHeader {
+  uint16_t format = 0;
+  uint16_t trackCount = 0;
+  uint16_t division = 0;
+};
+
+// The header chunk at the reader's position, checked in this order:
+// "MThd" (else NotMidi), the three fields there (else Corrupt), format 0
+// or 1 (NotFormat01), at most maxTracks tracks (TooManyTracks), the
+// division's bit 15 clear (Smpte). On Ok the reader stands after the
+// header's declared length, where the first track chunk begins (failed
+// when that lies past the end).
+ReadResult readMidiHeader(bytes::ByteReader& in, size_t maxTracks, MidiHeader& header);
+
+// The start of a track chunk at the reader's position: "MTrk" (NotMidi for
+// any other chunk type) and the declared length; Corrupt when fewer than
+// the 8 bytes are there. On Ok the reader stands at the chunk's first
+// data byte, and `length` may reach past the end of the data.
+ReadResult readTrackChunk(bytes::ByteReader& in, uint32_t& length);
+
+// ---- The merging reader ----
 
 // Checks the header and every track chunk and reads each track's first
 // delta-time. Ok, or the failure.

@@ -1,6 +1,8 @@
 // Converts arbitrary bytes as an E-SEQ song into three output blocks: a
 // small one (the writer must stop at its end), twice the input, and the
-// worst-case size, which must always be enough.
+// worst-case size, which must always be enough; and into a vector, which
+// must give what the worst-case block holds.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,5 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run(2 * size);
   auto r = run(decodora::worstCaseOutputSize(size));
   if (r.status == decodora::ConvertStatus::OutputFull) __builtin_trap();
+  std::vector<uint8_t> worst(decodora::worstCaseOutputSize(size));
+  decodora::convertEseqToMidi(song, worst);
+  // The vector form, growing once, gives the same.
+  std::vector<uint8_t> grown;
+  auto g = decodora::convertToVector(song, grown);
+  if (g.status != r.status || grown.size() != (r.ok() ? r.size : 0) ||
+      !std::equal(grown.begin(), grown.end(), worst.begin()))
+    __builtin_trap();
   return 0;
 }

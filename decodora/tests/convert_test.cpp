@@ -309,6 +309,38 @@ TEST(Convert, PathologicalGrowthFitsTheWorstCaseBlock) {
   }
 }
 
+// The vector form tries twice the input first and grows once when that is
+// too small; the result is the same as in a block of the worst-case size.
+TEST(Convert, IntoVector) {
+  Bytes prefixes;
+  for (int i = 0; i < 400; ++i) append(prefixes, {0xFF, 0x00});
+  prefixes.push_back(0xF2);
+  struct Case {
+    const char* what;
+    Bytes file;
+    ConvertStatus status;
+  };
+  const Case cases[] = {
+      {"fits the first block", song({0xF1, 0x00, 0x90, 0x3C, 0x40, 0xF3, 0x60, 0xF2}),
+       ConvertStatus::Ok},
+      {"needs the second block", song(prefixes), ConvertStatus::Ok},
+      {"corrupt", song({0x90, 0x3C, 0x80, 0xF2}), ConvertStatus::Corrupt},
+      {"not a song", {}, ConvertStatus::NotEseq},
+  };
+  for (const auto& c : cases) {
+    Bytes out = {1, 2, 3};
+    auto r = decodora::convertToVector(c.file, out);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    Bytes expected;
+    convert(c.file, expected, decodora::worstCaseOutputSize(c.file.size()));
+    EXPECT_EQ(out, expected) << c.what;
+    EXPECT_EQ(out.size(), r.size) << c.what;
+  }
+  Bytes small;
+  ASSERT_EQ(convert(song(prefixes), small, decodora::firstOutputSize(song(prefixes).size())).status,
+            ConvertStatus::OutputFull);
+}
+
 TEST(Convert, DemoSongsFitTwiceTheirSize) {
   const auto songs = demo::eseqSongs();
   ASSERT_FALSE(songs.empty());

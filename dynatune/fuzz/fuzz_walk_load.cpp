@@ -1,4 +1,4 @@
-// walkSong in load mode over arbitrary bytes: it must never read past
+// The load walk over arbitrary bytes: it must never read past
 // them, and a success must leave a histogram consistent with its counts.
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char message[dynatune::kMessageSize];
   char text[dynatune::kSongTextSize];
   dynatune::VelocityHistogram h;
-  bool ok = dynatune::walkSong(song, message, &h, text, sizeof text, 0, 0, 0, 0);
+  bool ok = dynatune::walkSongLoad(song, message, h, text);
   if (size != 0 && std::memcmp(song.data(), data, size) != 0)
     __builtin_trap();  // load never writes
   if (std::strlen(text) >= sizeof text || std::strlen(message) >= sizeof message) __builtin_trap();

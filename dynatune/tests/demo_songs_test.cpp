@@ -20,12 +20,11 @@ void checkSong(const demo::DemoFile& f) {
   char message[kMessageSize];
   char text[kSongTextSize];
   VelocityHistogram loaded;
-  ASSERT_TRUE(walkSong(song, message, &loaded, text, sizeof text, 0, 0, 0, 0)) << message;
+  ASSERT_TRUE(walkSongLoad(song, message, loaded, text)) << message;
   if (loaded.total == 0) return;
   const uint32_t lo = loaded.lowest, hi = lo + (loaded.highest - lo) / 2;
   std::vector<uint8_t> copy = song;
-  ASSERT_TRUE(walkSong(copy, message, nullptr, nullptr, 0, loaded.lowest, loaded.highest, lo, hi))
-      << message;
+  ASSERT_TRUE(walkSongRemap(copy, message, {loaded.lowest, loaded.highest}, {lo, hi})) << message;
   ASSERT_EQ(copy.size(), song.size());
   for (size_t i = 0; i < song.size(); ++i)
     if (copy[i] != song[i]) {
@@ -33,7 +32,7 @@ void checkSong(const demo::DemoFile& f) {
       EXPECT_LE(copy[i], hi) << "offset " << i;
     }
   VelocityHistogram saved;
-  ASSERT_TRUE(walkSong(copy, message, &saved, nullptr, 0, 0, 0, 0, 0)) << message;
+  ASSERT_TRUE(walkSongLoad(copy, message, saved)) << message;
   EXPECT_EQ(saved.total, loaded.total);
   EXPECT_EQ(saved.lowest, lo);
   EXPECT_EQ(saved.highest, loaded.lowest == loaded.highest ? lo : hi);

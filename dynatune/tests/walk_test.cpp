@@ -24,7 +24,7 @@ Loaded load(Bytes song, size_t textCapacity = kSongTextSize) {
   char message[kMessageSize];
   std::vector<char> text(textCapacity + 1, '#');
   r.histogram.total = 12345;  // must be cleared by the walk
-  r.ok = walkSong(song, message, &r.histogram, text.data(), textCapacity, 0, 0, 0, 0);
+  r.ok = walkSongLoad(song, message, r.histogram, std::span<char>(text.data(), textCapacity));
   r.message = message;
   r.text = text.data();
   return r;
@@ -38,7 +38,7 @@ struct Saved {
 
 Saved save(Bytes song, uint32_t oldLo, uint32_t oldHi, uint32_t newLo, uint32_t newHi) {
   char message[kMessageSize];
-  bool ok = walkSong(song, message, nullptr, nullptr, 0, oldLo, oldHi, newLo, newHi);
+  bool ok = walkSongRemap(song, message, {oldLo, oldHi}, {newLo, newHi});
   return {ok, message, song};
 }
 

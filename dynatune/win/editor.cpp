@@ -176,8 +176,8 @@ void loadSong(Editor& e) {
   }
   e.songData = std::move(block);
   char songText[kSongTextSize];
-  bool ok = walkSong(std::span<uint8_t>(e.songData.data(), e.songData.size()), message,
-                     &e.model.loadedHistogram, songText, sizeof songText, 0, 0, 0, 0);
+  bool ok = walkSongLoad(std::span<const uint8_t>(e.songData.data(), e.songData.size()), message,
+                         e.model.loadedHistogram, songText);
   songLoaded(e.model);
   SetDlgItemTextA(e.window, IDC_SONGTEXT, songText);
   updateControls(&e);
@@ -199,8 +199,8 @@ void saveSong(Editor& e) {
   const VelocityHistogram& loaded = e.model.loadedHistogram;
   const VelocityHistogram& current = e.model.currentHistogram;
   char message[kMessageSize];
-  if (!walkSong(std::span<uint8_t>(copy.data(), copy.size()), message, nullptr, nullptr, 0,
-                loaded.lowest, loaded.highest, current.lowest, current.highest)) {
+  if (!walkSongRemap(std::span<uint8_t>(copy.data(), copy.size()), message,
+                     {loaded.lowest, loaded.highest}, {current.lowest, current.highest})) {
     showMessage(e.window, message);
     return;
   }

@@ -75,7 +75,7 @@ int runVelocity(Args args) {
   if (!readWholeFile(path, song, error)) return fail(path + ": " + error);
   char message[dynatune::kMessageSize];
   dynatune::VelocityEditor editor;
-  if (!dynatune::walkSong(song, message, &editor.loadedHistogram, nullptr, 0, 0, 0, 0, 0))
+  if (!dynatune::walkSongLoad(song, message, editor.loadedHistogram))
     return fail(path + ": " + forTerminal(message));
   dynatune::songLoaded(editor);
   if (!a.min && !a.max) {
@@ -97,8 +97,8 @@ int runVelocity(Args args) {
   const auto& current = editor.currentHistogram;
   Block copy(song.size());
   std::copy_n(song.bytes().data(), song.size(), copy.bytes().data());
-  if (!dynatune::walkSong(copy, message, nullptr, nullptr, 0, loaded.lowest, loaded.highest,
-                          current.lowest, current.highest))
+  if (!dynatune::walkSongRemap(copy.bytes(), message, {loaded.lowest, loaded.highest},
+                               {current.lowest, current.highest}))
     return fail(path + ": " + forTerminal(message));
   // Same length, only velocity bytes changed: rewriting the whole file equals writing them in
   // place.

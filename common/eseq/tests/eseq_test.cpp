@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -237,5 +238,128 @@ TEST(SysExPackets, SplitAtWaits) {
     std::vector<std::pair<Bytes, uint32_t>> got;
     while (it.next(p)) got.push_back({Bytes(p.bytes.begin(), p.bytes.end()), p.waitTicks});
     EXPECT_EQ(got, c.packets);
+  }
+}
+
+namespace {
+
+// A walk as text: each record's bytes in hex ("?" before a stray), then how
+// it ended; "bad" and "malformed" show the record that stopped it.
+std::string walkText(const Bytes& stream, const eseq::WalkRules& rules) {
+  const Bytes file = song(stream);
+  eseq::RecordWalker w(file, rules);
+  eseq::Record r;
+  std::string out;
+  auto hex = [&](const eseq::Record& rec) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02X", rec.status);
+    std::string s = buf;
+    for (uint8_t b : rec.data) {
+      std::snprintf(buf, sizeof buf, " %02X", b);
+      s += buf;
+    }
+    return s;
+  };
+  for (;;) {
+    const eseq::WalkResult res = w.next(r);
+    std::string ending;
+    switch (res) {
+      case eseq::WalkResult::Record:
+        out += (r.kind == eseq::RecordKind::Stray ? "?" : "") + hex(r) + " | ";
+        continue;
+      case eseq::WalkResult::End:
+        ending = "end";
+        break;
+      case eseq::WalkResult::Truncated:
+        ending = "truncated";
+        break;
+      case eseq::WalkResult::Malformed:
+        ending = "malformed " + hex(r);
+        break;
+      case eseq::WalkResult::BadData:
+        ending = "bad " + hex(r);
+        break;
+    }
+    EXPECT_EQ(w.next(r), res) << "a walk that has stopped stays stopped";
+    return out + ending;
+  }
+}
+
+}  // namespace
+
+// The points where the readers of songs part ways, under each set of rules.
+TEST(Walker, RulesTable) {
+  struct Case {
+    const char* what;
+    Bytes stream;
+    const char* format;
+    const char* convert;
+    const char* scan;
+    const char* velocity;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"stray byte", {0x90, 0x3C, 0x40, 0x12, 0xF2},
+       "90 3C 40 | ?12 | F2 | end",
+       "90 3C 40 | ?12 | F2 | end",
+       "90 3C 40 | malformed 12",
+       "90 3C 40 | ?12 | F2 | end"},
+      {"StartMark before a status", {0xF1, 0x90, 0x3C, 0x40, 0xF2},
+       "F1 90 | ?3C | ?40 | F2 | end",
+       "F1 | 90 3C 40 | F2 | end",
+       "F1 90 | malformed 3C",
+       "F1 | 90 3C 40 | F2 | end"},
+      {"TempoRatio before a status", {0xFB, 0x90, 0x3C, 0x40, 0xF2},
+       "FB 90 3C | ?40 | F2 | end",
+       "FB 90 3C | ?40 | F2 | end",
+       "FB 90 3C | malformed 40",
+       "FB | 90 3C 40 | F2 | end"},
+      {"PrefixRecord before a status", {0xFF, 0x90, 0x3C, 0x40, 0xF2},
+       "FF 90 | ?3C | ?40 | F2 | end",
+       "bad FF 90",
+       "FF 90 | malformed 3C",
+       "FF | 90 3C 40 | F2 | end"},
+      {"undefined status with data bytes", {0xF5, 0x01, 0x02, 0x90, 0x3C, 0x40, 0xF2},
+       "F5 | ?01 | ?02 | 90 3C 40 | F2 | end",
+       "F5 | ?01 | ?02 | 90 3C 40 | F2 | end",
+       "F5 01 02 | 90 3C 40 | F2 | end",
+       "F5 | ?01 | ?02 | 90 3C 40 | F2 | end"},
+      {"system exclusive with a wait whose data reads F7",
+       {0xF0, 0x41, 0xF4, 0xF7, 0x00, 0x42, 0xF7, 0xF2},
+       "F0 41 F4 F7 00 42 F7 | F2 | end",
+       "F0 41 F4 F7 00 42 F7 | F2 | end",
+       "F0 41 F4 F7 | malformed 00",
+       "F0 41 F4 F7 | ?00 | ?42 | F7 | F2 | end"},
+      {"waits with data bytes of 0x80 or more", {0xF3, 0x80, 0xF4, 0x10, 0x80, 0xF2},
+       "F3 80 | F4 10 80 | F2 | end",
+       "F3 80 | F4 10 80 | F2 | end",
+       "F3 80 | F4 10 80 | F2 | end",
+       "bad F3 80"},
+      {"channel data byte of 0x80", {0x90, 0x3C, 0x80, 0xF2},
+       "90 3C 80 | F2 | end",
+       "bad 90 3C 80",
+       "90 3C 80 | F2 | end",
+       "bad 90 3C 80"},
+      {"no end mark", {0xF1, 0x00},
+       "F1 00 | truncated",
+       "F1 | ?00 | truncated",
+       "F1 00 | truncated",
+       "F1 | ?00 | truncated"},
+      {"undefined status cut by the end", {0xF5, 0x01},
+       "F5 | ?01 | truncated",
+       "F5 | ?01 | truncated",
+       "truncated",
+       "F5 | ?01 | truncated"},
+      {"system exclusive cut inside a wait", {0xF0, 0x41, 0xF4, 0x01},
+       "truncated", "truncated", "truncated", "truncated"},
+      {"bytes after the end mark", {0xF2, 0x90}, "F2 | end", "F2 | end", "F2 | end", "F2 | end"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(walkText(c.stream, eseq::kFormatWalk), c.format);
+    EXPECT_EQ(walkText(c.stream, eseq::kConvertWalk), c.convert);
+    EXPECT_EQ(walkText(c.stream, eseq::kScanWalk), c.scan);
+    EXPECT_EQ(walkText(c.stream, eseq::kVelocityWalk), c.velocity);
   }
 }

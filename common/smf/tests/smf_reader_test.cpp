@@ -63,6 +63,37 @@ TEST(SmfMessages, Texts) {
   EXPECT_EQ(smf::messageFor(ReadResult::Event), nullptr);
 }
 
+// Variable-length quantities of every length, with the bits above 32
+// falling away; one that runs off the data fails the reader.
+TEST(SmfVarLen, Table) {
+  struct Case {
+    Bytes bytes;
+    bool ok;
+    uint32_t value;
+    size_t used;
+  };
+  const Case cases[] = {
+      {{0x00}, true, 0, 1},
+      {{0x7F, 0x55}, true, 0x7F, 1},
+      {{0x81, 0x00}, true, 0x80, 2},
+      {{0xFF, 0xFF, 0xFF, 0x7F}, true, 0x0FFFFFFF, 4},
+      {{0x8F, 0xFF, 0xFF, 0xFF, 0x7F}, true, 0xFFFFFFFF, 5},
+      {{0x81, 0x80, 0x80, 0x80, 0x80, 0x01}, true, 1, 6},  // 2^35 + 1: 2^35 falls away
+      {{}, false, 0, 0},
+      {{0x81}, false, 0, 1},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false, 0, 5},
+  };
+  for (const auto& c : cases) {
+    bytes::ByteReader in(c.bytes);
+    const uint32_t v = smf::readVarLen(in);
+    EXPECT_EQ(!in.failed(), c.ok) << c.bytes.size();
+    EXPECT_EQ(v, c.value) << c.bytes.size();
+    if (c.ok) {
+      EXPECT_EQ(in.position(), c.used);
+    }
+  }
+}
+
 // Each header fault, and that the earlier check wins when several apply.
 TEST(SmfOpen, HeaderChecksInOrder) {
   auto header = [](uint16_t format, uint16_t tracks, uint16_t division) {
@@ -76,6 +107,7 @@ TEST(SmfOpen, HeaderChecksInOrder) {
   const Case cases[] = {
       {"empty", {}, ReadResult::NotMidi},
       {"RIFF", cat({{'R', 'I', 'F', 'F'}, header(0, 1, 96)}), ReadResult::NotMidi},
+      {"MThd without its length", {'M', 'T', 'h', 'd', 0, 0, 0}, ReadResult::NotMidi},
       {"MThd in lower case",
        {'m', 't', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96},
        ReadResult::NotMidi},

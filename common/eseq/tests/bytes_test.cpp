@@ -1,0 +1,134 @@
+#include "bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(ByteReader, ReadsEachByteOrder) {
+  const Bytes data = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x01, 0x02};
+  bytes::ByteReader in(data);
+  EXPECT_EQ(in.u8(), 0x12);
+  EXPECT_EQ(in.u16BE(), 0x3456);
+  EXPECT_EQ(in.u24BE(), 0x789ABCu);
+  EXPECT_EQ(in.u32BE(), 0xDEF00102u);
+  EXPECT_FALSE(in.failed());
+  EXPECT_EQ(in.position(), data.size());
+  EXPECT_EQ(in.remaining(), 0u);
+}
+
+// Each read at the limit itself and one byte on either side of it: the one
+// that fits moves on, the one past it returns 0, moves nothing and fails.
+TEST(ByteReader, EveryReadAtItsLimit) {
+  struct Case {
+    const char* what;
+    size_t width;
+    uint32_t (*read)(bytes::ByteReader&);
+  };
+  const Case cases[] = {
+      {"u8", 1, [](bytes::ByteReader& r) { return uint32_t(r.u8()); }},
+      {"u16BE", 2, [](bytes::ByteReader& r) { return uint32_t(r.u16BE()); }},
+      {"u24BE", 3, [](bytes::ByteReader& r) { return r.u24BE(); }},
+      {"u32BE", 4, [](bytes::ByteReader& r) { return r.u32BE(); }},
+      {"bytes(3)", 3, [](bytes::ByteReader& r) { return uint32_t(r.bytes(3).size()); }},
+      {"skip(3)", 3,
+       [](bytes::ByteReader& r) {
+         r.skip(3);
+         return uint32_t(r.failed() ? 0 : 1);
+       }},
+  };
+  for (const auto& c : cases) {
+    for (size_t size : {c.width - 1, c.width, c.width + 1}) {
+      SCOPED_TRACE(testing::Message() << c.what << " from " << size << " bytes");
+      const Bytes data(size, 0xFF);
+      bytes::ByteReader in(data);
+      EXPECT_EQ(in.has(c.width), size >= c.width);
+      const uint32_t v = c.read(in);
+      if (size >= c.width) {
+        EXPECT_NE(v, 0u);
+        EXPECT_FALSE(in.failed());
+        EXPECT_EQ(in.position(), c.width);
+      } else {
+        EXPECT_EQ(v, 0u);
+        EXPECT_TRUE(in.failed());
+        EXPECT_EQ(in.position(), 0u);
+      }
+    }
+  }
+}
+
+TEST(ByteReader, FailureIsSticky) {
+  const Bytes data = {0x01, 0x02, 0x03};
+  bytes::ByteReader in(data);
+  EXPECT_EQ(in.u32BE(), 0u);  // one byte short
+  EXPECT_TRUE(in.failed());
+  // Reads that would fit on their own fail from now on.
+  EXPECT_FALSE(in.has(1));
+  EXPECT_EQ(in.u8(), 0);
+  EXPECT_EQ(in.peek(), 0);
+  EXPECT_TRUE(in.bytes(1).empty());
+  EXPECT_TRUE(in.through(0x02).empty());
+  in.seek(0);
+  EXPECT_TRUE(in.failed());
+  EXPECT_EQ(in.position(), 0u);
+
+  bytes::ByteReader refused(data);
+  refused.fail();
+  EXPECT_EQ(refused.u8(), 0);
+}
+
+TEST(ByteReader, PeekLeavesTheByteAndFailsAtTheEnd) {
+  const Bytes data = {0x90};
+  bytes::ByteReader in(data);
+  EXPECT_EQ(in.peek(), 0x90);
+  EXPECT_EQ(in.u8(), 0x90);
+  EXPECT_FALSE(in.failed());
+  EXPECT_EQ(in.peek(), 0);
+  EXPECT_TRUE(in.failed());
+}
+
+TEST(ByteReader, ThroughTakesUpToTheByte) {
+  const Bytes data = {0x41, 0xF7, 0x42, 0xF7};
+  bytes::ByteReader in(data);
+  auto first = in.through(0xF7);
+  EXPECT_EQ(Bytes(first.begin(), first.end()), (Bytes{0x41, 0xF7}));
+  EXPECT_EQ(in.position(), 2u);
+  EXPECT_EQ(in.through(0xF7).size(), 2u);  // ending on the last byte
+  EXPECT_TRUE(in.through(0xF7).empty());   // nothing left
+  EXPECT_TRUE(in.failed());
+
+  const Bytes noF7 = {0x41, 0x42};
+  bytes::ByteReader missing(noF7);
+  EXPECT_TRUE(missing.through(0xF7).empty());
+  EXPECT_TRUE(missing.failed());
+  EXPECT_EQ(missing.position(), 0u);
+}
+
+TEST(ByteReader, SeekAndStartStayInside) {
+  const Bytes data(8, 0);
+  struct Case {
+    size_t base, offset;
+    bool ok;
+  };
+  const size_t huge = std::numeric_limits<size_t>::max();
+  const Case cases[] = {
+      {0, 7, true}, {0, 8, true},  {0, 9, false},    {4, 4, true},
+      {8, 0, true}, {9, 0, false}, {4, huge, false}, {huge, 1, false},
+  };
+  for (const auto& c : cases) {
+    bytes::ByteReader in(data);
+    in.seek(c.base, c.offset);
+    EXPECT_EQ(!in.failed(), c.ok) << c.base << "+" << c.offset;
+    if (c.ok) {
+      EXPECT_EQ(in.position(), c.base + c.offset);
+    }
+  }
+  EXPECT_FALSE(bytes::ByteReader(data, 8).failed());
+  bytes::ByteReader past(data, 9);
+  EXPECT_TRUE(past.failed());
+  EXPECT_EQ(past.position(), 8u);
+  EXPECT_TRUE(bytes::ByteReader(std::span<const uint8_t>()).bytes(0).empty());
+}
