@@ -2,7 +2,7 @@
 
 namespace smf {
 
-void writeVarLen(bytes::ByteWriter& out, uint32_t value) {
+void writeLongVarLen(bytes::ByteWriter& out, uint32_t value) {
   uint8_t groups[5];
   int n = 0;
   do {
