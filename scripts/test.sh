@@ -66,6 +66,10 @@ while IFS= read -r target; do
   corpus="$build/fuzz/corpus/$(basename "$target")"
   mkdir -p "$corpus"
   cp -n "$seeds"/* "$corpus"/ 2>/dev/null
+  # The kept corpus (scripts/fuzz.sh) too: libFuzzer runs every input of
+  # its corpus once before it mutates, so this replays them all.
+  python3 "$root/scripts/corpus.py" unpack "$root/fuzz/corpus/$(basename "$target").txt" \
+    "$corpus" >/dev/null || exit 1
   echo "-- $(basename "$target")"
   if "$target" -max_total_time="$fuzz_seconds" -max_len=65536 -print_final_stats=1 \
       "$corpus" 2>"$build/fuzz/$(basename "$target").log"; then
