@@ -14,7 +14,9 @@ if(ESEQ_SANITIZE OR ESEQ_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ESEQ_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # Optimised as libFuzzer advises: several times the executions of -O0 in
+  # the same time, and the sanitizers see the same faults.
+  add_compile_options(-fsanitize=fuzzer-no-link -O1)
   set(ESEQ_TESTS OFF)
 endif()
 
