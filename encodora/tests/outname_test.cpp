@@ -91,8 +91,8 @@ TEST(OutputName, UpperCasingComesFromTheCaller) {
   // CAFE.FIL is another file than CAF\xC9.FIL: converted.
   EXPECT_EQ(encodora::makeOutputName("CAF\xE9.FIL", ".FIL", ":\\", latin1, decodeCp1252, out),
             nullptr);
-  EXPECT_EQ(encodora::makeOutputName("CAFE.FIL", ".FIL", ":\\", latin1, decodeCp1252, out),
-            encodora::kSameAsInput);
+  EXPECT_STREQ(encodora::makeOutputName("CAFE.FIL", ".FIL", ":\\", latin1, decodeCp1252, out),
+               encodora::kSameAsInput);
 }
 
 // Letters outside ASCII become their plain letters before the cut to 8,

@@ -68,7 +68,7 @@ int runEncode(Args args) {
       std::string rest;
       for (size_t j = i + 1; j < a.files.size(); ++j) rest += " " + std::string(a.files[j]);
       if (!rest.empty()) std::fprintf(stderr, "eseq: %s\n", text.c_str());
-      return fail(rest.empty() ? text : "not converted:" + rest);
+      return fail(rest.empty() ? text : std::string("not converted:").append(rest));
     };
     files::Block midi;
     if (const files::Status s = files::readWholeFile(ops, path, midi); !s.ok())

@@ -376,10 +376,11 @@ TEST(FileCycle, MessagesAndFiles) {
     // The message first, then the file it concerns and the reason.
     const std::string named =
         std::string(c.message) + "\n" + (c.blockOutput ? dir.file("SONG.MID") : in);
-    if (c.written)
+    if (c.written) {
       EXPECT_EQ(box.text, c.message) << c.what;
-    else
+    } else {
       EXPECT_EQ(box.text.substr(0, named.size()), named) << c.what;
+    }
     if (c.written) {
       EXPECT_EQ(box.caption, "Song.fil") << c.what;
       EXPECT_EQ(box.icon, LoadIconA(nullptr, MAKEINTRESOURCEA(32516))) << c.what;

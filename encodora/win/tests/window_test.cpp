@@ -378,7 +378,9 @@ TEST(DropWindow, OneDropGivesDistinctNames) {
     ASSERT_TRUE(wintest::writeFile(paths[0], demoMidi("valse.mid")));
     ASSERT_TRUE(wintest::writeFile(paths[1], demoMidi("toccata.mid")));
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
-    if (tildeOneOnDisk) ASSERT_TRUE(wintest::writeFile(dir.file("SYMPHO~1.FIL"), old));
+    if (tildeOneOnDisk) {
+      ASSERT_TRUE(wintest::writeFile(dir.file("SYMPHO~1.FIL"), old));
+    }
     const std::string second = tildeOneOnDisk ? "SYMPHO~2" : "SYMPHO~1";
     MainDialog d;
     BoxAnswerer boxes;

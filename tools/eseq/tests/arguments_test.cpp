@@ -116,11 +116,11 @@ struct FailureCase {
 TEST_F(EseqArguments, FailuresNameTheFileAndExitWith1) {
   const FailureCase cases[] = {
       {"decode missing.fil", "eseq: File load error: missing.fil: No such file or directory\n"},
-      {"decode sub", "eseq: File load error: sub: Is a directory\n"},
-      {"decode song.fil -o sub", "eseq: Error writing file: sub: Is a directory\n"},
+      {"decode sub", "eseq: File load error: sub: Is a folder, not a file\n"},
+      {"decode song.fil -o sub", "eseq: Error writing file: sub: Is a folder, not a file\n"},
       {"decode tune.mid", "eseq: Not a recognized ESEQ file format\n"},
       {"encode missing.mid", "eseq: missing.mid: No such file or directory\n"},
-      {"encode sub", "eseq: sub: Is a directory\n"},
+      {"encode sub", "eseq: sub: Is a folder, not a file\n"},
       // Only -f and --force are options: every other argument names a file.
       {"encode -o", "eseq: -o: No such file or directory\n"},
       {"encode --force -x", "eseq: -x: No such file or directory\n"},
