@@ -66,7 +66,7 @@ int runEncode(Args args) {
     const std::string path(a.files[i]);
     auto failed = [&](const std::string& text) {
       std::string rest;
-      for (size_t j = i + 1; j < a.files.size(); ++j) rest += " " + std::string(a.files[j]);
+      for (size_t j = i + 1; j < a.files.size(); ++j) rest.append(" ").append(a.files[j]);
       if (!rest.empty()) std::fprintf(stderr, "eseq: %s\n", text.c_str());
       return fail(rest.empty() ? text : std::string("not converted:").append(rest));
     };
