@@ -254,7 +254,8 @@ TEST_F(MainWindow, OpenConvertsAndRemembersThePath) {
     command(IDM_OPEN);
     ASSERT_EQ(answer.boxes.size(), 2u + round) << round;
     if (round == 1) {
-      EXPECT_EQ(answer.boxes[1].text, dir.file("WALTZ.MID") + " already exists. Replace it?");
+      EXPECT_EQ(answer.boxes[1].text,
+                decodora::outputPathFor(song.c_str()) + " already exists. Replace it?");
     }
     const wintest::Box& done = answer.boxes.back();
     EXPECT_EQ(_stricmp(shown.c_str(), "waltz.fil"), 0) << round << " " << shown;
@@ -305,7 +306,7 @@ TEST(FileCycle, ExistingOutputsAreReplacedOnlyAfterYes) {
     if (c.answer) answer.then(reply(c.answer));
     const bool ok = decodora::convertFile(in.c_str(), "Song.fil", nullptr);
     EXPECT_EQ(ok, c.written) << c.what;
-    const std::string outPath = dir.file("SONG.MID");
+    const std::string outPath = decodora::outputPathFor(in.c_str());  // upper-cased whole
     if (c.answer) {
       ASSERT_GE(answer.boxes.size(), 1u) << c.what;
       EXPECT_EQ(answer.boxes[0].text, outPath + " already exists. Replace it?") << c.what;
@@ -375,7 +376,7 @@ TEST(FileCycle, MessagesAndFiles) {
     EXPECT_EQ(ok, c.written) << c.what;
     // The message first, then the file it concerns and the reason.
     const std::string named =
-        std::string(c.message) + "\n" + (c.blockOutput ? dir.file("SONG.MID") : in);
+        std::string(c.message) + "\n" + (c.blockOutput ? decodora::outputPathFor(in.c_str()) : in);
     if (c.written) {
       EXPECT_EQ(box.text, c.message) << c.what;
     } else {

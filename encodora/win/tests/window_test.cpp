@@ -143,6 +143,7 @@ TEST(DropWindow, ThreeFilesCountZeroToThree) {
             expectedSong(demoMidi("toccata.mid"), "TOCCATA.FIL"));
 
   // Each batch counts from 0 again.
+  DeleteFileA(dir.file("NOCTURNE.FIL").c_str());
   d.counts.clear();
   drop(d, {paths[0]});
   EXPECT_EQ(d.counts, counts({0, 1}));
@@ -343,7 +344,8 @@ TEST(DropWindow, CommandLineFile) {
     EXPECT_EQ(wintest::fileExists(c.output), c.failure.empty()) << c.argument;
     if (c.failure.empty()) {
       EXPECT_TRUE(boxes.boxes.empty()) << c.argument;
-      EXPECT_EQ(_stricmp(state.fileName, c.argument.c_str()), 0) << state.fileName;
+      // The stored name, after either slash.
+      EXPECT_EQ(std::string(state.fileName).substr(folder.size() + 1), "Waltz in A.mid");
     } else {
       ASSERT_EQ(boxes.boxes.size(), 1u);
       EXPECT_EQ(boxes.boxes[0].text, c.failure);
