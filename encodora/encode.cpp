@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "bytes.h"
@@ -226,8 +227,98 @@ void asciiUpperCase(char* text, size_t length) {
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 'a' + 'A');
 }
 
+std::u32string decodeUtf8(std::string_view name) {
+  std::u32string out;
+  size_t i = 0;
+  while (i < name.size()) {
+    const auto b = uint8_t(name[i]);
+    // Lead byte: how many continuation bytes, the bits it gives, and the
+    // smallest code point its length may state (no overlong forms).
+    size_t more = 0;
+    char32_t c = b;
+    char32_t least = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+      more = 1, c = b & 0x1F, least = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      more = 2, c = b & 0x0F, least = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      more = 3, c = b & 0x07, least = 0x10000;
+    } else if (b >= 0x80) {
+      out.push_back(U'\uFFFD');
+      ++i;
+      continue;
+    }
+    size_t n = 1;
+    for (; n <= more && i + n < name.size() && (uint8_t(name[i + n]) & 0xC0) == 0x80; ++n)
+      c = (c << 6) | (uint8_t(name[i + n]) & 0x3F);
+    if (n <= more || c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out.push_back(U'\uFFFD');
+      i += n;
+      continue;
+    }
+    out.push_back(c);
+    i += n;
+  }
+  return out;
+}
+
+namespace {
+
+// U+00C0 to U+00FF: the base letter; '?' a ligature or a letter of its
+// own (see asciiFold), '*' no letter (the signs of multiplication and
+// division).
+constexpr char kLatin1[] = "AAAAAA?CEEEEIIIIDNOOOOO*OUUUUY??aaaaaa?ceeeeiiiidnooooo*ouuuuy?y";
+static_assert(sizeof kLatin1 == 0x40 + 1);
+// U+0100 to U+017F, Latin Extended-A, which holds the rest of the accented
+// letters of the Windows code pages for Latin scripts; '?' a ligature.
+constexpr char kLatinExtendedA[] =
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi??JjKkkLlLlLlLlLlNnNnNnnNnOoOoOo??RrRrRrSs"
+    "SsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+static_assert(sizeof kLatinExtendedA == 0x80 + 1);
+
+}  // namespace
+
+std::string_view asciiFold(char32_t c) {
+  static constexpr char kAscii[128] = {
+#define ROW(n) \
+  char(n), char(n + 1), char(n + 2), char(n + 3), char(n + 4), char(n + 5), char(n + 6), char(n + 7)
+      ROW(0),  ROW(8),  ROW(16), ROW(24), ROW(32), ROW(40),  ROW(48),  ROW(56),
+      ROW(64), ROW(72), ROW(80), ROW(88), ROW(96), ROW(104), ROW(112), ROW(120),
+#undef ROW
+  };
+  if (c < 0x80) return {&kAscii[c], 1};
+  switch (c) {
+    case 0xC6:
+      return "AE";
+    case 0xE6:
+      return "ae";
+    case 0xDE:
+      return "TH";
+    case 0xFE:
+      return "th";
+    case 0xDF:
+      return "ss";
+    case 0x132:
+      return "IJ";
+    case 0x133:
+      return "ij";
+    case 0x152:
+      return "OE";
+    case 0x153:
+      return "oe";
+    default:
+      break;
+  }
+  const char* letter = c >= 0xC0 && c <= 0xFF     ? &kLatin1[c - 0xC0]
+                       : c >= 0x100 && c <= 0x17F ? &kLatinExtendedA[c - 0x100]
+                                                  : nullptr;
+  if (!letter || *letter == '*') return {};
+  return {letter, 1};
+}
+
 const char* makeOutputName(std::string_view input, std::string_view extension,
-                           std::string_view separators, UpperCaseFn upper, OutputName& out) {
+                           std::string_view separators, UpperCaseFn upper, DecodeFn decode,
+                           OutputName& out) {
   const size_t cut = input.find_last_of(separators);
   const size_t namePos = cut == std::string_view::npos ? 0 : cut + 1;
   const std::string_view folder = input.substr(0, namePos);
@@ -235,7 +326,10 @@ const char* makeOutputName(std::string_view input, std::string_view extension,
   std::string name;
   for (char c : input.substr(namePos))
     if (c != ' ') name.push_back(c);
-  std::string result = name.substr(0, std::min<size_t>(8, name.find('.')));
+  // Folded before the cut to 8, which then falls between two characters.
+  std::string plain;
+  for (char32_t c : decode(name)) plain.append(asciiFold(c));
+  std::string result = plain.substr(0, std::min<size_t>(8, plain.find('.')));
   result.append(extension);
   upper(result.data(), result.size());
 
@@ -248,6 +342,36 @@ const char* makeOutputName(std::string_view input, std::string_view extension,
   std::memcpy(out.path + folder.size(), result.c_str(), result.size() + 1);
   out.namePos = folder.size();
   return nullptr;
+}
+
+const char* claimOutputName(OutputName& name, std::vector<std::string>& given,
+                            const ExistsFn& exists) {
+  auto isGiven = [&](const std::string& path) {
+    return std::find(given.begin(), given.end(), path) != given.end();
+  };
+  if (!isGiven(name.path)) {
+    given.emplace_back(name.path);
+    return nullptr;
+  }
+  const std::string folder(name.path, name.namePos);
+  const std::string_view full = name.name();
+  const size_t dot = full.find('.');
+  const std::string_view base = full.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? "" : full.substr(dot);
+  for (uint32_t n = 1;; ++n) {
+    char suffix[16];
+    const size_t suffixSize = size_t(std::snprintf(suffix, sizeof suffix, "~%u", unsigned(n)));
+    if (suffixSize >= 8) return kNoFreeName;  // one letter of the base at least
+    std::string candidate = folder;
+    candidate.append(base.substr(0, std::min(base.size(), 8 - suffixSize)));
+    candidate.append(suffix, suffixSize);
+    candidate.append(extension);
+    if (isGiven(candidate) || exists(candidate.c_str())) continue;
+    if (candidate.size() >= kOutputPathSize) return kPathTooLong;
+    std::memcpy(name.path, candidate.c_str(), candidate.size() + 1);
+    given.push_back(candidate);
+    return nullptr;
+  }
 }
 
 }  // namespace encodora

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@ inline constexpr const char* kMidiCorrupt = "MIDI file is corrupt";
 inline constexpr const char* kSameAsInput = "Output file selected as input";
 inline constexpr const char* kNoMemory = "Memory allocation failed";
 inline constexpr const char* kPathTooLong = "Output path too long";
+inline constexpr const char* kNoFreeName = "No free output name";
 
 // E-SEQ ticks per minute at the fixed song tempo: 117 BPM x 384.
 inline constexpr uint64_t kTicksPerMinute = 44928;
@@ -73,13 +75,44 @@ struct OutputName {
   const char* name() const { return path + namePos; }
 };
 
+// The characters of a file name as code points: decodeUtf8 for the names
+// of Linux; on Windows the ANSI code page's (the window layer's decoder).
+// A byte that starts no valid character becomes U+FFFD.
+using DecodeFn = std::u32string (*)(std::string_view name);
+std::u32string decodeUtf8(std::string_view name);
+
+// The plain ASCII letters a character of a name stands for in an 8.3 name:
+// itself for ASCII, the base letter for a Latin letter with an accent (two
+// for the ligatures), nothing for any other character.
+std::string_view asciiFold(char32_t c);
+
 // The E-SEQ file name for an input path: same folder, spaces left out of
-// the name, base name cut at its first full stop and to 8 characters,
-// upper-cased, with `extension` (".FIL") after it. `separators` are the
-// characters after which the name part begins (":\\" on Windows; the tool
-// on Linux adds "/"). Returns null, or the message when the result would
-// be the input itself or would not fit the 256-byte path.
+// the name, letters outside ASCII folded to plain ones (so that the cut
+// never splits a character), base name cut at its first full stop and to
+// 8 characters, upper-cased, with `extension` (".FIL") after it.
+// `separators` are the characters after which the name part begins
+// (":\/" on Windows; "/" is enough on Linux). Returns null, or the message
+// when the result would be the input itself or would not fit the 256-byte
+// path.
 const char* makeOutputName(std::string_view input, std::string_view extension,
-                           std::string_view separators, UpperCaseFn upper, OutputName& out);
+                           std::string_view separators, UpperCaseFn upper, DecodeFn decode,
+                           OutputName& out);
+
+// ---- Names in one batch ----
+
+// Whether a file stands at a path: the file system's answer, so that on
+// Windows MUSIC003.MID and music003.mid are one file.
+using ExistsFn = std::function<bool(const char* path)>;
+
+// Gives `name` an output name no earlier file of the batch was given. A
+// name given before is changed as Windows makes short names: the last
+// characters of the base replaced by ~1, ~2, ... (SYMPHONY.FIL,
+// SYMPHO~1.FIL, ..., SYMPHO~9.FIL, SYMPH~10.FIL; a shorter base keeps its
+// letters: ABC~1.FIL), skipping names given before and names that exist.
+// A name not given before is kept even when a file stands there: whether
+// to replace it is the caller's question. The name is added to `given`.
+// Returns null, or kNoFreeName or kPathTooLong with `name` unchanged.
+const char* claimOutputName(OutputName& name, std::vector<std::string>& given,
+                            const ExistsFn& exists);
 
 }  // namespace encodora

@@ -139,7 +139,7 @@ bool writeFileStart(const char* path, const void* data, DWORD size, bool create)
 bool useStoredName(char* path, size_t capacity) {
   size_t start = 0, length = 0;
   for (; path[length]; ++length)
-    if (path[length] == ':' || path[length] == '\\') start = length + 1;
+    if (path[length] == ':' || path[length] == '\\' || path[length] == '/') start = length + 1;
   if (start == length || std::strpbrk(path + start, "*?")) return false;
   const FindHandle found(path);
   if (!found.ok()) return false;
@@ -154,6 +154,17 @@ void upperCase(char* text, size_t length) {
 }
 
 void upperCase(std::string& text) { upperCase(text.data(), text.size()); }
+
+std::u32string decodeAnsi(std::string_view text) {
+  std::u32string out;
+  if (text.empty()) return out;
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+  if (n <= 0) return out;
+  std::wstring wide(size_t(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), n);
+  for (wchar_t c : wide) out.push_back(char32_t(c));  // a surrogate half is no letter
+  return out;
+}
 
 std::string systemErrorText(DWORD code, size_t bufferSize) {
   std::string text(bufferSize, '\0');

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace win {
 
@@ -172,7 +173,7 @@ bool writeWholeFile(const char* path, const void* data, DWORD size);
 // unless `create`, which makes it when it does not.
 bool writeFileStart(const char* path, const void* data, DWORD size, bool create = false);
 
-// Replaces the last component of path (after the last ':' or '\\') by the
+// Replaces the last component of path (after the last ':', '\\' or '/') by the
 // name under which the file system stores that file: a short name, or one
 // typed in other letter case, becomes the stored long name. False, with
 // path unchanged, when no file is found, the component holds a wildcard
@@ -184,6 +185,8 @@ bool useStoredName(char* path, size_t capacity);
 // Upper-cases text in place by the system's rules for the ANSI code page.
 void upperCase(char* text, size_t length);
 void upperCase(std::string& text);
+// The characters of ANSI code page text as UTF-16 code units.
+std::u32string decodeAnsi(std::string_view text);
 
 // The system's text for an error code in the default language, without the
 // trailing line break; empty when it has none, or none that fits a buffer

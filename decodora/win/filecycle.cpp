@@ -2,6 +2,7 @@
 
 #include "convert.h"
 #include "decodora_win.h"
+#include "files.h"
 #include "winshared.h"
 
 namespace decodora {
@@ -11,9 +12,20 @@ namespace {
 constexpr const char* kLoadError = "File load error";
 constexpr const char* kWriteError = "Error writing file";
 
-bool fail(HWND owner, const char* message) {
-  MessageBoxA(owner, message, nullptr, MB_OK | MB_ICONSTOP);
+// The message first, then the file it concerns and the system's reason.
+bool fail(HWND owner, const std::string& text) {
+  MessageBoxA(owner, text.c_str(), nullptr, MB_OK | MB_ICONSTOP);
   return false;
+}
+
+bool fail(HWND owner, const char* message, const files::Status& status) {
+  return fail(owner, files::failureText(files::systemFiles(), message, status, files::Medium::Box));
+}
+
+// The name part of a path, for a box's caption.
+std::string nameOf(const std::string& path) {
+  const size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 }  // namespace
@@ -21,23 +33,42 @@ bool fail(HWND owner, const char* message) {
 std::string outputPathFor(const char* path) { return makeOutputName(path, "\\/:", win::upperCase); }
 
 bool convertFile(const char* path, const char* fileTitle, HWND owner) {
+  const files::FileOps& ops = files::systemFiles();
   const std::string outPath = outputPathFor(path);
 
-  win::HeapBlock input;
-  if (!win::readWholeFile(path, input)) return fail(owner, kLoadError);
-  const std::span<const uint8_t> in(input.data(), input.size());
+  files::Block input;
+  if (const files::Status s = files::readWholeFile(ops, path, input); !s.ok())
+    return fail(owner, kLoadError, s);
+  const std::span<const uint8_t> in = input.bytes();
   win::HeapBlock output;
   ConvertResult result;
   // Only streams made mostly of tempo or prefix records grow past twice
   // their size; the second block holds any stream.
   if (!win::convertIntoBlock(
-          2 * input.size(), worstCaseOutputSize(input.size()),
+          2 * input.size, worstCaseOutputSize(input.size),
           [&](std::span<uint8_t> block) { return convertEseqToMidi(in, block); }, output, result))
-    return fail(owner, kLoadError);
-  if (!result.ok()) return fail(owner, result.message() ? result.message() : kCorrupt);
+    return fail(owner, kLoadError, {files::kOutOfMemory, path});
+  if (!result.ok())
+    return fail(owner, files::failureText(result.message() ? result.message() : kCorrupt, path, "",
+                                          files::Medium::Box));
 
-  if (!win::writeWholeFile(outPath.c_str(), output.data(), DWORD(result.size)))
-    return fail(owner, kWriteError);
+  // An output that stands already is replaced only when the user agrees;
+  // the file system says whether it stands (on Windows, waltz.mid is
+  // WALTZ.MID). A read-only one is refused without asking.
+  files::FileInfo info;
+  files::Error error = 0;
+  bool replace = false;
+  if (ops.info(ops.ctx, outPath.c_str(), info, error) && info.kind == files::Kind::Regular) {
+    if (info.readOnly) return fail(owner, kWriteError, {files::kReadOnly, outPath});
+    const std::string question = outPath + " already exists. Replace it?";
+    if (MessageBoxA(owner, question.c_str(), nameOf(outPath).c_str(), MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
+      return false;
+    replace = true;
+  }
+  const files::Status s =
+      files::createFile(ops, outPath, output.bytes().first(result.size), replace);
+  if (!s.ok()) return fail(owner, kWriteError, s);
   MessageBoxA(owner, "Conversion complete", fileTitle, MB_OK | MB_ICONINFORMATION);
   return true;
 }

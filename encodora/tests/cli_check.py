@@ -50,10 +50,11 @@ def main():
         os.remove(os.path.join(songs, "THIRD.FIL"))
 
         # The run stops at the first failure; earlier files stay converted.
-        r = run(tool, paths["first song.mid"], paths["TUNE.FIL"], paths["third.mid"])
+        r = run(tool, "--force", paths["first song.mid"], paths["TUNE.FIL"], paths["third.mid"])
         check(r.returncode == 1, "refused input: exit 1")
         check("Output file selected as input" in r.stderr, "refusal on stderr: %r" % r.stderr)
         check(not os.path.exists(os.path.join(songs, "THIRD.FIL")), "nothing after the failure")
+        check("not converted: " + paths["third.mid"] in r.stderr, "the rest named: %r" % r.stderr)
         with open(paths["TUNE.FIL"], "rb") as f:
             check(f.read() == b"\xfe" * 200, "the refused file is untouched")
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "arguments.h"
 #include "encodora_win.h"
@@ -18,39 +20,71 @@ MainState* stateOf(HWND dlg) {
   return reinterpret_cast<MainState*>(GetWindowLongPtrA(dlg, GWLP_USERDATA));
 }
 
-void showCount(const MainState& s) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Files processed: %u", s.count);
+// The count, and once a file was skipped, how many.
+void showCount(const MainState& s, unsigned skipped = 0) {
+  char text[96];
+  if (skipped)
+    std::snprintf(text, sizeof text, "Files processed: %u, skipped: %u", s.count, skipped);
+  else
+    std::snprintf(text, sizeof text, "Files processed: %u", s.count);
   SetWindowTextA(s.prompt, text);
+}
+
+// The name part of a path, after the last ':', '\\' or '/'.
+const char* namePart(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == ':' || *p == '/') name = p + 1;
+  return name;
 }
 
 // The name without folder, as the system's file-title service gives it;
 // the bare name part when the service refuses it.
 void takeFileTitle(const char* path, char (&title)[64]) {
   if (GetFileTitleA(path, title, sizeof title) == 0) return;
-  const char* name = path;
-  for (const char* p = path; *p; ++p)
-    if (*p == '\\' || *p == ':') name = p + 1;
-  std::snprintf(title, sizeof title, "%s", name);
-}
-
-// One file of a batch: the count first, then the conversion. A failure is
-// shown in a stop box captioned with the file's title and ends the batch.
-bool convertInBatch(HWND dlg, MainState& s, const char* path) {
-  showCount(s);
-  takeFileTitle(path, s.fileTitle);
-  std::string message;
-  if (!processFile(path, message)) {
-    MessageBoxA(dlg, message.c_str(), s.fileTitle, MB_OK | MB_ICONSTOP);
-    return false;
-  }
-  ++s.count;
-  return true;
+  std::snprintf(title, sizeof title, "%s", namePart(path));
 }
 
 // A path that does not fit the file-name buffer is refused rather than cut.
 void reportTooLong(HWND dlg, const char* caption) {
   MessageBoxA(dlg, errorText(ERROR_FILENAME_EXCED_RANGE).c_str(), caption, MB_OK | MB_ICONSTOP);
+}
+
+// A batch: before each file the count, then its conversion. A failure is
+// shown in a stop box captioned with the file's title (or the output's
+// name when it concerns the output), naming the files not converted, and
+// ends the batch; so does Cancel at a question. Files given other names
+// than their own are listed in one box at the end.
+void runBatch(HWND dlg, MainState& s, const std::vector<std::string>& paths) {
+  Batch batch;
+  s.count = 0;
+  bool failed = false;
+  for (size_t i = 0; i < paths.size() && !failed; ++i) {
+    showCount(s, batch.skipped);
+    std::snprintf(s.fileName, sizeof s.fileName, "%s", paths[i].c_str());
+    takeFileTitle(s.fileName, s.fileTitle);
+    Failure f;
+    const Outcome outcome = processFile(s.fileName, dlg, batch, f);
+    if (outcome == Outcome::Converted) ++s.count;
+    if (outcome == Outcome::Cancelled) break;
+    if (outcome != Outcome::Failed) continue;
+    failed = true;
+    if (i + 1 < paths.size()) {
+      f.text += "\n\nNot converted:";
+      for (size_t j = i + 1; j < paths.size(); ++j)
+        f.text += std::string("\n") + namePart(paths[j].c_str());
+    }
+    MessageBoxA(dlg, f.text.c_str(), f.caption.empty() ? s.fileTitle : f.caption.c_str(),
+                MB_OK | MB_ICONSTOP);
+  }
+  if (!failed) showCount(s, batch.skipped);
+  if (!batch.renamed.empty()) {
+    std::string text =
+        "These files were given other names, since their own were taken by "
+        "earlier files of the batch:";
+    for (const std::string& r : batch.renamed) text += "\n" + r;
+    MessageBoxA(dlg, text.c_str(), "Encodora", MB_OK | MB_ICONINFORMATION);
+  }
 }
 
 // ---- Commands ----
@@ -80,9 +114,7 @@ void onOpen(HWND dlg) {
     showCount(s);
     return;
   }
-  for (const std::string& path : openDialogPaths(s.fileName, sizeof s.fileName, o.nFileOffset))
-    if (!convertInBatch(dlg, s, path.c_str())) return;
-  showCount(s);
+  runBatch(dlg, s, openDialogPaths(s.fileName, sizeof s.fileName, o.nFileOffset));
 }
 
 INT_PTR CALLBACK aboutDialogProc(HWND dlg, UINT message, WPARAM, LPARAM) {
@@ -113,9 +145,11 @@ void onCommandLineFile(HWND dlg) {
     // path as typed, so that reading it reports why.
     win::useStoredName(s.fileName, sizeof s.fileName);
     takeFileTitle(s.fileName, s.fileTitle);
-    std::string message;
-    if (!processFile(s.fileName, message))
-      MessageBoxA(dlg, message.c_str(), s.fileTitle, MB_OK | MB_ICONSTOP);
+    Batch batch;
+    Failure f;
+    if (processFile(s.fileName, dlg, batch, f) == Outcome::Failed)
+      MessageBoxA(dlg, f.text.c_str(), f.caption.empty() ? s.fileTitle : f.caption.c_str(),
+                  MB_OK | MB_ICONSTOP);
   }
   EndDialog(dlg, 0);
 }
@@ -149,24 +183,22 @@ bool onCommand(HWND dlg, WPARAM wParam, LPARAM, LRESULT& result) {
 bool onDropFiles(HWND dlg, WPARAM wParam, LPARAM, LRESULT& result) {
   MainState& s = *stateOf(dlg);
   HDROP drop = reinterpret_cast<HDROP>(wParam);
-  s.count = 0;
+  std::vector<std::string> paths;
+  bool tooLong = false;
   for (UINT i = 0;; ++i) {
-    showCount(s);
     const UINT length = DragQueryFileA(drop, i, nullptr, 0);
     if (length == 0) break;
     if (length >= sizeof s.fileName) {
-      reportTooLong(dlg, "Encodora");
+      tooLong = true;
       break;
     }
-    DragQueryFileA(drop, i, s.fileName, sizeof s.fileName);
-    takeFileTitle(s.fileName, s.fileTitle);
-    std::string message;
-    if (!processFile(s.fileName, message)) {
-      MessageBoxA(dlg, message.c_str(), s.fileTitle, MB_OK | MB_ICONSTOP);
-      break;
-    }
-    ++s.count;
+    std::string path(length, '\0');
+    DragQueryFileA(drop, i, path.data(), length + 1);
+    paths.push_back(std::move(path));
   }
+  // The files before a path too long for the buffer are converted first.
+  runBatch(dlg, s, paths);
+  if (tooLong) reportTooLong(dlg, "Encodora");
   DragFinish(drop);
   result = 0;
   return true;

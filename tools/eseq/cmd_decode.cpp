@@ -1,4 +1,4 @@
-// eseq decode SONG [-o OUT]: one E-SEQ song to a MIDI file.
+// eseq decode SONG [-o OUT] [-f]: one E-SEQ song to a MIDI file.
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "convert.h"
 #include "fileio.h"
+#include "files.h"
 #include "options.h"
 
 namespace cli {
@@ -16,13 +17,15 @@ namespace {
 struct DecodeArguments {
   std::vector<std::string_view> songs;
   OptionValue out;
+  OptionValue force;
 };
 
 constexpr Option<DecodeArguments> kOptions[] = {
     {"-o", "", true, &DecodeArguments::out, nullptr, true},
+    {"-f", "--force", false, &DecodeArguments::force},
 };
 
-constexpr Syntax<DecodeArguments> kSyntax{.usage = "eseq decode SONG [-o OUT]",
+constexpr Syntax<DecodeArguments> kSyntax{.usage = "eseq decode SONG [-o OUT] [-f]",
                                           .options = kOptions,
                                           .operands = &DecodeArguments::songs,
                                           .optionPrefix = "-"};
@@ -50,18 +53,22 @@ int runDecode(Args args) {
   std::string out(a.out.value_or(""));
   if (out.empty()) out = decodora::makeOutputName(in, kSeparators, upperFileName);
 
-  Block song;
-  std::string reason;
-  if (!readWholeFile(in, song, reason)) return fail("File load error: " + in + ": " + reason);
+  const files::FileOps& ops = files::systemFiles();
+  files::Block song;
+  if (const files::Status s = files::readWholeFile(ops, in, song); !s.ok())
+    return fail(files::failureText(ops, "File load error", s, files::Medium::Console));
 
   // A block that holds any stream, so that one conversion suffices; the
   // pages past what the conversion writes are never touched.
-  Block midi(decodora::worstCaseOutputSize(song.size()));
-  const auto result = decodora::convertEseqToMidi(song, midi);
+  Block midi(decodora::worstCaseOutputSize(song.size));
+  const auto result = decodora::convertEseqToMidi(song.bytes(), midi);
   if (!result.ok()) return fail(result.message() ? result.message() : decodora::kCorrupt);
 
-  if (!writeWholeFile(out, midi.bytes().first(result.size), reason))
-    return fail("Error writing file: " + out + ": " + reason);
+  const files::Status s =
+      files::createFile(ops, out, midi.bytes().first(result.size), a.force.has_value());
+  if (s.error == files::kExists) return fail(out + " already exists (use --force to replace it)");
+  if (!s.ok())
+    return fail(files::failureText(ops, "Error writing file", s, files::Medium::Console));
   std::printf("%s\n", out.c_str());
   return 0;
 }

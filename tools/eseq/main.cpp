@@ -14,8 +14,8 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"decode", cli::runDecode, "decode SONG [-o OUT]        E-SEQ song to MIDI file"},
-    {"encode", cli::runEncode, "encode MIDI...              MIDI files to E-SEQ songs"},
+    {"decode", cli::runDecode, "decode SONG [-o OUT] [-f]   E-SEQ song to MIDI file"},
+    {"encode", cli::runEncode, "encode [-f] MIDI...         MIDI files to E-SEQ songs"},
     {"index", cli::runIndex, "index DIR [COMMAND ...]     show or change a disk's PIANODIR.FIL"},
     {"song", cli::runSong, "song FILE [OPTIONS]         show or edit a song's header"},
     {"rename", cli::runRename, "rename OLD NEW              rename a song file"},

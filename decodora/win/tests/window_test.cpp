@@ -10,6 +10,7 @@
 #include "decodora_win.h"
 #include "demo_songs.h"
 #include "resource.h"
+#include "winshared.h"
 #include "wintest.h"
 
 namespace {
@@ -28,6 +29,14 @@ std::string loadString(UINT id) {
 }
 
 // A step for the Open dialog: the name in its field into `shown`, then `button`.
+// Answers a box with the button `id`.
+wintest::BoxAnswerer::Step reply(WPARAM id) {
+  return [id](HWND box) {
+    PostMessageA(box, WM_COMMAND, id, 0);
+    return true;
+  };
+}
+
 wintest::BoxAnswerer::Step openDialogStep(int button, std::string& shown) {
   return [button, &shown](HWND dlg) {
     shown = wintest::openDialogFileName(dlg);
@@ -240,9 +249,15 @@ TEST_F(MainWindow, OpenConvertsAndRemembersThePath) {
     std::string shown;
     wintest::BoxAnswerer answer;
     answer.then(openDialogStep(IDOK, shown));
+    // The second time, WALTZ.MID stands: replaced after the question.
+    if (round == 1) answer.then(reply(IDYES));
     command(IDM_OPEN);
-    ASSERT_EQ(answer.boxes.size(), 2u) << round;
-    const wintest::Box& done = answer.boxes[1];
+    ASSERT_EQ(answer.boxes.size(), 2u + round) << round;
+    if (round == 1) {
+      EXPECT_EQ(answer.boxes[1].text,
+                decodora::outputPathFor(song.c_str()) + " already exists. Replace it?");
+    }
+    const wintest::Box& done = answer.boxes.back();
     EXPECT_EQ(_stricmp(shown.c_str(), "waltz.fil"), 0) << round << " " << shown;
     EXPECT_EQ(_stricmp(state_.fileName, song.c_str()), 0) << round << " " << state_.fileName;
     EXPECT_EQ(done.text, "Conversion complete");
@@ -259,6 +274,64 @@ TEST_F(MainWindow, OpenConvertsAndRemembersThePath) {
 }
 
 // ---- The file cycle on real files ----
+
+// An output that stands already: replaced only after Yes, whatever the
+// letter case of its name on disk; No changes no byte and shows no success
+// box; a read-only one is refused naming it, even to root under Wine.
+TEST(FileCycle, ExistingOutputsAreReplacedOnlyAfterYes) {
+  const auto waltz = demo::eseqSongs()[0].bytes;
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  struct Case {
+    const char* what;
+    const char* existing;  // the name the output stands under
+    WPARAM answer;         // 0: no question expected
+    bool readOnly;
+    bool written;
+  };
+  const Case cases[] = {
+      {"yes", "SONG.MID", IDYES, false, true},
+      {"no", "SONG.MID", IDNO, false, false},
+      {"yes, other letter case", "song.mid", IDYES, false, true},
+      {"no, other letter case", "Song.Mid", IDNO, false, false},
+      {"read-only", "SONG.MID", 0, true, false},
+  };
+  for (const auto& c : cases) {
+    wintest::TempDir dir;
+    const std::string in = dir.file("Song.fil");
+    const std::string out = dir.file(c.existing);
+    ASSERT_TRUE(wintest::writeFile(in, waltz));
+    ASSERT_TRUE(wintest::writeFile(out, old));
+    if (c.readOnly) SetFileAttributesA(out.c_str(), FILE_ATTRIBUTE_READONLY);
+    wintest::BoxAnswerer answer;
+    if (c.answer) answer.then(reply(c.answer));
+    const bool ok = decodora::convertFile(in.c_str(), "Song.fil", nullptr);
+    EXPECT_EQ(ok, c.written) << c.what;
+    const std::string outPath = decodora::outputPathFor(in.c_str());  // upper-cased whole
+    if (c.answer) {
+      ASSERT_GE(answer.boxes.size(), 1u) << c.what;
+      EXPECT_EQ(answer.boxes[0].text, outPath + " already exists. Replace it?") << c.what;
+      EXPECT_EQ(answer.boxes[0].caption, "SONG.MID") << c.what;
+    }
+    if (c.written) {
+      ASSERT_EQ(answer.boxes.size(), 2u) << c.what;
+      EXPECT_EQ(answer.boxes[1].text, "Conversion complete");
+      std::vector<uint8_t> midi(4 * waltz.size() + 64);
+      const auto r = decodora::convertEseqToMidi(waltz, midi);
+      midi.resize(r.size);
+      EXPECT_EQ(wintest::readFile(out), midi) << c.what;
+    } else if (c.readOnly) {
+      ASSERT_EQ(answer.boxes.size(), 1u) << c.what;
+      EXPECT_EQ(answer.boxes[0].text, "Error writing file\n" + outPath + ": " +
+                                          win::systemErrorText(ERROR_ACCESS_DENIED));
+      EXPECT_TRUE(answer.boxes[0].stopIcon());
+      EXPECT_EQ(wintest::readFile(out), old) << c.what;
+      SetFileAttributesA(out.c_str(), FILE_ATTRIBUTE_NORMAL);
+    } else {
+      EXPECT_EQ(answer.boxes.size(), 1u) << c.what;  // the question alone
+      EXPECT_EQ(wintest::readFile(out), old) << c.what;
+    }
+  }
+}
 
 struct CycleCase {
   const char* what;
@@ -301,7 +374,14 @@ TEST(FileCycle, MessagesAndFiles) {
     ASSERT_EQ(answer.boxes.size(), 1u) << c.what;
     const wintest::Box& box = answer.boxes[0];
     EXPECT_EQ(ok, c.written) << c.what;
-    EXPECT_EQ(box.text, c.message) << c.what;
+    // The message first, then the file it concerns and the reason.
+    const std::string named =
+        std::string(c.message) + "\n" + (c.blockOutput ? decodora::outputPathFor(in.c_str()) : in);
+    if (c.written) {
+      EXPECT_EQ(box.text, c.message) << c.what;
+    } else {
+      EXPECT_EQ(box.text.substr(0, named.size()), named) << c.what;
+    }
     if (c.written) {
       EXPECT_EQ(box.caption, "Song.fil") << c.what;
       EXPECT_EQ(box.icon, LoadIconA(nullptr, MAKEINTRESOURCEA(32516))) << c.what;

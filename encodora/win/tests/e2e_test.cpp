@@ -64,7 +64,8 @@ TEST(Encodora, MissingCommandLineFileIsReportedAndTheProgramEnds) {
   ExeRun run = runEncodora(quoted, true);
   ASSERT_TRUE(run.sawBox);
   EXPECT_EQ(run.box.caption, "gone.mid");
-  EXPECT_EQ(run.box.text, win::systemErrorText(ERROR_FILE_NOT_FOUND, 127));
+  EXPECT_EQ(run.box.text,
+            dir.file("gone.mid") + ": " + win::systemErrorText(ERROR_FILE_NOT_FOUND, 127));
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_FALSE(wintest::fileExists(dir.file("GONE.FIL")));
 }

@@ -143,6 +143,7 @@ TEST(DropWindow, ThreeFilesCountZeroToThree) {
             expectedSong(demoMidi("toccata.mid"), "TOCCATA.FIL"));
 
   // Each batch counts from 0 again.
+  DeleteFileA(dir.file("NOCTURNE.FIL").c_str());
   d.counts.clear();
   drop(d, {paths[0]});
   EXPECT_EQ(d.counts, counts({0, 1}));
@@ -157,7 +158,9 @@ TEST(DropWindow, BatchStopsAtTheFirstFailure) {
   BoxAnswerer boxes;
   drop(d, {dir.file("first.mid"), dir.file("TUNE.FIL"), dir.file("third.mid")});
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, "Output file selected as input");
+  // The message, the file, and the files not converted.
+  EXPECT_EQ(boxes.boxes[0].text, "Output file selected as input\n" + dir.file("TUNE.FIL") +
+                                     "\n\nNot converted:\nthird.mid");
   EXPECT_EQ(boxes.boxes[0].caption, "TUNE.FIL");
   EXPECT_TRUE(boxes.boxes[0].stopIcon());
   EXPECT_EQ(d.counts, counts({0, 1}));
@@ -189,7 +192,8 @@ TEST(DropWindow, FailureMessages) {
       {"bad.mid", "bad.mid", "MIDI file is corrupt", "BAD.FIL"},
       {"text.mid", "text.mid", "Not a recognized MIDI file format", "TEXT.FIL"},
       {"zero div.mid", "zero div.mid", "Song too long (71 minute limit)", "ZERODIV.FIL"},
-      {"missing.mid", "missing.mid", win::systemErrorText(ERROR_FILE_NOT_FOUND, 127),
+      {"missing.mid", "missing.mid",
+       dir.file("missing.mid") + ": " + win::systemErrorText(ERROR_FILE_NOT_FOUND, 127),
        "MISSING.FIL"},
   };
   MainDialog d;
@@ -199,7 +203,9 @@ TEST(DropWindow, FailureMessages) {
     drop(d, {dir.file(c.file)});
     ASSERT_EQ(boxes.boxes.size(), 1u) << c.file;
     EXPECT_EQ(boxes.boxes[0].caption, c.caption);
-    EXPECT_EQ(boxes.boxes[0].text, c.text);
+    // The converter's message first, then the file.
+    EXPECT_EQ(boxes.boxes[0].text,
+              c.output == "MISSING.FIL" ? c.text : c.text + "\n" + dir.file(c.file));
     EXPECT_FALSE(c.text.empty());
     EXPECT_TRUE(boxes.boxes[0].stopIcon());
     EXPECT_EQ(d.counts, counts({0}));
@@ -321,7 +327,9 @@ TEST(DropWindow, CommandLineFile) {
       {folder + "\\WALTZ IN A.MID", folder + "\\WALTZINA.FIL", ""},
       // Not there: the path stays as typed and reading it fails.
       {folder + "\\Missing one.mid", folder + "\\MISSINGO.FIL",
-       win::systemErrorText(ERROR_FILE_NOT_FOUND, 127)},
+       folder + "\\Missing one.mid: " + win::systemErrorText(ERROR_FILE_NOT_FOUND, 127)},
+      // Forward slashes as well.
+      {folder + "/Waltz in A.mid", folder + "/WALTZINA.FIL", ""},
   };
   for (const auto& c : cases) {
     DeleteFileA(c.output.c_str());
@@ -336,11 +344,131 @@ TEST(DropWindow, CommandLineFile) {
     EXPECT_EQ(wintest::fileExists(c.output), c.failure.empty()) << c.argument;
     if (c.failure.empty()) {
       EXPECT_TRUE(boxes.boxes.empty()) << c.argument;
-      EXPECT_STREQ(state.fileName, (folder + "\\Waltz in A.mid").c_str());
+      // The stored name, after either slash.
+      EXPECT_EQ(std::string(state.fileName).substr(folder.size() + 1), "Waltz in A.mid");
     } else {
       ASSERT_EQ(boxes.boxes.size(), 1u);
       EXPECT_EQ(boxes.boxes[0].text, c.failure);
       EXPECT_EQ(boxes.boxes[0].caption, "Missing one.mid");
     }
+  }
+}
+
+namespace {
+
+BoxAnswerer::Step reply(WPARAM id) {
+  return [id](HWND box) {
+    PostMessageA(box, WM_COMMAND, id, 0);
+    return true;
+  };
+}
+
+std::string headerName(const std::vector<uint8_t>& song) {
+  return song.size() < 0x2F ? "" : std::string(song.begin() + 0x27, song.begin() + 0x2F);
+}
+
+}  // namespace
+
+// Two long names of one drop that make one 8.3 name: the later file gets
+// SYMPHO~1.FIL (SYMPHO~2.FIL when ~1 stands on disk), each header names
+// its own file, and one box lists the renamed file.
+TEST(DropWindow, OneDropGivesDistinctNames) {
+  for (const bool tildeOneOnDisk : {false, true}) {
+    TempDir dir;
+    const std::vector<std::string> paths = {dir.file("Symphony No 5.mid"),
+                                            dir.file("Symphony No 9.mid")};
+    ASSERT_TRUE(wintest::writeFile(paths[0], demoMidi("valse.mid")));
+    ASSERT_TRUE(wintest::writeFile(paths[1], demoMidi("toccata.mid")));
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    if (tildeOneOnDisk) {
+      ASSERT_TRUE(wintest::writeFile(dir.file("SYMPHO~1.FIL"), old));
+    }
+    const std::string second = tildeOneOnDisk ? "SYMPHO~2" : "SYMPHO~1";
+    MainDialog d;
+    BoxAnswerer boxes;
+    drop(d, paths);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "Encodora");
+    EXPECT_NE(boxes.boxes[0].text.find("\nSymphony No 9.mid -> " + second + ".FIL"),
+              std::string::npos)
+        << boxes.boxes[0].text;
+    EXPECT_EQ(d.prompt(), "Files processed: 2");
+    EXPECT_EQ(wintest::readFile(dir.file("SYMPHONY.FIL")),
+              expectedSong(demoMidi("valse.mid"), "SYMPHONY.FIL"));
+    const std::vector<uint8_t> other = wintest::readFile(dir.file(second + ".FIL"));
+    EXPECT_EQ(other, expectedSong(demoMidi("toccata.mid"), (second + ".FIL").c_str()));
+    EXPECT_EQ(headerName(other), second);
+    if (tildeOneOnDisk) {
+      EXPECT_EQ(wintest::readFile(dir.file("SYMPHO~1.FIL")), old);
+    }
+  }
+}
+
+// The same two names chosen together in the real Open dialog.
+TEST(DropWindow, OneOpenGivesDistinctNames) {
+  TempDir dir;
+  ASSERT_TRUE(wintest::writeFile(dir.file("Symphony No 5.mid"), demoMidi("valse.mid")));
+  ASSERT_TRUE(wintest::writeFile(dir.file("Symphony No 9.mid"), demoMidi("toccata.mid")));
+  MainDialog d;
+  BoxAnswerer boxes;
+  forgetLastVisitedFolder();
+  SetCurrentDirectoryA(dir.path().c_str());
+  boxes.then([&](HWND box) {
+    wintest::setOpenDialogFileName(box, "\"Symphony No 5.mid\" \"Symphony No 9.mid\"");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  SendMessageA(d.hwnd(), WM_COMMAND, IDC_OPEN, 0);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_NE(boxes.boxes[1].text.find("\nSymphony No 9.mid -> SYMPHO~1.FIL"), std::string::npos)
+      << boxes.boxes[1].text;
+  EXPECT_EQ(headerName(wintest::readFile(dir.file("SYMPHONY.FIL"))), "SYMPHONY");
+  EXPECT_EQ(headerName(wintest::readFile(dir.file("SYMPHO~1.FIL"))), "SYMPHO~1");
+  SetCurrentDirectoryA("C:\\");
+}
+
+// An output that stood before the batch: Yes replaces it, No keeps every
+// byte and skips the file, Cancel keeps every byte and ends the batch; a
+// read-only one stops the batch with the access-denied text naming it.
+TEST(DropWindow, ExistingOutputsAskFirst) {
+  struct Case {
+    WPARAM answer;  // 0: no question expected (read-only)
+    bool readOnly;
+    bool replaced;     // A.FIL
+    bool secondDone;   // B.FIL written
+    const char* last;  // the count last shown
+  };
+  const Case cases[] = {
+      {IDYES, false, true, true, "Files processed: 2"},
+      {IDNO, false, false, true, "Files processed: 1, skipped: 1"},
+      {IDCANCEL, false, false, false, "Files processed: 0"},
+      {0, true, false, false, "Files processed: 0"},
+  };
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_TRUE(wintest::writeFile(dir.file("a.mid"), demoMidi("valse.mid")));
+    ASSERT_TRUE(wintest::writeFile(dir.file("b.mid"), demoMidi("valse.mid")));
+    // Stored in lower case: the file system, not the name, says it stands.
+    ASSERT_TRUE(wintest::writeFile(dir.file("a.fil"), old));
+    if (c.readOnly) SetFileAttributesA(dir.file("a.fil").c_str(), FILE_ATTRIBUTE_READONLY);
+    MainDialog d;
+    BoxAnswerer boxes;
+    if (c.answer) boxes.then(reply(c.answer));
+    drop(d, {dir.file("a.mid"), dir.file("b.mid")});
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.answer;
+    const wintest::Box& box = boxes.boxes[0];
+    EXPECT_EQ(box.caption, "A.FIL");
+    if (c.readOnly) {
+      EXPECT_EQ(box.text, dir.file("A.FIL") + ": " + win::systemErrorText(ERROR_ACCESS_DENIED) +
+                              "\n\nNot converted:\nb.mid");
+      EXPECT_TRUE(box.stopIcon());
+      SetFileAttributesA(dir.file("a.fil").c_str(), FILE_ATTRIBUTE_NORMAL);
+    } else {
+      EXPECT_EQ(box.text, dir.file("A.FIL") + " already exists. Replace it?");
+    }
+    EXPECT_EQ(wintest::readFile(dir.file("A.FIL")) == old, !c.replaced) << c.answer;
+    EXPECT_EQ(wintest::fileExists(dir.file("B.FIL")), c.secondDone) << c.answer;
+    EXPECT_EQ(d.prompt(), c.last) << c.answer;
   }
 }

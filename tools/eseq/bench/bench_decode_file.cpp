@@ -68,7 +68,7 @@ int runQuietly(cli::Args args) {
 
 void BM_DecodeFile(benchmark::State& state) {
   const SongFile& f = songFile();
-  const std::string_view args[] = {f.song, "-o", f.out};
+  const std::string_view args[] = {f.song, "-o", f.out, "--force"};
   for (auto _ : state)
     if (runQuietly(args) != 0) state.SkipWithError("decode failed");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.size));

@@ -2,11 +2,14 @@
 // the subcommand's usage line), failures named with their file (exit 1),
 // and the arguments that are taken, in any order.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,14 +20,14 @@ namespace {
 
 using cli::testing::runEseq;
 
-constexpr char kDecodeUsage[] = "usage: eseq decode SONG [-o OUT]\n";
-constexpr char kEncodeUsage[] = "usage: eseq encode MIDI...\n";
+constexpr char kDecodeUsage[] = "usage: eseq decode SONG [-o OUT] [-f]\n";
+constexpr char kEncodeUsage[] = "usage: eseq encode [-f] MIDI...\n";
 constexpr char kVelocityUsage[] =
     "usage: eseq velocity FILE [--min V] [--max V]   (V from 1 to 127)\n";
 constexpr char kToolUsage[] =
     "usage: eseq COMMAND [ARGS]\n"
-    "  eseq decode SONG [-o OUT]        E-SEQ song to MIDI file\n"
-    "  eseq encode MIDI...              MIDI files to E-SEQ songs\n"
+    "  eseq decode SONG [-o OUT] [-f]   E-SEQ song to MIDI file\n"
+    "  eseq encode [-f] MIDI...         MIDI files to E-SEQ songs\n"
     "  eseq index DIR [COMMAND ...]     show or change a disk's PIANODIR.FIL\n"
     "  eseq song FILE [OPTIONS]         show or edit a song's header\n"
     "  eseq rename OLD NEW              rename a song file\n"
@@ -81,6 +84,7 @@ TEST_F(EseqArguments, UsageErrorsPrintTheUsageLineAndExitWith2) {
       {"decode ''", kDecodeUsage},
       {"decode '' song.fil", kDecodeUsage},
       {"encode", kEncodeUsage},
+      {"encode --force", kEncodeUsage},
       {"velocity", kVelocityUsage},
       {"velocity --min 40", kVelocityUsage},
       {"velocity tune.mid other.mid", kVelocityUsage},
@@ -112,13 +116,14 @@ struct FailureCase {
 TEST_F(EseqArguments, FailuresNameTheFileAndExitWith1) {
   const FailureCase cases[] = {
       {"decode missing.fil", "eseq: File load error: missing.fil: No such file or directory\n"},
-      {"decode sub", "eseq: File load error: sub: Is a directory\n"},
-      {"decode song.fil -o sub", "eseq: Error writing file: sub: Is a directory\n"},
+      {"decode sub", "eseq: File load error: sub: Is a folder, not a file\n"},
+      {"decode song.fil -o sub", "eseq: Error writing file: sub: Is a folder, not a file\n"},
       {"decode tune.mid", "eseq: Not a recognized ESEQ file format\n"},
       {"encode missing.mid", "eseq: missing.mid: No such file or directory\n"},
-      {"encode sub", "eseq: sub: Is a directory\n"},
-      // Options are not read: every argument names a file.
+      {"encode sub", "eseq: sub: Is a folder, not a file\n"},
+      // Only -f and --force are options: every other argument names a file.
       {"encode -o", "eseq: -o: No such file or directory\n"},
+      {"encode --force -x", "eseq: -x: No such file or directory\n"},
       {"velocity missing.mid", "eseq: missing.mid: No such file or directory\n"},
       {"velocity -x", "eseq: -x: No such file or directory\n"},
   };
@@ -156,6 +161,132 @@ TEST_F(EseqArguments, OptionsInAnyOrder) {
   // Given twice, the last value counts.
   ASSERT_EQ(run("velocity tune.mid --min 20 --min 30", out), 0) << out;
   EXPECT_NE(out.find("lowest velocity: 30\nhighest velocity: 70\n"), std::string::npos) << out;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// An output that stands already is replaced only with -f or --force;
+// without, nothing is written and the run fails naming the file. A
+// read-only output is refused even then, even to root.
+TEST_F(EseqArguments, ExistingOutputsNeedForce) {
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  struct Case {
+    const char* args;
+    const char* output;  // the file that stands already
+    int exit;
+    const char* message;  // on stderr, or "" for a success
+  };
+  const Case cases[] = {
+      {"decode song.fil", "SONG.MID", 1,
+       "eseq: SONG.MID already exists (use --force to replace it)\n"},
+      {"decode song.fil -o out.mid", "out.mid", 1,
+       "eseq: out.mid already exists (use --force to replace it)\n"},
+      {"decode song.fil -f", "SONG.MID", 0, ""},
+      {"decode --force -o out.mid song.fil", "out.mid", 0, ""},
+      {"encode tune.mid", "TUNE.FIL", 1,
+       "eseq: TUNE.FIL already exists (use --force to replace it)\n"},
+      {"encode -f tune.mid", "TUNE.FIL", 0, ""},
+      {"encode tune.mid --force", "TUNE.FIL", 0, ""},
+  };
+  for (const auto& c : cases) {
+    write(c.output, old);
+    std::string out;
+    EXPECT_EQ(run(c.args, out), c.exit) << c.args;
+    if (c.exit) {
+      EXPECT_EQ(out, c.message) << c.args;
+      EXPECT_EQ(bytesOf(dir_ + "/" + c.output), old) << c.args;
+    } else {
+      EXPECT_NE(bytesOf(dir_ + "/" + c.output), old) << c.args;
+      EXPECT_GT(bytesOf(dir_ + "/" + c.output).size(), 100u) << c.args;
+    }
+    remove(c.output);
+  }
+}
+
+TEST_F(EseqArguments, ReadOnlyOutputsAreRefusedEvenWithForce) {
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  const struct {
+    const char* args;
+    const char* output;
+  } cases[] = {{"decode -f song.fil", "SONG.MID"}, {"encode -f tune.mid", "TUNE.FIL"}};
+  for (const auto& c : cases) {
+    write(c.output, old);
+    ASSERT_EQ(chmod((dir_ + "/" + c.output).c_str(), 0444), 0);
+    std::string out;
+    EXPECT_EQ(run(c.args, out), 1) << c.args;
+    // The system's access-denied text, for the output file (root too).
+    EXPECT_EQ(out, "eseq: Error writing file: " + std::string(c.output) + ": Permission denied\n");
+    EXPECT_EQ(bytesOf(dir_ + "/" + c.output), old);
+    remove(c.output);
+  }
+}
+
+// Inputs of one call that would get the same output name: the later ones
+// get ~1, ~2, ... past the names on disk, each told on stderr, each
+// song's header naming its own file. A later call skips the names the
+// earlier one made, so it never replaces them.
+TEST_F(EseqArguments, OneCallGivesDistinctNames) {
+  const std::string sub = dir_ + "/names";
+  std::system(("rm -rf '" + sub + "' && mkdir '" + sub + "'").c_str());
+  for (const char* n : {"names/Symphony No 5.mid", "names/Symphony No 9.mid", "names/symphony.mid"})
+    write(n, demo::midiFiles()[0].bytes);
+  write("names/SYMPHO~1.FIL", {'o', 'l', 'd'});
+  const char* args =
+      "encode 'names/Symphony No 5.mid' 'names/Symphony No 9.mid' names/symphony.mid";
+  const char* lines[] = {
+      "names/Symphony No 5.mid -> names/SYMPHONY.FIL\n",
+      "names/Symphony No 9.mid -> names/SYMPHO~2.FIL\n",
+      "names/symphony.mid -> names/SYMPHO~3.FIL\n",
+      "eseq: names/Symphony No 9.mid: named names/SYMPHO~2.FIL (names/SYMPHONY.FIL is the output "
+      "of an earlier file)\n",
+      "eseq: names/symphony.mid: named names/SYMPHO~3.FIL (names/SYMPHONY.FIL is the output of an "
+      "earlier file)\n",
+  };
+  std::string out;
+  ASSERT_EQ(run(args, out), 0) << out;
+  size_t length = 0;
+  for (const char* line : lines) {
+    EXPECT_NE(out.find(line), std::string::npos) << line << "in:\n" << out;
+    length += std::strlen(line);
+  }
+  EXPECT_EQ(out.size(), length) << out;
+  // Again: the first output stands now.
+  EXPECT_EQ(run(args, out), 1);
+  EXPECT_EQ(out,
+            "eseq: names/SYMPHONY.FIL already exists (use --force to replace it)\n"
+            "eseq: not converted: names/Symphony No 9.mid names/symphony.mid\n");
+  for (const char* n : {"SYMPHONY", "SYMPHO~2", "SYMPHO~3"}) {
+    const std::vector<uint8_t> song = bytesOf(sub + "/" + n + ".FIL");
+    ASSERT_GT(song.size(), 0x2Fu) << n;
+    EXPECT_EQ(std::string(song.begin() + 0x27, song.begin() + 0x2F), n);
+  }
+  EXPECT_EQ(bytesOf(sub + "/SYMPHO~1.FIL"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+// A stop names the files not converted; those before it stay converted.
+TEST_F(EseqArguments, AStoppedCallNamesTheRest) {
+  write("a first.mid", demo::midiFiles()[0].bytes);
+  std::string out;
+  EXPECT_EQ(run("encode 'a first.mid' missing.mid 'x y.mid' z.mid", out), 1);
+  EXPECT_EQ(out,
+            "eseq: missing.mid: No such file or directory\n"
+            "eseq: not converted: x y.mid z.mid\n"
+            "a first.mid -> AFIRST.FIL\n");
+  EXPECT_TRUE(exists("AFIRST.FIL"));
+  remove("AFIRST.FIL");
+}
+
+// Names outside ASCII (UTF-8 here) fold to plain letters before the cut.
+TEST_F(EseqArguments, EncodeFoldsAccentedNames) {
+  write("a\u00e9\u00e9\u00e9\u00e9.mid", demo::midiFiles()[0].bytes);
+  std::string out;
+  ASSERT_EQ(run("encode 'a\u00e9\u00e9\u00e9\u00e9.mid'", out), 0) << out;
+  EXPECT_EQ(out, "a\u00e9\u00e9\u00e9\u00e9.mid -> AEEEE.FIL\n");
+  EXPECT_TRUE(exists("AEEEE.FIL"));
+  remove("AEEEE.FIL");
 }
 
 }  // namespace
