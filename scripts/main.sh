@@ -5,7 +5,8 @@
 # used. The new E-SEQ songs are then indexed in their folder's PIANODIR.FIL
 # and the disk's rows are printed. Last, the Windows programs are built into
 # out/bin with the setup program and the portable archive beside them, and
-# the commands that open the new files under Wine are printed.
+# the commands that open the new files under Wine are printed. An output
+# that exists already stops the job, unless --force is given first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ESEQ_BUILD_ROOT:-$root/build}
@@ -18,6 +19,11 @@ cmake -S "$root" -B "$build/main" -G Ninja -DCMAKE_BUILD_TYPE=Release -DESEQ_TES
 cmake --build "$build/main" -j2 >/dev/null
 eseq=$build/main/tools/eseq/eseq
 
+force=()
+if [ "${1:-}" = "--force" ]; then
+  force=(--force)
+  shift
+fi
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
   rm -rf "$out/demo" && mkdir -p "$out/demo"
@@ -32,13 +38,13 @@ madeMidi=()
 for f in "${files[@]}"; do
   if [ "$(head -c 4 "$f" 2>/dev/null | tr -d '\0')" = "MThd" ]; then
     echo "== encode $f"
-    made=$("$eseq" encode "$f")
+    made=$("$eseq" encode "${force[@]}" "$f")
     echo "$made"
     madeSongs+=("${made##* -> }")
     songDirs["$(dirname "$f")"]=1
   else
     echo "== decode $f"
-    made=$("$eseq" decode "$f")
+    made=$("$eseq" decode "${force[@]}" "$f")
     echo "$made"
     madeMidi+=("$made")
   fi
