@@ -187,6 +187,11 @@ std::string totalsText(const DiskIndex& index) {
   return text;
 }
 
+std::string shownFilesText(size_t shown, size_t inFolder) {
+  if (inFolder <= shown) return {};
+  return "Showing " + std::to_string(shown) + " of " + std::to_string(inFolder) + " files";
+}
+
 std::string columnText(const DiskIndex& index, int entryRef, int column) {
   if (entryRef == kIndexRef) {
     if (column == ColTitle) return diskTitleText(index);

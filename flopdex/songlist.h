@@ -89,6 +89,9 @@ std::string diskTitleText(const DiskIndex& index);
 std::string titleLineText(const DiskIndex& index);
 // "Total Songs: %u   Total Duration: %u:%02u".
 std::string totalsText(const DiskIndex& index);
+// "Showing 64 of 70 files" when the folder holds more files than the list
+// shows; empty when it shows them all.
+std::string shownFilesText(size_t shown, size_t inFolder);
 // Title, Type and Duration of a row, produced when the list asks; empty for
 // rows without an entry and for other columns.
 std::string columnText(const DiskIndex& index, int entryRef, int column);

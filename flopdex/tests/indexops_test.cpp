@@ -52,14 +52,44 @@ TEST_F(IndexOps, BuildTakesExistingSongsInRowOrderUpTo60) {
     rows.push_back({name, NotIndexed, kNoEntry});
   }
   writeFile("MISSING.FIL", makeSong({"T", "", 100}));  // listed as missing: not taken
-  fillIndexFromRows(rows, index_, header_, host_);
+  std::vector<std::string> leftOut = fillIndexFromRows(rows, index_, header_, host_);
   EXPECT_EQ(index_.songCounter(), 61);
   EXPECT_EQ(index_.totalTicks(), 6000u);
   EXPECT_EQ(slotName(0), "S0.FIL");
   EXPECT_EQ(slotName(59), "S59.FIL");
   EXPECT_EQ(rec_.errors.size(), 1u);  // VANISHED.FIL; the text file says nothing
   EXPECT_TRUE(rec_.messages.empty());
-  EXPECT_EQ(rec_.reads, 62);  // two files, then 60 songs: the walk stopped there
+  // Two files and 60 songs, then the two songs that did not fit.
+  EXPECT_EQ(rec_.reads, 64);
+  EXPECT_EQ(leftOut, (std::vector<std::string>{"S60.FIL", "S61.FIL"}));
+}
+
+// The walk's limit on both sides: songs after the 60th are named, files
+// that are no songs or cannot be read are not, and say nothing.
+TEST_F(IndexOps, BuildNamesTheSongsLeftOutOfAFullIndex) {
+  struct Case {
+    int songs;
+    std::vector<std::string> leftOut;
+  } cases[] = {{59, {}}, {60, {}}, {61, {"S60.FIL"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.songs);
+    newIndex(index_);
+    rec_ = {};
+    std::vector<Row> rows = {{"PIANODIR.FIL", IndexPresent, kIndexRef}};
+    for (int i = 0; i < c.songs; ++i) {
+      std::string name = testing::numbered("S", ".FIL", i);
+      writeFile(name, makeSong({"T", "", 100}));
+      rows.push_back({name, NotIndexed, kNoEntry});
+    }
+    writeFile("TEXT.TXT", {'h', 'i'});
+    rows.push_back({"TEXT.TXT", NotIndexed, kNoEntry});
+    rows.push_back({"GONE.FIL", NotIndexed, kNoEntry});
+    EXPECT_EQ(fillIndexFromRows(rows, index_, header_, host_), c.leftOut);
+    EXPECT_EQ(filled(), size_t(std::min(c.songs, 60)));
+    // GONE.FIL is an error only while the index has room for it.
+    EXPECT_EQ(rec_.errors.size(), c.songs < 60 ? 1u : 0u);
+    EXPECT_TRUE(rec_.messages.empty());
+  }
 }
 
 TEST_F(IndexOps, AddReportsAFileThatIsNotASongAndAddsTheOthersBehind) {
@@ -87,13 +117,47 @@ TEST_F(IndexOps, AddStopsOnceWhenTheIndexIsFull) {
   index_.setSongCounter(60);
   for (const char* n : {"A.FIL", "B.FIL", "C.FIL"}) writeFile(n, makeSong({n, "", 5}));
   std::vector<Row> sel = notIndexed({"A.FIL", "B.FIL", "C.FIL"});
-  EXPECT_TRUE(addSongs(sel, index_, header_, host_));
+  std::vector<std::string> leftOut;
+  EXPECT_TRUE(addSongs(sel, index_, header_, host_, &leftOut));
   ASSERT_EQ(rec_.messages.size(), 1u);
-  EXPECT_EQ(rec_.messages[0].first, "The Index is full");
+  EXPECT_EQ(rec_.messages[0].first, "The Index is full\n\n2 songs left out: B.FIL, C.FIL");
   EXPECT_EQ(rec_.messages[0].second, "");  // the default caption
   EXPECT_EQ(rec_.reads, 2);                // C.FIL was not tried
   EXPECT_EQ(slotName(59), "A.FIL");
   EXPECT_EQ(index_.songCounter(), 61);
+  EXPECT_EQ(leftOut, (std::vector<std::string>{"B.FIL", "C.FIL"}));
+}
+
+// Adding with 58, 59 and 60 songs in the index: one song more than fits
+// is named, as are the selected rows behind it, which are not read.
+TEST_F(IndexOps, AddNamesWhatDidNotFit) {
+  struct Case {
+    size_t held;
+    std::vector<std::string> leftOut;
+    const char* message;
+  } cases[] = {
+      {58, {}, nullptr},
+      {59, {"B.FIL"}, "The Index is full\n\n1 song left out: B.FIL"},
+      {60, {"A.FIL", "B.FIL"}, "The Index is full\n\n2 songs left out: A.FIL, B.FIL"},
+  };
+  for (const char* n : {"A.FIL", "B.FIL"}) writeFile(n, makeSong({n, "", 5}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    newIndex(index_);
+    rec_ = {};
+    for (size_t i = 0; i < c.held; ++i)
+      testing::fillSlot(index_, i, testing::numbered("F", "", int(i)), {});
+    index_.setSongCounter(uint16_t(c.held + 1));
+    std::vector<std::string> leftOut{"stale"};
+    EXPECT_EQ(addSongs(notIndexed({"A.FIL", "B.FIL"}), index_, header_, host_, &leftOut),
+              c.held < 60);
+    EXPECT_EQ(leftOut, c.leftOut);
+    EXPECT_EQ(filled(), std::min<size_t>(c.held + 2, 60));
+    ASSERT_EQ(rec_.messages.size(), c.message ? 1u : 0u);
+    if (c.message) {
+      EXPECT_EQ(rec_.messages[0].first, c.message);
+    }
+  }
 }
 
 TEST_F(IndexOps, AddWhereEverythingFailsChangesNothing) {
@@ -104,6 +168,21 @@ TEST_F(IndexOps, AddWhereEverythingFailsChangesNothing) {
   EXPECT_EQ(index_.bytes, before.bytes);
   EXPECT_EQ(rec_.errors.size(), 1u);
   EXPECT_EQ(rec_.messages.size(), 1u);
+}
+
+TEST(ConfirmDelete, NamesTheOneFileOrCountsThem) {
+  Row index{"PIANODIR.FIL", IndexPresent, kIndexRef};
+  Row a{"A.TXT", NotIndexed, kNoEntry}, b{"B.TXT", NotIndexed, kNoEntry};
+  a.selected = true;
+  EXPECT_EQ(confirmDeleteText(std::vector<Row>{index, a, b}),
+            "Confirm File Delete\n\nAre you sure you want to delete 'A.TXT'?");
+  b.selected = true;
+  EXPECT_EQ(confirmDeleteText(std::vector<Row>{index, a, b}),
+            "Confirm File Delete\n\nAre you sure you want to delete these 2 files?");
+  index.selected = true;
+  EXPECT_EQ(confirmDeleteText(std::vector<Row>{index}),
+            "Confirm File Delete\n\nAre you sure you want to delete 'PIANODIR.FIL'?");
+  EXPECT_EQ(confirmDeleteText({}), "Confirm File Delete");
 }
 
 TEST_F(IndexOps, RemoveTakesTheSlotsOfTheSelectedRows) {

@@ -167,6 +167,20 @@ TEST(ColumnTexts, TotalsTakeTheStoredCounter) {
   EXPECT_EQ(totalsText(index), "Total Songs: 60   Total Duration: 60:00");
 }
 
+// The note appears only when the folder holds more than the list shows.
+TEST(ColumnTexts, ShownFilesNoteAtTheScanLimit) {
+  struct Case {
+    size_t shown, inFolder;
+    const char* text;
+  } cases[] = {{0, 0, ""},
+               {63, 63, ""},
+               {64, 64, ""},
+               {64, 65, "Showing 64 of 65 files"},
+               {64, 70, "Showing 64 of 70 files"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(shownFilesText(c.shown, c.inFolder), c.text) << c.shown << " of " << c.inFolder;
+}
+
 TEST(ColumnTexts, DiskTitleOf64CharactersHasNoTerminator) {
   DiskIndex index;
   newIndex(index);

@@ -180,7 +180,8 @@ bool renameRow(HWND main, NMLVDISPINFOA* info) {
 void deleteFiles(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s) return;
-  if (MessageBoxA(main, kConfirmDeleteText, kAppCaption, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+  if (MessageBoxA(main, confirmDeleteText(s->rows).c_str(), kAppCaption,
+                  MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return;
   for (int at = -1, row; (row = nextSelectedRow(s->rows, at)) >= 0;) {
     if (!DeleteFileA(s->rows[size_t(row)].name.c_str())) {
@@ -188,6 +189,7 @@ void deleteFiles(HWND main) {
       return;
     }
     deleteRow(*s, row);
+    fileDeleted(*s);
     at = row - 1;  // the next row has moved into this place
   }
 }

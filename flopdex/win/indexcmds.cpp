@@ -3,12 +3,15 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "indexops.h"
 #include "listview.h"
 #include "resource.h"
 #include "state.h"
 #include "winhost.h"
+#include "winshared.h"
 
 namespace flopdex {
 
@@ -16,10 +19,16 @@ namespace {
 
 // After the caller has prepared DiskIndex: every existing E-SEQ song of
 // the list in row order, then save (a failure is shown; go on) and refresh.
+// The songs that did not fit are named over the rebuilt list.
 void buildIndex(FlopdexState& s) {
-  fillIndexFromRows(s.rows, s.index, s.header, s.host);
-  saveIndex(s.index, s.host);
-  refreshList(s);
+  std::vector<std::string> leftOut;
+  {
+    win::WaitCursor wait;
+    leftOut = fillIndexFromRows(s.rows, s.index, s.header, s.host);
+    saveIndex(s.index, s.host);
+    refreshList(s);
+  }
+  if (!leftOut.empty()) s.host.showMessage(s.host.ctx, indexFullText(leftOut).c_str(), nullptr);
 }
 
 INT_PTR CALLBACK diskTitleProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -85,7 +94,8 @@ void rebuildIndex(HWND main) {
 void deleteIndex(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s) return;
-  if (MessageBoxA(main, kConfirmDeleteText, kAppCaption, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+  if (MessageBoxA(main, confirmDeleteText(s->rows).c_str(), kAppCaption,
+                  MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return;
   int row = nextSelectedRow(s->rows, -1);
   if (row < 0) return;

@@ -6,6 +6,7 @@
 
 #include "resource.h"
 #include "winhost.h"
+#include "winshared.h"
 
 namespace flopdex {
 
@@ -91,33 +92,41 @@ bool createListView(FlopdexState& s) {
   return true;
 }
 
-bool scanFolder(std::vector<ScannedFile>& files, DWORD& error) {
+bool scanFolder(std::vector<ScannedFile>& files, DWORD& error, size_t* inFolder) {
   files.clear();
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA("*.*", &data);
-  if (find == INVALID_HANDLE_VALUE) {
+  size_t counted = 0;
+  if (inFolder) *inFolder = 0;
+  win::FindHandle find("*.*");
+  if (!find.ok()) {
     error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
   }
   error = ERROR_SUCCESS;
   for (;;) {
+    const WIN32_FIND_DATAA& data = find.data();
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      ScannedFile f;
-      f.name = data.cAlternateFileName[0] ? data.cAlternateFileName : data.cFileName;
-      f.size = data.nFileSizeLow;
-      f.writeTime = fileTime64(data.ftLastWriteTime);
-      files.push_back(std::move(f));
-      if (files.size() == kMaxScanFiles) break;
+      ++counted;
+      if (files.size() < kMaxScanFiles) {
+        ScannedFile f;
+        f.name = data.cAlternateFileName[0] ? data.cAlternateFileName : data.cFileName;
+        f.size = data.nFileSizeLow;
+        f.writeTime = fileTime64(data.ftLastWriteTime);
+        files.push_back(std::move(f));
+      } else if (!inFolder) {
+        break;
+      }
     }
-    if (!FindNextFileA(find, &data)) {
+    if (!find.next()) {
       error = GetLastError();
       break;
     }
   }
-  FindClose(find);
+  // Past the limit the listing only counts: its failure there loses no row.
   if (files.size() == kMaxScanFiles || error == ERROR_NO_MORE_FILES ||
-      error == ERROR_FILE_NOT_FOUND || error == ERROR_SUCCESS)
+      error == ERROR_FILE_NOT_FOUND || error == ERROR_SUCCESS) {
+    if (inFolder) *inFolder = counted;
     return true;
+  }
   files.clear();
   return false;
 }
@@ -125,12 +134,16 @@ bool scanFolder(std::vector<ScannedFile>& files, DWORD& error) {
 void refreshList(FlopdexState& s) {
   SendMessageA(s.list, LVM_DELETEALLITEMS, 0, 0);
   s.rows.clear();
+  s.listedFiles = s.folderFiles = 0;
   std::vector<ScannedFile> files;
   DWORD error = 0;
-  if (!scanFolder(files, error)) {
+  size_t inFolder = 0;
+  if (!scanFolder(files, error, &inFolder)) {
     reportError(s.main, error);
     return;
   }
+  s.listedFiles = files.size();
+  s.folderFiles = inFolder;
   SendMessageA(s.list, LVM_SETITEMCOUNT, files.size(), 0);
   if (!joinRows(files, s.index, s.host, s.rows)) return;
   for (size_t i = 0; i < s.rows.size(); ++i) insertRow(s, int(i));
@@ -140,14 +153,21 @@ void refreshList(FlopdexState& s) {
 void showTotals(FlopdexState& s) {
   SetWindowTextA(s.titleBar, titleLineText(s.index).c_str());
   SendMessageA(s.statusBar, SB_SETTEXTA, 0, LPARAM(totalsText(s.index).c_str()));
+  SendMessageA(s.statusBar, SB_SETTEXTA, 1,
+               LPARAM(shownFilesText(s.listedFiles, s.folderFiles).c_str()));
+}
+
+void layOutStatusBar(FlopdexState& s, int width) {
+  // The totals on the left; the note on files not shown at the right.
+  int edges[2] = {std::max(width - kFilesNoteWidth, width / 2), -1};
+  SendMessageA(s.statusBar, SB_SETPARTS, 2, LPARAM(edges));
 }
 
 void setRowFileInfo(FlopdexState& s, int row, const char* name) {
   if (!rowAt(s, row)) return;
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(name, &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  FindClose(find);
+  win::FindHandle find(name);
+  if (!find.ok()) return;
+  const WIN32_FIND_DATAA& data = find.data();
   Row& r = s.rows[size_t(row)];
   r.hasFileInfo = true;
   r.size = data.nFileSizeLow;
@@ -167,6 +187,12 @@ void deleteRow(FlopdexState& s, int row) {
   // still has the row at that place.
   SendMessageA(s.list, LVM_DELETEITEM, WPARAM(row), 0);
   s.rows.erase(s.rows.begin() + row);
+}
+
+void fileDeleted(FlopdexState& s) {
+  if (s.listedFiles) --s.listedFiles;
+  if (s.folderFiles) --s.folderFiles;
+  showTotals(s);
 }
 
 void redrawRow(FlopdexState& s, int row) {

@@ -23,12 +23,17 @@ bool createListView(FlopdexState& s);
 
 // The folder listing: at most 64 files, directories left out, short names
 // where the file system has them. False with the system's code on failure.
-bool scanFolder(std::vector<ScannedFile>& files, DWORD& error);
+// With `inFolder` the listing goes on past 64 to count all the files.
+bool scanFolder(std::vector<ScannedFile>& files, DWORD& error, size_t* inFolder = nullptr);
 
 // Rebuilds all rows from the current directory and its PIANODIR.FIL.
 void refreshList(FlopdexState& s);
-// The title line and the status bar's totals from DiskIndex.
+// The title line and the status bar's totals from DiskIndex, and beside
+// them the note when the folder holds more files than the list shows.
 void showTotals(FlopdexState& s);
+// The status bar's two parts for a main window `width` pixels wide.
+inline constexpr int kFilesNoteWidth = 180;
+void layOutStatusBar(FlopdexState& s, int width);
 // Size and Last Modified of a row from the file of that name; a file that
 // is not found leaves the row as it is.
 void setRowFileInfo(FlopdexState& s, int row, const char* name);
@@ -36,6 +41,8 @@ void setRowFileInfo(FlopdexState& s, int row, const char* name);
 void setRowWriteTime(FlopdexState& s, int row, uint64_t writeTime);
 // Takes a row out of the model and the list; the rows behind move up.
 void deleteRow(FlopdexState& s, int row);
+// A listed file was deleted: the counts behind the status bar's note.
+void fileDeleted(FlopdexState& s);
 // Draws a row again from the model.
 void redrawRow(FlopdexState& s, int row);
 

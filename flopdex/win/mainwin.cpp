@@ -192,6 +192,7 @@ bool onSize(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   int w = LOWORD(lParam), h = HIWORD(lParam);
   SendMessageA(s->toolbar, TB_AUTOSIZE, 0, 0);
   SendMessageA(s->statusBar, WM_SIZE, wParam, lParam);
+  layOutStatusBar(*s, w);
   MoveWindow(s->titleBar, 0, 28, w, 18, TRUE);
   MoveWindow(s->list, 0, 49, w, h - 68, TRUE);
   result = 0;
@@ -313,13 +314,9 @@ int runFlopdex(HINSTANCE instance) {
     CoUninitialize();
     return 0;
   }
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+  int code = win::runMessageLoop();
   CoUninitialize();
-  return int(msg.wParam);
+  return code;
 }
 
 }  // namespace flopdex

@@ -24,6 +24,9 @@ constexpr int kMaxDelayMs = 21844;  // msFromTicks(16383)
 
 struct SongDialog {
   std::span<uint8_t> song;
+  // Writes the song on Save; false (the failure shown) keeps the dialog
+  // open with what was typed. None: Save only ends the dialog.
+  const SaveSong* save = nullptr;
   bool ended = false;
   // What each delay field showed last. A field left with that text is not
   // stored again, so passing through it neither rounds the stored value
@@ -133,6 +136,7 @@ void onSave(HWND dlg) {
   storeComment(h.comment(), itemText(dlg, IDC_SP_COMMENT, kCommentSize), windowsText());
   storeTitle(h.title(), itemText(dlg, IDC_SP_TITLE1, kTitleLineSize),
              itemText(dlg, IDC_SP_TITLE2, kTitleLineSize), windowsText());
+  if (s->save && *s->save && !(*s->save)(dlg)) return;
   endDialog(dlg, IDOK);
 }
 
@@ -214,11 +218,12 @@ bool readSong(const char* name, win::HeapBlock& block, DWORD& size, DWORD& error
 
 }  // namespace
 
-INT_PTR runSongPropertiesDialog(HWND main, std::span<uint8_t> song) {
+INT_PTR runSongPropertiesDialog(HWND main, std::span<uint8_t> song, const SaveSong& save) {
   FlopdexState* s = stateOf(main);
   if (!s) return IDCANCEL;
   SongDialog state;
   state.song = song;
+  state.save = &save;
   return DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_SONGPROPS), main, songPropsProc,
                          reinterpret_cast<LPARAM>(&state));
 }
@@ -249,12 +254,21 @@ void editSongProperties(HWND main) {
     song = std::span<uint8_t>(block.data(), block.size());
   }
 
-  if (runSongPropertiesDialog(main, song) != IDOK) return;
-  if (saveSongProperties(s->index, song, row, s->host).written) {
-    setRowFileInfo(*s, at, name);
-    redrawRow(*s, at);
-    showTotals(*s);
-  }
+  // Saved from inside the dialog, whose failure boxes it owns, so that a
+  // failed save leaves the edits open to try again or cancel.
+  SaveSong save = [&](HWND dlg) {
+    win::WaitCursor wait;
+    s->dialog = dlg;
+    SongJobResult r = saveSongProperties(s->index, song, row, s->host);
+    s->dialog = nullptr;
+    if (r.written) {
+      setRowFileInfo(*s, at, name);
+      redrawRow(*s, at);
+      showTotals(*s);
+    }
+    return r.ok;
+  };
+  runSongPropertiesDialog(main, song, save);
 }
 
 }  // namespace flopdex

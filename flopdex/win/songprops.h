@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace flopdex {
@@ -14,7 +15,12 @@ namespace flopdex {
 // 110: the Song Properties dialog on the first selected (SongPresent) row.
 void editSongProperties(HWND main);
 
-// 1 after Save, 2 after Cancel or a malformed stream.
-INT_PTR runSongPropertiesDialog(HWND main, std::span<uint8_t> song);
+// Writes the edited song from the open dialog `dlg`; false when it failed
+// (and said so), which keeps the dialog open.
+using SaveSong = std::function<bool(HWND dlg)>;
+
+// 1 after Save (and a successful `save`), 2 after Cancel or a malformed
+// stream.
+INT_PTR runSongPropertiesDialog(HWND main, std::span<uint8_t> song, const SaveSong& save = {});
 
 }  // namespace flopdex

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,13 @@ struct FlopdexState {
   // The list's model: the list control shows these rows, asking for their
   // texts as it draws them, and its selection is mirrored into them.
   std::vector<Row> rows;
+  // The files the list knows (at most 64) and all the folder holds, so
+  // that the status bar can say when some are not shown.
+  size_t listedFiles = 0;
+  size_t folderFiles = 0;
+  // The dialog open over the main window, if any: the core's boxes are
+  // owned by it meanwhile, so that it stays disabled under them.
+  HWND dialog = nullptr;
   DragState drag;
   // Set File Time: the time accepted last (UTC file time, 0 for none yet),
   // and the calendar time the dialog works on, whose fields it does not

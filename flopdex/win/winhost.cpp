@@ -15,9 +15,7 @@ constexpr char kMeaninglessError[] =
 
 void oemToAnsi(char* text, size_t n) { OemToCharBuffA(text, text, DWORD(n)); }
 void ansiToOem(char* text, size_t n) { CharToOemBuffA(text, text, DWORD(n)); }
-void toUpper(char* text, size_t n) {
-  if (n) CharUpperBuffA(text, DWORD(n));
-}
+void toUpper(char* text, size_t n) { win::upperCase(text, n); }
 
 bool failWithLastError(uint32_t& error) {
   error = GetLastError();
@@ -62,7 +60,9 @@ bool move(void*, const char* from, const char* to, uint32_t& error) {
 
 FlopdexState& stateIn(void* ctx) { return *static_cast<FlopdexState*>(ctx); }
 
-void hostReportError(void* ctx, uint32_t code) { reportError(stateIn(ctx).main, code); }
+HWND boxOwner(const FlopdexState& s) { return s.dialog ? s.dialog : s.main; }
+
+void hostReportError(void* ctx, uint32_t code) { reportError(boxOwner(stateIn(ctx)), code); }
 
 void hostIndexSaved(void* ctx) {
   FlopdexState& s = stateIn(ctx);
@@ -70,7 +70,7 @@ void hostIndexSaved(void* ctx) {
 }
 
 void hostShowMessage(void* ctx, const char* text, const char* caption) {
-  MessageBoxA(stateIn(ctx).main, text, caption, MB_ICONERROR | MB_OK);
+  MessageBoxA(boxOwner(stateIn(ctx)), text, caption, MB_ICONERROR | MB_OK);
 }
 
 }  // namespace
@@ -140,8 +140,8 @@ bool replaceFile(const char* name, const uint8_t* data, DWORD size, DWORD& error
 
 std::string errorText(DWORD code) {
   // 120 characters at most; a text that does not fit counts as none.
-  std::string text = win::systemErrorText(code, 120);
-  return text.empty() ? std::string(kMeaninglessError) : text;
+  static constexpr win::ErrorTextRule kRule{120, 120, kMeaninglessError, false};
+  return win::errorText(code, kRule);
 }
 
 void reportError(HWND owner, DWORD code) {

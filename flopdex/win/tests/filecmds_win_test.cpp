@@ -1,5 +1,5 @@
 // Song Properties and the file commands on the real main window, list and
-// dialogs under Wine: the dialogs are answered by DialogDriver, the files
+// dialogs under Wine: the dialogs are answered by wintest's BoxAnswerer, the files
 // on disk are compared byte for byte.
 #include <windows.h>
 #include <commctrl.h>
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogdriver.h"
 #include "eseq.h"
 #include "filecmds.h"
 #include "mainwin.h"
@@ -25,11 +24,12 @@
 #include "winhost.h"
 
 using flopdex::testing::Bytes;
-using flopdex::testing::DialogDriver;
 using flopdex::testing::fileExists;
+using flopdex::testing::itemText;
 using flopdex::testing::listCellText;
-using flopdex::testing::pumpMessages;
+using flopdex::testing::okBox;
 using flopdex::testing::readBytes;
+using flopdex::testing::unexpected;
 using flopdex::testing::withHeader;
 using flopdex::testing::writeBytes;
 
@@ -91,19 +91,9 @@ class FileCommands : public ::testing::Test {
   }
 
   void TearDown() override {
-    pumpMessages();
+    wintest::pump();
     SetCurrentDirectoryA(oldDir_);
-    WIN32_FIND_DATAA d;
-    HANDLE h = FindFirstFileA((dir_ + "\\*").c_str(), &d);
-    if (h != INVALID_HANDLE_VALUE) {
-      do {
-        std::string p = dir_ + "\\" + d.cFileName;
-        SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(p.c_str());
-      } while (FindNextFileA(h, &d));
-      FindClose(h);
-    }
-    RemoveDirectoryA(dir_.c_str());
+    wintest::removeTree(dir_);
   }
 
   static int& counter() {
@@ -145,7 +135,7 @@ class FileCommands : public ::testing::Test {
     main_ = sharedMain();
     ASSERT_NE(main_, nullptr);
     ASSERT_TRUE(flopdex::openFolder(main_, dir_.c_str()));
-    pumpMessages();
+    wintest::pump();
   }
 
   flopdex::FlopdexState& state() const { return *flopdex::stateOf(main_); }
@@ -175,13 +165,7 @@ class FileCommands : public ::testing::Test {
 
   std::string cellText(int row, int column) { return listCellText(list(), row, column); }
 
-  bool noTempFiles() {
-    WIN32_FIND_DATAA d;
-    HANDLE h = FindFirstFileA((dir_ + "\\*.TMP").c_str(), &d);
-    if (h == INVALID_HANDLE_VALUE) return true;
-    FindClose(h);
-    return false;
-  }
+  bool noTempFiles() { return !win::FindHandle((dir_ + "\\*.TMP").c_str()).ok(); }
 
   std::string dir_;
   char oldDir_[MAX_PATH] = {};
@@ -206,17 +190,17 @@ TEST_F(FileCommands, SongPropertiesSaveRewritesFileAndIndex) {
   openWindow();
   select({"A.FIL"});
 
-  DialogDriver driver;
+  wintest::BoxAnswerer driver(IDCANCEL);
   std::string shown[8];
   bool radioL = false, protect = false;
   driver.then([&](HWND dlg) {
-    shown[0] = DialogDriver::itemText(dlg, IDC_SP_FILENAME);
-    shown[1] = DialogDriver::itemText(dlg, IDC_SP_FILEEXT);
-    shown[2] = DialogDriver::itemText(dlg, IDC_SP_TITLE1);
-    shown[3] = DialogDriver::itemText(dlg, IDC_SP_BEFORE);
-    shown[4] = DialogDriver::itemText(dlg, IDC_SP_AFTER);
-    shown[5] = DialogDriver::itemText(dlg, IDC_SP_DURATION);
-    shown[6] = DialogDriver::itemText(dlg, IDC_SP_COMMENT);
+    shown[0] = itemText(dlg, IDC_SP_FILENAME);
+    shown[1] = itemText(dlg, IDC_SP_FILEEXT);
+    shown[2] = itemText(dlg, IDC_SP_TITLE1);
+    shown[3] = itemText(dlg, IDC_SP_BEFORE);
+    shown[4] = itemText(dlg, IDC_SP_AFTER);
+    shown[5] = itemText(dlg, IDC_SP_DURATION);
+    shown[6] = itemText(dlg, IDC_SP_COMMENT);
     radioL = IsDlgButtonChecked(dlg, IDC_SP_LRSPLIT) == BST_CHECKED;
     protect = IsDlgButtonChecked(dlg, IDC_SP_WRITEPROTECT) == BST_CHECKED;
     SetDlgItemTextA(dlg, IDC_SP_TITLE1, "Hello");
@@ -225,14 +209,14 @@ TEST_F(FileCommands, SongPropertiesSaveRewritesFileAndIndex) {
     SendDlgItemMessageA(dlg, IDC_SP_SOLO, BM_CLICK, 0, 0);
     SendDlgItemMessageA(dlg, IDC_SP_WRITEPROTECT, BM_CLICK, 0, 0);
     typeInto(dlg, IDC_SP_BEFORE, "1001", IDC_SP_TITLE1);
-    shown[7] = DialogDriver::itemText(dlg, IDC_SP_BEFORE);
+    shown[7] = itemText(dlg, IDC_SP_BEFORE);
     typeInto(dlg, IDC_SP_AFTER, "2000", IDC_SP_TITLE1);
-    DialogDriver::press(dlg, IDOK);
+    wintest::pressButton(dlg, IDOK);
     return true;
   });
   flopdex::editSongProperties(main_);
   EXPECT_EQ(driver.pending(), 0u);
-  EXPECT_TRUE(driver.unexpected().empty());
+  EXPECT_TRUE(unexpected(driver).empty());
 
   EXPECT_EQ(shown[0], "A");
   EXPECT_EQ(shown[1], "FIL");
@@ -282,7 +266,7 @@ TEST_F(FileCommands, SongPropertiesCancelLeavesTheFile) {
   Bytes index = readBytes(path("PIANODIR.FIL"));
   openWindow();
   select({"A.FIL"});
-  DialogDriver driver;
+  wintest::BoxAnswerer driver(IDCANCEL);
   bool fixedFont = false;
   std::string centred[2];
   driver.then([&](HWND dlg) {
@@ -292,12 +276,12 @@ TEST_F(FileCommands, SongPropertiesCancelLeavesTheFile) {
     SetDlgItemTextA(dlg, IDC_SP_TITLE1, "  AB");
     SetDlgItemTextA(dlg, IDC_SP_TITLE2, "ABCDEFGHIJKLMNO");
     SendDlgItemMessageA(dlg, IDC_SP_CENTRE, BM_CLICK, 0, 0);
-    centred[0] = DialogDriver::itemText(dlg, IDC_SP_TITLE1);
-    centred[1] = DialogDriver::itemText(dlg, IDC_SP_TITLE2);
+    centred[0] = itemText(dlg, IDC_SP_TITLE1);
+    centred[1] = itemText(dlg, IDC_SP_TITLE2);
     SetDlgItemTextA(dlg, IDC_SP_TITLE1, "Changed");
     SendDlgItemMessageA(dlg, IDC_SP_ENSEMBLE, BM_CLICK, 0, 0);
     typeInto(dlg, IDC_SP_BEFORE, "3000", IDC_SP_TITLE1);
-    DialogDriver::press(dlg, IDCANCEL);
+    wintest::pressButton(dlg, IDCANCEL);
     return true;
   });
   flopdex::editSongProperties(main_);
@@ -320,28 +304,28 @@ TEST_F(FileCommands, SongPropertiesDelaysSpunAndTyped) {
   writeIndex({"A.FIL"});
   openWindow();
   select({"A.FIL"});
-  DialogDriver driver;
+  wintest::BoxAnswerer driver(IDCANCEL);
   std::string before0, beforeVisited, spun, after;
   int lo = -1, hi = -1;
   UDACCEL accel[4] = {};
   LRESULT accelCount = 0;
   driver.then([&](HWND dlg) {
-    before0 = DialogDriver::itemText(dlg, IDC_SP_BEFORE);
+    before0 = itemText(dlg, IDC_SP_BEFORE);
     SendDlgItemMessageA(dlg, IDC_SP_BEFORE_SPIN, UDM_GETRANGE32, WPARAM(&lo), LPARAM(&hi));
     accelCount = SendDlgItemMessageA(dlg, IDC_SP_AFTER_SPIN, UDM_GETACCEL, 4, LPARAM(accel));
     // Passing through the field changes nothing.
     SetFocus(GetDlgItem(dlg, IDC_SP_BEFORE));
     SetFocus(GetDlgItem(dlg, IDC_SP_TITLE1));
-    beforeVisited = DialogDriver::itemText(dlg, IDC_SP_BEFORE);
+    beforeVisited = itemText(dlg, IDC_SP_BEFORE);
     // One step of the arrow key in After: +100 ms, committed on leaving.
     HWND afterEdit = GetDlgItem(dlg, IDC_SP_AFTER);
     SetFocus(afterEdit);
     SendMessageA(afterEdit, WM_KEYDOWN, VK_UP, 0);
     SendMessageA(afterEdit, WM_KEYUP, VK_UP, 0);
-    spun = DialogDriver::itemText(dlg, IDC_SP_AFTER);
+    spun = itemText(dlg, IDC_SP_AFTER);
     SetFocus(GetDlgItem(dlg, IDC_SP_TITLE1));
-    after = DialogDriver::itemText(dlg, IDC_SP_AFTER);
-    DialogDriver::press(dlg, IDOK);
+    after = itemText(dlg, IDC_SP_AFTER);
+    wintest::pressButton(dlg, IDOK);
     return true;
   });
   flopdex::editSongProperties(main_);
@@ -369,7 +353,7 @@ TEST_F(FileCommands, SongPropertiesEnterInADelayFieldKeepsTheValue) {
   writeIndex({"A.FIL"});
   openWindow();
   select({"A.FIL"});
-  DialogDriver driver;
+  wintest::BoxAnswerer driver(IDCANCEL);
   int checked = 0;
   driver.then([&](HWND dlg) {
     for (int id : {IDC_SP_SOLO, IDC_SP_LRSPLIT, IDC_SP_ENSEMBLE})
@@ -399,11 +383,11 @@ TEST_F(FileCommands, SongPropertiesTextsGoThroughTheOemCodePage) {
   select({"A.FIL"});
   char ansi[8] = {};
   OemToCharBuffA(oemTitle, ansi, 6);
-  DialogDriver driver;
+  wintest::BoxAnswerer driver(IDCANCEL);
   std::string shown;
   driver.then([&](HWND dlg) {
-    shown = DialogDriver::itemText(dlg, IDC_SP_TITLE1);
-    DialogDriver::press(dlg, IDOK);
+    shown = itemText(dlg, IDC_SP_TITLE1);
+    wintest::pressButton(dlg, IDOK);
     return true;
   });
   flopdex::editSongProperties(main_);
@@ -420,18 +404,19 @@ TEST_F(FileCommands, SongPropertiesMalformedStreamWritesNothing) {
   Bytes index = readBytes(path("PIANODIR.FIL"));
   openWindow();
   select({"A.FIL"});
-  DialogDriver driver;
+  wintest::BoxAnswerer driver(IDCANCEL);
   std::string box;
-  driver.thenOkBox(box);
+  okBox(driver, box);
   flopdex::editSongProperties(main_);
   EXPECT_EQ(box, flopdex::kMalformedSongText);
-  EXPECT_TRUE(driver.unexpected().empty());
+  EXPECT_TRUE(unexpected(driver).empty());
   EXPECT_EQ(readBytes(path("A.FIL")), original);
   EXPECT_EQ(readBytes(path("PIANODIR.FIL")), index);
 }
 
-// A write that cannot happen leaves the song and the index as they were:
-// a read-only file, and a file another program holds open.
+// A write that cannot happen leaves the song and the index as they were,
+// and the dialog open with the edits after the error box: a read-only
+// file, and a file another program holds open.
 TEST_F(FileCommands, SongPropertiesRefusedWriteLeavesTheOriginal) {
   writeBytes(path("A.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
   writeBytes(path("B.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
@@ -447,17 +432,38 @@ TEST_F(FileCommands, SongPropertiesRefusedWriteLeavesTheOriginal) {
   for (const char* name : {"A.FIL", "B.FIL"}) {
     SCOPED_TRACE(name);
     select({name});
-    DialogDriver driver;
-    std::string box;
-    driver.then([&](HWND dlg) {
-      SetDlgItemTextA(dlg, IDC_SP_TITLE1, "New title");
-      DialogDriver::press(dlg, IDOK);
+    wintest::BoxAnswerer driver(IDCANCEL);
+    // Save, the error box over the dialog, then the dialog again with what
+    // was typed, cancelled: one step, since the dialog comes back.
+    HWND dialog = nullptr;
+    std::string box, keptTitle, keptComment;
+    bool boxOverDialog = false;
+    driver.then([&](HWND w) {
+      if (!dialog) {
+        dialog = w;
+        SetDlgItemTextA(w, IDC_SP_TITLE1, "New title");
+        SetDlgItemTextA(w, IDC_SP_COMMENT, "NEW");
+        wintest::pressButton(w, IDOK);
+        return false;
+      }
+      if (w != dialog) {
+        box = wintest::readBox(w).text;
+        boxOverDialog = GetWindow(w, GW_OWNER) == dialog;
+        wintest::pressButton(w, IDOK);
+        return false;
+      }
+      keptTitle = itemText(w, IDC_SP_TITLE1);
+      keptComment = itemText(w, IDC_SP_COMMENT);
+      wintest::pressButton(w, IDCANCEL);
       return true;
     });
-    driver.thenOkBox(box);
     flopdex::editSongProperties(main_);
     EXPECT_EQ(driver.pending(), 0u);
     EXPECT_FALSE(box.empty());
+    EXPECT_TRUE(boxOverDialog);
+    EXPECT_EQ(keptTitle, "New title");
+    EXPECT_EQ(keptComment, "NEW");
+    EXPECT_TRUE(unexpected(driver).empty());
     EXPECT_EQ(readBytes(path(name)), original);
     EXPECT_EQ(readBytes(path("PIANODIR.FIL")), index);
     EXPECT_TRUE(noTempFiles());
@@ -515,10 +521,10 @@ TEST_F(FileCommands, RenameIndexedSongRewritesHeaderAndIndex) {
   Bytes original = readBytes(path("A.FIL"));
   openWindow();
   select({"A.FIL"});
-  DialogDriver driver;
+  wintest::BoxAnswerer driver(IDCANCEL);
   renameByTyping(main_, "b.fil");
-  pumpMessages();
-  EXPECT_TRUE(driver.unexpected().empty());
+  wintest::pump();
+  EXPECT_TRUE(unexpected(driver).empty());
   EXPECT_FALSE(fileExists(path("A.FIL")));
   Bytes renamed = readBytes(path("B.FIL"));
   ASSERT_EQ(renamed.size(), original.size());
@@ -540,10 +546,10 @@ TEST_F(FileCommands, RenameNotIndexedFileMovesOnlyTheName) {
   writeBytes(path("X.FIL"), song);
   openWindow();
   select({"X.FIL"});
-  DialogDriver driver;
+  wintest::BoxAnswerer driver(IDCANCEL);
   renameByTyping(main_, "y.fil");
-  pumpMessages();
-  EXPECT_TRUE(driver.unexpected().empty());
+  wintest::pump();
+  EXPECT_TRUE(unexpected(driver).empty());
   EXPECT_FALSE(fileExists(path("X.FIL")));
   EXPECT_EQ(readBytes(path("Y.FIL")), song);  // even an E-SEQ file keeps its bytes
   EXPECT_FALSE(fileExists(path("PIANODIR.FIL")));
@@ -576,10 +582,10 @@ TEST_F(FileCommands, LabelEditConvertsWhatIsTyped) {
   GetWindowTextA(edit, shown, sizeof shown);
   EXPECT_EQ(std::string(shown), expected);
   EXPECT_EQ(std::string(shown), "A\xC9Z");  // code pages 1252 and 437: no currency sign
-  DialogDriver driver;
+  wintest::BoxAnswerer driver(IDCANCEL);
   SendMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
-  pumpMessages();
-  EXPECT_TRUE(driver.unexpected().empty());
+  wintest::pump();
+  EXPECT_TRUE(unexpected(driver).empty());
   EXPECT_EQ(readBytes(path("X.TXT")), Bytes{'x'});
   EXPECT_GE(findRow("X.TXT"), 1);
 }
@@ -599,11 +605,11 @@ TEST_F(FileCommands, RenameRefusals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     select({"X.TXT"});
-    DialogDriver driver;
+    wintest::BoxAnswerer driver(IDCANCEL);
     std::string box;
-    driver.thenOkBox(box);
+    okBox(driver, box);
     renameByTyping(main_, c.typed);
-    pumpMessages();
+    wintest::pump();
     EXPECT_EQ(box, c.box);
     EXPECT_EQ(readBytes(path("X.TXT")), Bytes{'x'});
     EXPECT_EQ(readBytes(path("Y.TXT")), Bytes{'y'});
@@ -631,22 +637,22 @@ TEST_F(FileCommands, DeleteStopsAtTheFirstFailure) {
   // Cancel at the question deletes nothing.
   select(order);
   {
-    DialogDriver driver;
+    wintest::BoxAnswerer driver(IDCANCEL);
     driver.then([](HWND w) {
-      DialogDriver::press(w, IDCANCEL);
+      wintest::pressButton(w, IDCANCEL);
       return true;
     });
     flopdex::deleteFiles(main_);
   }
   EXPECT_EQ(rowCount(), 4);
 
-  DialogDriver driver;
+  wintest::BoxAnswerer driver(IDCANCEL);
   std::string question, caption, error;
-  driver.thenOkBox(question, &caption);
-  driver.thenOkBox(error);
+  okBox(driver, question, &caption);
+  okBox(driver, error);
   flopdex::deleteFiles(main_);
   CloseHandle(held);
-  EXPECT_EQ(question, "Confirm File Delete");
+  EXPECT_EQ(question, "Confirm File Delete\n\nAre you sure you want to delete these 3 files?");
   EXPECT_EQ(caption, "Flopdex");
   EXPECT_EQ(error, flopdex::errorText(ERROR_SHARING_VIOLATION));
   EXPECT_FALSE(fileExists(path(order[0])));
@@ -658,17 +664,31 @@ TEST_F(FileCommands, DeleteStopsAtTheFirstFailure) {
   EXPECT_EQ(findRow(order[2]), 2);
 }
 
+TEST_F(FileCommands, DeleteOneNamesIt) {
+  for (const char* n : {"X1.TXT", "X2.TXT"}) writeBytes(path(n), Bytes{'x'});
+  openWindow();
+  select({"X2.TXT"});
+  wintest::BoxAnswerer driver(IDCANCEL);
+  std::string question;
+  okBox(driver, question);
+  flopdex::deleteFiles(main_);
+  EXPECT_EQ(question, "Confirm File Delete\n\nAre you sure you want to delete 'X2.TXT'?");
+  EXPECT_FALSE(fileExists(path("X2.TXT")));
+  EXPECT_TRUE(fileExists(path("X1.TXT")));
+  EXPECT_TRUE(unexpected(driver).empty());
+}
+
 TEST_F(FileCommands, DeleteAllThree) {
   for (const char* n : {"X1.TXT", "X2.TXT", "X3.TXT"}) writeBytes(path(n), Bytes{'x'});
   openWindow();
   select({"X1.TXT", "X2.TXT", "X3.TXT"});
-  DialogDriver driver;
+  wintest::BoxAnswerer driver(IDCANCEL);
   driver.then([](HWND w) {
-    DialogDriver::press(w, IDOK);
+    wintest::pressButton(w, IDOK);
     return true;
   });
   flopdex::deleteFiles(main_);
-  EXPECT_TRUE(driver.unexpected().empty());
+  EXPECT_TRUE(unexpected(driver).empty());
   for (const char* n : {"X1.TXT", "X2.TXT", "X3.TXT"}) EXPECT_FALSE(fileExists(path(n)));
   EXPECT_EQ(rowCount(), 1);
 }
@@ -684,30 +704,32 @@ TEST_F(FileCommands, SetFileTimeOnTheIndexAndTwoSongs) {
   select({"PIANODIR.FIL", "A.FIL", "B.FIL"});
   state().lastSetTime = 0;
 
-  DialogDriver driver;
+  wintest::BoxAnswerer driver(IDCANCEL);
   std::string yearNow, stillOpen;
   int months = 0;
+  // One step for both visits: a dialog answered once is not handed on.
+  int visits = 0;
   driver.then([&](HWND dlg) {
-    yearNow = DialogDriver::itemText(dlg, IDC_FT_YEAR);
-    months = int(SendDlgItemMessageA(dlg, IDC_FT_MONTH, CB_GETCOUNT, 0, 0));
-    SetDlgItemTextA(dlg, IDC_FT_DAY, "29");
-    SendDlgItemMessageA(dlg, IDC_FT_MONTH, CB_SETCURSEL, 1, 0);
-    SetDlgItemTextA(dlg, IDC_FT_YEAR, "1999");
-    SetDlgItemTextA(dlg, IDC_FT_HOUR, "10");
-    SetDlgItemTextA(dlg, IDC_FT_MINUTE, "15");
-    SetDlgItemTextA(dlg, IDC_FT_SECOND, "0");
-    DialogDriver::press(dlg, IDOK);  // no 29 Feb in 1999: the dialog stays
-    return true;
-  });
-  driver.then([&](HWND dlg) {
-    stillOpen = DialogDriver::itemText(dlg, IDC_FT_YEAR);
+    if (visits++ == 0) {
+      yearNow = itemText(dlg, IDC_FT_YEAR);
+      months = int(SendDlgItemMessageA(dlg, IDC_FT_MONTH, CB_GETCOUNT, 0, 0));
+      SetDlgItemTextA(dlg, IDC_FT_DAY, "29");
+      SendDlgItemMessageA(dlg, IDC_FT_MONTH, CB_SETCURSEL, 1, 0);
+      SetDlgItemTextA(dlg, IDC_FT_YEAR, "1999");
+      SetDlgItemTextA(dlg, IDC_FT_HOUR, "10");
+      SetDlgItemTextA(dlg, IDC_FT_MINUTE, "15");
+      SetDlgItemTextA(dlg, IDC_FT_SECOND, "0");
+      wintest::pressButton(dlg, IDOK);  // no 29 Feb in 1999: the dialog stays
+      return false;
+    }
+    stillOpen = itemText(dlg, IDC_FT_YEAR);
     SetDlgItemTextA(dlg, IDC_FT_YEAR, "2000");
-    DialogDriver::press(dlg, IDOK);
+    wintest::pressButton(dlg, IDOK);
     return true;
   });
   flopdex::setFileTimes(main_);
   EXPECT_EQ(driver.pending(), 0u);
-  EXPECT_TRUE(driver.unexpected().empty());
+  EXPECT_TRUE(unexpected(driver).empty());
   SYSTEMTIME now;
   GetLocalTime(&now);
   EXPECT_EQ(yearNow, std::to_string(now.wYear));
@@ -738,12 +760,12 @@ TEST_F(FileCommands, SetFileTimeOnTheIndexAndTwoSongs) {
   uint64_t accepted = state().lastSetTime;
   std::string shown[6];
   LRESULT month = -1;
-  DialogDriver again;
+  wintest::BoxAnswerer again(IDCANCEL);
   again.then([&](HWND dlg) {
     int ids[] = {IDC_FT_DAY, IDC_FT_YEAR, IDC_FT_HOUR, IDC_FT_MINUTE, IDC_FT_SECOND};
-    for (int i = 0; i < 5; ++i) shown[i] = DialogDriver::itemText(dlg, ids[i]);
+    for (int i = 0; i < 5; ++i) shown[i] = itemText(dlg, ids[i]);
     month = SendDlgItemMessageA(dlg, IDC_FT_MONTH, CB_GETCURSEL, 0, 0);
-    DialogDriver::press(dlg, IDCANCEL);
+    wintest::pressButton(dlg, IDCANCEL);
     return true;
   });
   flopdex::setFileTimes(main_);
@@ -766,13 +788,13 @@ TEST_F(FileCommands, SetFileTimeNowFillsThePresent) {
   openWindow();
   state().lastSetTime = 0;
   uint64_t time = 0;
-  DialogDriver driver;
+  wintest::BoxAnswerer driver(IDCANCEL);
   std::string year;
   driver.then([&](HWND dlg) {
     SetDlgItemTextA(dlg, IDC_FT_YEAR, "1234");
     SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_FT_NOW, BN_CLICKED), 0);
-    year = DialogDriver::itemText(dlg, IDC_FT_YEAR);
-    DialogDriver::press(dlg, IDCANCEL);
+    year = itemText(dlg, IDC_FT_YEAR);
+    wintest::pressButton(dlg, IDCANCEL);
     return true;
   });
   EXPECT_EQ(flopdex::runSetFileTimeDialog(main_, time), IDCANCEL);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "dialogdriver.h"
 #include "mainwin_fixture.h"
 
 namespace flopdex::testing {
@@ -101,12 +100,12 @@ TEST_F(IndexCommands, RebuildKeepsTitleAndOrderDropsMissingAddsNew) {
 TEST_F(IndexCommands, DeleteIndexAsksFirst) {
   indexedSongs(2);
   openWindow();
-  DialogDriver& driver = driver_;
+  wintest::BoxAnswerer& driver = driver_;
   std::vector<std::string> boxes;
   for (int answer : {IDCANCEL, IDOK})
     driver.then([&, answer](HWND box) {
-      boxes.push_back(DialogDriver::caption(box) + "|" + DialogDriver::boxText(box));
-      DialogDriver::press(box, answer);
+      boxes.push_back(wintest::windowText(box) + "|" + wintest::staticTexts(box));
+      wintest::pressButton(box, answer);
       return true;
     });
   selectRows({0});
@@ -115,8 +114,9 @@ TEST_F(IndexCommands, DeleteIndexAsksFirst) {
   EXPECT_EQ(image(0), IndexPresent);
   command(IDM_DELETEINDEX);
   EXPECT_FALSE(fileExists(path(kIndexFileName)));
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Flopdex|Confirm File Delete",
-                                             "Flopdex|Confirm File Delete"}));
+  const std::string question =
+      "Flopdex|Confirm File Delete\n\nAre you sure you want to delete 'PIANODIR.FIL'?";
+  EXPECT_EQ(boxes, (std::vector<std::string>{question, question}));
   EXPECT_EQ(rowsText(), "IndexAbsent PIANODIR.FIL | NotIndexed S1.FIL | NotIndexed S2.FIL");
   EXPECT_TRUE(fileExists(path("S1.FIL")));
 }
@@ -126,22 +126,22 @@ TEST_F(IndexCommands, DiskTitleDialogSavesOnOkOnly) {
   openWindow();
   Bytes before = readBytes(path(kIndexFileName));
   std::string full(64, 'Q');
-  DialogDriver& driver = driver_;
+  wintest::BoxAnswerer& driver = driver_;
   driver.then([&](HWND dlg) {  // Cancel after typing: nothing happens
-    EXPECT_EQ(DialogDriver::caption(dlg), "Disk Title");
+    EXPECT_EQ(wintest::windowText(dlg), "Disk Title");
     SetDlgItemTextA(dlg, IDC_DISKTITLE_EDIT, "IGNORED");
-    DialogDriver::press(dlg, IDCANCEL);
+    wintest::pressButton(dlg, IDCANCEL);
     return true;
   });
   driver.then([&](HWND dlg) {  // 70 characters offered, 64 taken
     SetDlgItemTextA(dlg, IDC_DISKTITLE_EDIT, (full + "XXXXXX").c_str());
-    DialogDriver::press(dlg, IDOK);
+    wintest::pressButton(dlg, IDOK);
     return true;
   });
   driver.then([&](HWND dlg) {  // the dialog opens on the stored title
-    EXPECT_EQ(DialogDriver::itemText(dlg, IDC_DISKTITLE_EDIT), full);
+    EXPECT_EQ(itemText(dlg, IDC_DISKTITLE_EDIT), full);
     SetDlgItemTextA(dlg, IDC_DISKTITLE_EDIT, "short one");
-    DialogDriver::press(dlg, IDOK);
+    wintest::pressButton(dlg, IDOK);
     return true;
   });
   selectRows({0});
@@ -184,16 +184,16 @@ TEST_F(IndexCommands, ASaveOntoAReadOnlyIndexShowsTheSystemsText) {
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     expected = ERROR_SHARING_VIOLATION;
   }
-  DialogDriver& driver = driver_;
+  wintest::BoxAnswerer& driver = driver_;
   std::string box;
   driver.then([&](HWND dlg) {
     SetDlgItemTextA(dlg, IDC_DISKTITLE_EDIT, "NEW TITLE");
-    DialogDriver::press(dlg, IDOK);
+    wintest::pressButton(dlg, IDOK);
     return true;
   });
   driver.then([&](HWND b) {
-    box = DialogDriver::caption(b) + "|" + DialogDriver::boxText(b);
-    DialogDriver::press(b, IDOK);
+    box = wintest::windowText(b) + "|" + wintest::staticTexts(b);
+    wintest::pressButton(b, IDOK);
     return true;
   });
   selectRows({0});
@@ -211,11 +211,11 @@ TEST_F(IndexCommands, AddSongsReportsAFileThatIsNotASong) {
   writeBytes(path("NOTES.TXT"), Bytes(300, 'x'));
   writeSong("B.FIL", {"B", "", 1500});
   openWindow();
-  DialogDriver& driver = driver_;
+  wintest::BoxAnswerer& driver = driver_;
   std::string box;
   driver.then([&](HWND b) {
-    box = DialogDriver::caption(b) + "|" + DialogDriver::boxText(b);
-    DialogDriver::press(b, IDOK);
+    box = wintest::windowText(b) + "|" + wintest::staticTexts(b);
+    wintest::pressButton(b, IDOK);
     return true;
   });
   selectNames({"A.FIL", "NOTES.TXT", "B.FIL"});
@@ -242,18 +242,48 @@ TEST_F(IndexCommands, AddStopsAtAFullIndexWithOneBox) {
   openWindow();
   std::vector<std::string> boxes;
   driver_.then([&](HWND b) {
-    boxes.push_back(DialogDriver::caption(b) + "|" + DialogDriver::boxText(b));
-    DialogDriver::press(b, IDOK);
+    boxes.push_back(wintest::windowText(b) + "|" + wintest::staticTexts(b));
+    wintest::pressButton(b, IDOK);
     return true;
   });
   selectNames({"A.FIL", "B.FIL", "C.FIL"});
   int first = nextSelectedRow(-1);
   std::string added = cell(first, ColName);
+  int second = nextSelectedRow(first), third = nextSelectedRow(second);
+  std::string notAdded = cell(second, ColName) + ", " + cell(third, ColName);
   command(IDM_ADDSONGS);
-  EXPECT_EQ(boxes, std::vector<std::string>{"Error|The Index is full"});
+  EXPECT_EQ(boxes,
+            std::vector<std::string>{"Error|The Index is full\n\n2 songs left out: " + notAdded});
   DiskIndex now = indexOnDisk();
   EXPECT_EQ(now.songCounter(), 61);
   EXPECT_EQ(slotName(now, 59), added);
+  EXPECT_EQ(statusText(), "Total Songs: 60   Total Duration: 1:00");
+}
+
+// 61 songs: the index takes the first 60 in listing order, and one box over
+// the rebuilt list names the one left out.
+TEST_F(IndexCommands, CreateIndexNamesTheSongLeftOutOfAFullIndex) {
+  for (int i = 0; i < 61; ++i) writeSong(numbered("S", ".FIL", i), {"T", "", 750});
+  openWindow();
+  std::vector<std::string> listed = notIndexedNames();
+  ASSERT_EQ(listed.size(), 61u);
+  std::vector<std::string> boxes;
+  int rowsWhenShown = 0;
+  driver_.then([&](HWND b) {
+    boxes.push_back(wintest::windowText(b) + "|" + wintest::staticTexts(b));
+    rowsWhenShown = rowCount();
+    wintest::pressButton(b, IDOK);
+    return true;
+  });
+  selectRows({0});
+  command(IDM_CREATEINDEX);
+  EXPECT_EQ(boxes,
+            std::vector<std::string>{"Error|The Index is full\n\n1 song left out: " + listed[60]});
+  EXPECT_EQ(rowsWhenShown, 62);  // the list already rebuilt
+  DiskIndex index = indexOnDisk();
+  EXPECT_EQ(index.songCounter(), 61);
+  EXPECT_EQ(slotName(index, 59), listed[59]);
+  EXPECT_EQ(notIndexedNames(), std::vector<std::string>{listed[60]});
   EXPECT_EQ(statusText(), "Total Songs: 60   Total Duration: 1:00");
 }
 
@@ -262,11 +292,11 @@ TEST_F(IndexCommands, AddWhereEverySelectedFileFailsSavesNothing) {
   writeBytes(path("NOTES.TXT"), Bytes(10, 'x'));
   openWindow();
   Bytes before = readBytes(path(kIndexFileName));
-  DialogDriver& driver = driver_;
+  wintest::BoxAnswerer& driver = driver_;
   int boxes = 0;
   driver.then([&](HWND b) {
     ++boxes;
-    DialogDriver::press(b, IDOK);
+    wintest::pressButton(b, IDOK);
     return true;
   });
   selectNames({"NOTES.TXT"});
@@ -346,7 +376,7 @@ TEST_F(IndexCommands, ContextMenuOffersWhatEverySelectedRowAllows) {
     POINT p{r.left + 4, rows.size() ? (r.top + r.bottom) / 2 : r.bottom + 40};
     PostMessageA(list(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
     PostMessageA(list(), WM_RBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-    pumpMessages();
+    wintest::pump();
     return MenuSpy::items();
   };
   using Items = std::vector<std::string>;
@@ -377,12 +407,12 @@ TEST_F(IndexCommands, ContextMenuOfAnAbsentIndexAndASong) {
   NMITEMACTIVATE click{};
   click.hdr.code = UINT(NM_RCLICK);
   notifyFromList(&click.hdr);
-  pumpMessages();
+  wintest::pump();
   EXPECT_EQ(MenuSpy::items(), std::vector<std::string>{"Create Index"});
   selectRows({0, 1});
   MenuSpy::items().clear();
   notifyFromList(&click.hdr);
-  pumpMessages();
+  wintest::pump();
   EXPECT_TRUE(MenuSpy::items().empty());
   UnhookWindowsHookEx(hook);
 }
@@ -393,11 +423,11 @@ TEST_F(IndexCommands, EnterOpensTheFocusedRowWhenItIsTheFirstSelected) {
   indexedSongs(2);
   writeBytes(path("NOTES.TXT"), {'x'});
   openWindow();
-  DialogDriver& driver = driver_;
+  wintest::BoxAnswerer& driver = driver_;
   std::vector<std::string> dialogs;
   driver.then([&](HWND dlg) {
-    dialogs.push_back(DialogDriver::caption(dlg));
-    DialogDriver::press(dlg, IDCANCEL);
+    dialogs.push_back(wintest::windowText(dlg));
+    wintest::pressButton(dlg, IDCANCEL);
     return true;
   });
   selectRows({0});
@@ -409,7 +439,7 @@ TEST_F(IndexCommands, EnterOpensTheFocusedRowWhenItIsTheFirstSelected) {
   dbl.hdr.code = UINT(NM_DBLCLK);
   selectRows({3});  // NotIndexed: a beep only
   notifyFromList(&dbl.hdr);
-  pumpMessages();
+  wintest::pump();
   EXPECT_EQ(dialogs.size(), 1u);
 }
 
@@ -433,13 +463,13 @@ class Dragging : public IndexCommands {
     POINT p = rowPoint(row);
     PostMessageA(list(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
     PostMessageA(list(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 12, p.y + 12));
-    pumpMessages();
+    wintest::pump();
     ASSERT_TRUE(state().drag.dragging);
     EXPECT_EQ(GetCapture(), main_);
   }
   void moveTo(POINT mainPoint) {
     PostMessageA(main_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(mainPoint.x, mainPoint.y));
-    pumpMessages();
+    wintest::pump();
   }
   // Releases the button where the point 8 pixels higher lies on `row`.
   void dropOnRow(int row) {
@@ -448,7 +478,7 @@ class Dragging : public IndexCommands {
     POINT m = toMain(p);
     moveTo(m);
     PostMessageA(main_, WM_LBUTTONUP, 0, MAKELPARAM(m.x, m.y));
-    pumpMessages();
+    wintest::pump();
   }
   std::vector<int> selected() {
     std::vector<int> rows;
@@ -499,7 +529,7 @@ TEST_F(Dragging, ReleasingBelowTheLastRowOrEscapeChangesNothing) {
   below.y += 60;
   POINT m = toMain(below);
   PostMessageA(main_, WM_LBUTTONUP, 0, MAKELPARAM(m.x, m.y));
-  pumpMessages();
+  wintest::pump();
   EXPECT_FALSE(state().drag.dragging);
 
   selectRows({1});
@@ -509,7 +539,7 @@ TEST_F(Dragging, ReleasingBelowTheLastRowOrEscapeChangesNothing) {
   EXPECT_EQ(GetCapture(), nullptr);
   // A release after the cancelled drag is an ordinary click.
   PostMessageA(main_, WM_LBUTTONUP, 0, MAKELPARAM(m.x, m.y));
-  pumpMessages();
+  wintest::pump();
 
   selectRows({1});
   startDrag(1);

@@ -2,7 +2,6 @@
 // kinds, column texts, totals, the title line, menu help and tool tip.
 #include <gtest/gtest.h>
 
-#include "dialogdriver.h"
 #include "mainwin_fixture.h"
 #include "winshared.h"
 
@@ -130,6 +129,47 @@ TEST_F(SongList, OnlyTheFirst64FilesAreListed) {
   EXPECT_EQ(files.size(), 64u);
 }
 
+// The status bar says when the folder holds more files than the list
+// shows, at the limit and on both sides of it; the totals stay beside it.
+TEST_F(SongList, StatusBarSaysHowManyFilesAreNotShown) {
+  openWindow();
+  struct Case {
+    int files;
+    int rows;
+    const char* note;
+  } cases[] = {{63, 64, ""},
+               {64, 65, ""},
+               {65, 65, "Showing 64 of 65 files"},
+               {70, 65, "Showing 64 of 70 files"}};
+  int written = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files);
+    for (; written < c.files; ++written) writeBytes(path(numbered("F", ".TXT", written)), {'x'});
+    refreshList(state());
+    EXPECT_EQ(rowCount(), c.rows);
+    EXPECT_EQ(statusText(1), c.note);
+    EXPECT_EQ(statusText(0), "Total Songs: 0   Total Duration: 0:00");
+  }
+  // Both parts lie side by side within the window, the note at the right.
+  RECT totals{}, note{}, client{};
+  SendMessageA(state().statusBar, SB_GETRECT, 0, LPARAM(&totals));
+  SendMessageA(state().statusBar, SB_GETRECT, 1, LPARAM(&note));
+  GetClientRect(state().statusBar, &client);
+  EXPECT_EQ(SendMessageA(state().statusBar, SB_GETPARTS, 0, 0), 2);
+  EXPECT_GE(note.left, totals.right - 2);
+  EXPECT_GE(note.right - note.left, kFilesNoteWidth - 20);
+  EXPECT_LE(note.right, client.right);
+  // A deleted file leaves the count; the note follows.
+  const std::string victim = cell(1, ColName);
+  selectNames({victim.c_str()});
+  driver_.then([](HWND b) {
+    wintest::pressButton(b, IDOK);
+    return true;
+  });
+  command(IDM_DELETEFILES);
+  EXPECT_EQ(statusText(1), "Showing 63 of 69 files");
+}
+
 TEST_F(SongList, EntryNamesMatchFilesOfAnyCase) {
   writeSong("song1.fil", {"LOWER", "", 750});
   DiskIndex index;
@@ -233,12 +273,12 @@ TEST_F(SongList, LayoutPlacesTitleLineAndList) {
 
 TEST_F(SongList, ErrorBoxShowsTheSystemTextOrTheFallbackSentence) {
   openWindow();
-  DialogDriver& driver = driver_;
+  wintest::BoxAnswerer& driver = driver_;
   std::vector<std::string> seen;
   for (int i = 0; i < 2; ++i)
     driver.then([&](HWND box) {
-      seen.push_back(DialogDriver::caption(box) + "|" + DialogDriver::boxText(box));
-      DialogDriver::press(box, IDOK);
+      seen.push_back(wintest::windowText(box) + "|" + wintest::staticTexts(box));
+      wintest::pressButton(box, IDOK);
       return true;
     });
   reportError(main_, ERROR_FILE_NOT_FOUND);
@@ -254,11 +294,11 @@ TEST_F(SongList, ErrorBoxShowsTheSystemTextOrTheFallbackSentence) {
 TEST_F(SongList, AFolderThatCannotBeMadeCurrentIsReportedAndTheOldOneStays) {
   openWindow();
   std::string before = windowTitle();
-  DialogDriver& driver = driver_;
+  wintest::BoxAnswerer& driver = driver_;
   std::string text;
   driver.then([&](HWND box) {
-    text = DialogDriver::boxText(box);
-    DialogDriver::press(box, IDOK);
+    text = wintest::staticTexts(box);
+    wintest::pressButton(box, IDOK);
     return true;
   });
   EXPECT_FALSE(openFolder(main_, (dir_ + "\\no such folder").c_str()));

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogdriver.h"
 #include "indexcmds.h"
 #include "indexops.h"
 #include "listview.h"
@@ -32,12 +31,28 @@ inline bool fileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-inline void pumpMessages() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+// The text of a dialog's control.
+inline std::string itemText(HWND dlg, int id) { return wintest::windowText(GetDlgItem(dlg, id)); }
+
+// Queues the answer OK to the next box, its text into `text` and its
+// caption into *captionOut when asked for.
+inline void okBox(wintest::BoxAnswerer& answerer, std::string& text,
+                  std::string* captionOut = nullptr) {
+  answerer.then([&text, captionOut](HWND box) {
+    const wintest::Box b = wintest::readBox(box);
+    text = b.text;
+    if (captionOut) *captionOut = b.caption;
+    wintest::pressButton(box, IDOK);
+    return true;
+  });
+}
+
+// "caption: text" of the boxes that no step expected.
+inline std::vector<std::string> unexpected(const wintest::BoxAnswerer& answerer) {
+  std::vector<std::string> out;
+  for (const wintest::Box& b : answerer.boxes)
+    if (b.byDefault) out.push_back(b.caption + ": " + b.text);
+  return out;
 }
 
 // The text the list control shows in a cell.
@@ -65,9 +80,9 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (const std::string& box : driver_.unexpected()) ADD_FAILURE() << "unexpected box: " << box;
+    for (const std::string& box : unexpected(driver_)) ADD_FAILURE() << "unexpected box: " << box;
     if (main_ && IsWindow(main_)) DestroyWindow(main_);
-    pumpMessages();
+    wintest::pump();
     SetCurrentDirectoryA(oldDir_);
     wintest::removeTree(dir_);
   }
@@ -117,7 +132,7 @@ class MainWindowTest : public ::testing::Test {
     while (PeekMessageA(&msg, main_, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
     }
     ASSERT_TRUE(openFolder(main_, dir_.c_str()));
-    pumpMessages();
+    wintest::pump();
   }
 
   FlopdexState& state() const { return *stateOf(main_); }
@@ -148,9 +163,11 @@ class MainWindowTest : public ::testing::Test {
     }
     return s;
   }
-  std::string statusText() {
+  // The text of a part of the status bar: the totals, or the note on files
+  // not shown.
+  std::string statusText(int part = 0) {
     char buf[256] = {};
-    SendMessageA(state().statusBar, SB_GETTEXTA, 0, LPARAM(buf));
+    SendMessageA(state().statusBar, SB_GETTEXTA, WPARAM(part), LPARAM(buf));
     return buf;
   }
   std::string titleLine() {
@@ -212,7 +229,7 @@ class MainWindowTest : public ::testing::Test {
     UINT scan = MapVirtualKeyA(key, 0);
     PostMessageA(list(), WM_KEYDOWN, key, LPARAM(1 | scan << 16));
     PostMessageA(list(), WM_KEYUP, key, LPARAM(1 | scan << 16 | 0xC0000000u));
-    pumpMessages();
+    wintest::pump();
   }
 
   std::string dir_;
@@ -221,7 +238,7 @@ class MainWindowTest : public ::testing::Test {
   HWND main_ = nullptr;
   // Answers the boxes and dialogs that a test scripts; any other box is
   // recorded, cancelled and fails the test.
-  DialogDriver driver_;
+  wintest::BoxAnswerer driver_{IDCANCEL};
 };
 
 }  // namespace flopdex::testing
