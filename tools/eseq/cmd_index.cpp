@@ -87,10 +87,12 @@ bool pick(Disk& disk, Args names, uint32_t kindMask, const char* what) {
 constexpr uint32_t kEntryKinds = 1u << flopdex::SongPresent | 1u << flopdex::SongMissing;
 constexpr uint32_t kFileKinds = 1u << flopdex::NotIndexed;
 
-// Create and Rebuild after the index has been prepared.
+// Create and Rebuild after the index has been prepared. A song that could
+// not be read is reported, and the index is then not written without it:
+// the disk keeps the index it had.
 void buildIndex(Disk& disk) {
   flopdex::fillIndexFromRows(disk.rows, disk.index, disk.header, disk.host());
-  flopdex::saveIndex(disk.index, disk.host());
+  if (!disk.console.fileFailed()) flopdex::saveIndex(disk.index, disk.host());
 }
 
 int runCommand(Disk& disk, std::string_view command, Args rest, const IndexArguments& a) {
@@ -107,7 +109,8 @@ int runCommand(Disk& disk, std::string_view command, Args rest, const IndexArgum
     if (!st.ok()) disk.console.reportFailure(st);
   } else if (command == "add" && !rest.empty()) {
     if (!pick(disk, rest, kFileKinds, "not a file outside the index")) return 1;
-    if (flopdex::addSongs(disk.rows, disk.index, disk.header, disk.host()))
+    if (flopdex::addSongs(disk.rows, disk.index, disk.header, disk.host()) &&
+        !disk.console.fileFailed())
       flopdex::saveIndex(disk.index, disk.host());
   } else if (command == "remove" && !rest.empty()) {
     if (!pick(disk, rest, kEntryKinds, "not in the index")) return 1;

@@ -170,7 +170,8 @@ int editSong(const fs::path& path, std::vector<uint8_t> file, const SongEdits& e
   ConsoleHost console(ops, folderOf(path));
   flopdex::DiskIndex index;
   std::vector<flopdex::Row> rows;
-  bool listed = console.listRows(index, rows);
+  // Without the index read, an indexed song's slot could not follow it.
+  if (!console.listRows(index, rows)) return 1;
   flopdex::Row row =
       listedRow(rows, path)
           .value_or(flopdex::Row{path.filename().string(), flopdex::NotIndexed, flopdex::kNoEntry});
@@ -179,7 +180,7 @@ int editSong(const fs::path& path, std::vector<uint8_t> file, const SongEdits& e
   if (!saved.written) return 1;
   std::printf("%s: saved, %u bytes, %s\n", path.string().c_str(), unsigned(h.fileLength()),
               flopdex::durationText(h.songTicks()).c_str());
-  if (!listed || !saved.ok) return 1;
+  if (!saved.ok) return 1;
   if (row.kind == flopdex::SongPresent)
     std::printf("%s: slot %d updated\n", flopdex::kIndexFileName, row.entryRef + 1);
   return 0;

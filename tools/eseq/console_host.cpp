@@ -71,7 +71,7 @@ bool ConsoleHost::listRows(flopdex::DiskIndex& index, std::vector<flopdex::Row>&
 
 void ConsoleHost::reportError(void* ctx, const files::Status& status) {
   ConsoleHost& self = of(ctx);
-  self.failed_ = true;
+  self.failed_ = self.fileFailed_ = true;
   std::fprintf(stderr, "eseq: %s\n",
                files::failureText(self.ops(), "", status, files::Medium::Console).c_str());
 }

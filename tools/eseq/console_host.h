@@ -23,6 +23,8 @@ class ConsoleHost {
   const flopdex::IndexHost& host() const { return host_; }
   // True once a failure or a message of the core has been shown.
   bool failed() const { return failed_; }
+  // True once a file could not be read or written.
+  bool fileFailed() const { return fileFailed_; }
   // A name of the folder as a path to open.
   std::string path(std::string_view name) const;
   const files::FileOps& ops() const { return *host_.files; }
@@ -30,7 +32,7 @@ class ConsoleHost {
   void reportFailure(const files::Status& status);
   // Forgets the failures shown so far (a command that starts the index
   // afresh makes a damaged one no failure).
-  void clearFailed() { failed_ = false; }
+  void clearFailed() { failed_ = fileFailed_ = false; }
 
   // refreshList: the folder's listing joined with its PIANODIR.FIL. The
   // listing holds the regular files whose names are valid 8.3 names as they
@@ -45,6 +47,7 @@ class ConsoleHost {
   static void showMessage(void* ctx, const char* text, const char* caption);
   std::filesystem::path folder_;
   bool failed_ = false;
+  bool fileFailed_ = false;
   flopdex::IndexHost host_;
 };
 
