@@ -3,8 +3,8 @@
 // the command gets through: after each run every file is as it was or as
 // the complete run leaves it, no temporary file is left, and a run that a
 // fault hit does not exit 0.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
