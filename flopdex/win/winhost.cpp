@@ -22,11 +22,12 @@ void toUpper(char* text, size_t n) {
 FlopdexState& stateIn(void* ctx) { return *static_cast<FlopdexState*>(ctx); }
 
 // The module's own codes have its texts (the system's for access denied,
-// not found, ...); a system code keeps the box's own shortened text.
+// not found, ...); a system code keeps the box's own shortened text. A name
+// already taken reads as MoveFile words it.
 void hostReportError(void* ctx, const files::Status& status) {
   const files::FileOps& ops = *stateIn(ctx).host.files;
-  std::string text = (status.error & files::kOwnCode) ? ops.errorText(ops.ctx, status.error)
-                                                      : errorText(status.error);
+  DWORD code = status.error == files::kExists ? DWORD(ERROR_ALREADY_EXISTS) : status.error;
+  std::string text = (code & files::kOwnCode) ? ops.errorText(ops.ctx, code) : errorText(code);
   MessageBoxA(stateIn(ctx).main, text.c_str(), nullptr, MB_ICONERROR | MB_OK);
 }
 

@@ -1,5 +1,6 @@
 // `eseq velocity --min --max` on a song of 10 MB, killed at random moments:
 // after every kill the song is the old one or the new one, whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <cstdio>
 #include <filesystem>
 #include <random>
