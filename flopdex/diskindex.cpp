@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace flopdex {
 
@@ -13,17 +14,6 @@ void asciiUpper(char* text, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 'a' + 'A');
 }
-
-// A bare name as a terminated string for the file calls; names longer than
-// a path are cut, and then simply not found.
-struct NameBuffer {
-  char text[261];
-  explicit NameBuffer(std::string_view name) {
-    size_t n = std::min(name.size(), sizeof text - 1);
-    std::memcpy(text, name.data(), n);
-    text[n] = '\0';
-  }
-};
 
 }  // namespace
 
@@ -39,6 +29,7 @@ void newIndex(DiskIndex& index) {
 }
 
 void clearEntries(DiskIndex& index) {
+  if (!indexDamage(index).empty()) return newIndex(index);
   std::memset(index.slot(0), 0, kSlotCount * kSlotSize);
   index.setTotalTicks(0);
   index.setSongCounter(1);
@@ -77,24 +68,62 @@ void compactEntries(DiskIndex& index) {
   if (next < kSlotCount) std::memset(index.slot(next), 0, (kSlotCount - next) * kSlotSize);
 }
 
+std::string indexDamage(const DiskIndex& index) {
+  if (!std::equal(kIndexHeader.begin(), kIndexHeader.end(), index.bytes.begin()))
+    return "the signature is wrong";
+  // songCounter is one more than the songs; 0 is what an empty index written
+  // elsewhere may hold.
+  if (index.songCounter() > kSlotCount + 1)
+    return "Total Songs: " + std::to_string(index.songCounter() - 1) + ", more than the " +
+           std::to_string(kSlotCount) + " slots hold";
+  return {};
+}
+
 bool loadIndex(DiskIndex& index, const IndexHost& host) {
   size_t got = 0;
-  uint32_t error = 0;
-  if (!host.files.readStart(host.ctx, kIndexFileName, index.bytes.data(), kIndexSize, got, error)) {
-    host.reportError(host.ctx, error);
+  files::Status st = files::readFileStart(*host.files, host.path(kIndexFileName),
+                                          index.bytes.data(), kIndexSize, got);
+  if (!st.ok()) {
+    host.reportError(host.ctx, st);
     return false;
   }
   // A short file must not leave the previous folder's bytes behind it,
   // where the next save would write them into this folder's index.
   std::memset(index.bytes.data() + got, 0, kIndexSize - got);
+  std::string damage = indexDamage(index);
+  if (!damage.empty())
+    host.showMessage(host.ctx, (std::string(kIndexDamagedText) + ": " + damage).c_str(), nullptr);
+  return true;
+}
+
+bool indexFileContent(const DiskIndex& index, const IndexHost& host, std::vector<uint8_t>& out) {
+  out.assign(index.bytes.begin(), index.bytes.end());
+  const files::FileOps& ops = *host.files;
+  const std::string path = host.path(kIndexFileName);
+  files::FileInfo info;
+  files::Error error = 0;
+  if (!ops.info(ops.ctx, path.c_str(), info, error)) {
+    host.reportError(host.ctx, {error, path});
+    return false;
+  }
+  if (info.kind != files::Kind::Regular || info.size <= kIndexSize) return true;
+  files::Block old;
+  files::Status st = files::readWholeFile(ops, path, old);
+  if (!st.ok()) {
+    host.reportError(host.ctx, st);
+    return false;
+  }
+  if (old.size > kIndexSize)
+    out.insert(out.end(), old.data.get() + kIndexSize, old.data.get() + old.size);
   return true;
 }
 
 bool saveIndex(const DiskIndex& index, const IndexHost& host) {
-  uint32_t error = 0;
-  if (!host.files.writeStart(host.ctx, kIndexFileName, index.bytes.data(), kIndexSize, true,
-                             error)) {
-    host.reportError(host.ctx, error);
+  std::vector<uint8_t> content;
+  if (!indexFileContent(index, host, content)) return false;
+  files::Status st = files::createFile(*host.files, host.path(kIndexFileName), content, true);
+  if (!st.ok()) {
+    host.reportError(host.ctx, st);
     return false;
   }
   if (host.indexSaved) host.indexSaved(host.ctx);
@@ -103,26 +132,16 @@ bool saveIndex(const DiskIndex& index, const IndexHost& host) {
 
 bool readSongHeader(HeaderBuffer& header, std::string_view name, const IndexHost& host) {
   header[7] = 0;
-  NameBuffer n(name);
   size_t got = 0;
-  uint32_t error = 0;
-  if (!host.files.readStart(host.ctx, n.text, header.data(), header.size(), got, error)) {
-    host.reportError(host.ctx, error);
+  files::Status st =
+      files::readFileStart(*host.files, host.path(name), header.data(), header.size(), got);
+  if (!st.ok()) {
+    host.reportError(host.ctx, st);
     return false;
   }
   // A short file must not borrow the rest of its header (the signature
   // included) from the song read before it.
   std::memset(header.data() + got, 0, header.size() - got);
-  return true;
-}
-
-bool writeSongHeader(const HeaderBuffer& header, std::string_view name, const IndexHost& host) {
-  NameBuffer n(name);
-  uint32_t error = 0;
-  if (!host.files.writeStart(host.ctx, n.text, header.data(), header.size(), false, error)) {
-    host.reportError(host.ctx, error);
-    return false;
-  }
   return true;
 }
 

@@ -1,7 +1,8 @@
 // PIANODIR.FIL, the play-list index of a song disk: one fixed 6144-byte
 // image (DiskIndex) kept in memory and always written back whole, and the
 // 119-byte headerBuffer that holds the song header read last. Portable:
-// the platform comes in through IndexHost (files, code pages, error box).
+// the platform comes in through IndexHost (code pages, error box) and the
+// suite's files module, over whichever FileOps the host names.
 #pragma once
 
 #include <array>
@@ -10,8 +11,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "eseq.h"
+#include "files.h"
 
 namespace flopdex {
 
@@ -74,37 +77,24 @@ struct TextConv {
 // Identity code pages and ASCII upper case: native tests and the command line.
 const TextConv& plainText();
 
-// File access by bare name in the current directory. Each returns false
-// with the system's error code in `error`.
-struct FileAccess {
-  // Opens an existing file, shared for reading, and reads up to `max` bytes
-  // from its start into buf; `got` is the count read.
-  bool (*readStart)(void* ctx, const char* name, uint8_t* buf, size_t max, size_t& got,
-                    uint32_t& error);
-  // Opens the file with no sharing (created when `create`, else it must
-  // exist) and writes n bytes over its start; the rest of the file stays.
-  bool (*writeStart)(void* ctx, const char* name, const uint8_t* data, size_t n, bool create,
-                     uint32_t& error);
-  // Gives an existing file the whole new content: a file that cannot be
-  // opened for writing is refused; else the bytes go to a new file in the
-  // same folder, flushed, which then takes the original's name and
-  // attributes, so that a failed write leaves the original as it was. When
-  // no new file can be made there, the file is written in place and cut.
-  bool (*replace)(void* ctx, const char* name, const uint8_t* data, size_t n, uint32_t& error);
-  // Gives a file a new name; refused when another file has that name.
-  bool (*move)(void* ctx, const char* from, const char* to, uint32_t& error);
-};
-
 struct IndexHost {
   void* ctx = nullptr;
   TextConv text{};
-  FileAccess files{};
-  // The error box: the system's text for the code, or the fallback sentence.
-  void (*reportError)(void* ctx, uint32_t code) = nullptr;
+  // Every read and write goes through the files module over these.
+  const files::FileOps* files = nullptr;
+  // Where bare names lie: empty for the current folder, else a folder with
+  // its separator at the end.
+  std::string folder;
+  // The error box: the system's text for the failure, or the fallback
+  // sentence; the status names the file as the host named it.
+  void (*reportError)(void* ctx, const files::Status& status) = nullptr;
   // Tells the song list that PIANODIR.FIL was written (may be null).
   void (*indexSaved)(void* ctx) = nullptr;
   // A message of the program's own; caption null means the default caption.
   void (*showMessage)(void* ctx, const char* text, const char* caption) = nullptr;
+
+  // The path of a bare name for the file jobs.
+  std::string path(std::string_view name) const { return folder + std::string(name); }
 };
 
 // ---- Operations on DiskIndex and headerBuffer ----
@@ -112,8 +102,13 @@ struct IndexHost {
 // The header, 6128 zero bytes, songCounter 1. Writes nothing.
 void newIndex(DiskIndex& index);
 // Zeroes the 60 slots, totalTicks 0, songCounter 1; header, title and the
-// uninterpreted bytes stay.
+// uninterpreted bytes stay. A damaged index (indexDamage) starts again from
+// newIndex instead: nothing in it can be trusted.
 void clearEntries(DiskIndex& index);
+// What makes an index image unusable, or null when nothing does: a header
+// other than kIndexHeader, or a song count no 60 slots can hold.
+inline constexpr char kIndexDamagedText[] = "PIANODIR.FIL is damaged";
+std::string indexDamage(const DiskIndex& index);
 // Puts `name` (textToShortName) into the header's fileName/fileExt, copies
 // the header's SongEntry into the first empty slot and adds to the totals.
 // False, with nothing changed, when all 60 slots are filled.
@@ -124,16 +119,20 @@ void removeEntry(DiskIndex& index, size_t slot);
 void compactEntries(DiskIndex& index);
 
 // Reads up to 6144 bytes of PIANODIR.FIL into the index, zeroing what a
-// shorter file leaves; no check of size or header. Failure is reported
-// through the host.
+// shorter file leaves. Failure is reported through the host; a damaged
+// image is loaded all the same (so that the folder still lists) and
+// reported as a message, "PIANODIR.FIL is damaged: " and what is wrong.
 bool loadIndex(DiskIndex& index, const IndexHost& host);
-// Writes the 6144 bytes over the start of PIANODIR.FIL (created if absent,
-// never truncated) and tells the list; failure is reported.
+// Writes the 6144 bytes as the whole of PIANODIR.FIL, created or replaced
+// atomically, and tells the list; failure is reported and leaves the file
+// as it was.
 bool saveIndex(const DiskIndex& index, const IndexHost& host);
+// What saveIndex writes: the image, then whatever a longer PIANODIR.FIL
+// holds beyond its 6144 bytes, which the suite does not interpret but
+// keeps. False, reported, when that cannot be read.
+bool indexFileContent(const DiskIndex& index, const IndexHost& host, std::vector<uint8_t>& out);
 // Reads up to 119 bytes of the file; what a shorter file leaves is zeroed.
 bool readSongHeader(HeaderBuffer& header, std::string_view name, const IndexHost& host);
-// Writes the 119 bytes over the start of an existing file.
-bool writeSongHeader(const HeaderBuffer& header, std::string_view name, const IndexHost& host);
 // True when bytes 7..14 read "COM-ESEQ"; byte 0 is not examined.
 bool isEseqSong(const HeaderBuffer& header);
 

@@ -7,19 +7,16 @@
 #include <vector>
 
 #include "diskindex.h"
+#include "memory_files.h"
 #include "songlist.h"
 
 namespace {
 
 flopdex::DiskIndex g_image;
 
-bool readStart(void*, const char*, uint8_t* buf, size_t max, size_t& got, uint32_t&) {
-  got = std::min(max, flopdex::kIndexSize);
-  std::memcpy(buf, g_image.bytes.data(), got);
-  return true;
-}
-
 struct Fixture {
+  files::MemoryFiles disk;
+  files::FileOps ops;
   flopdex::IndexHost host;
   std::vector<flopdex::ScannedFile> scan;
 
@@ -40,8 +37,10 @@ struct Fixture {
       scan.push_back({"song" + std::to_string(i) + ".fil", 1000, i});
     for (const char* n : {"NOTES.TXT", "README", "NEW.FIL", "OTHER.FIL"})
       scan.push_back({n, 10, 0});
+    disk.put(flopdex::kIndexFileName, {g_image.bytes.begin(), g_image.bytes.end()});
+    ops = disk.ops();
     host.text = flopdex::plainText();
-    host.files.readStart = readStart;
+    host.files = &ops;
   }
 };
 
@@ -71,8 +70,8 @@ void BM_CopyImage(benchmark::State& state) {
   flopdex::DiskIndex index;
   for (auto _ : state) {
     size_t got = 0;
-    uint32_t error = 0;
-    readStart(nullptr, "PIANODIR.FIL", index.bytes.data(), flopdex::kIndexSize, got, error);
+    files::readFileStart(f.ops, flopdex::kIndexFileName, index.bytes.data(), flopdex::kIndexSize,
+                         got);
     benchmark::DoNotOptimize(index.bytes.data());
   }
 }

@@ -1,7 +1,7 @@
 // Arbitrary PIANODIR.FIL bytes joined with a folder listing: the index is
-// read as loadIndex would read it, the rows are built and every column
-// text produced, then the song jobs and the index commands run over the
-// rows in memory.
+// read as loadIndex reads it, the rows are built and every column text
+// produced, then the song jobs and the index commands run over the rows,
+// on files in memory.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +10,7 @@
 
 #include "diskindex.h"
 #include "indexops.h"
+#include "memory_files.h"
 #include "menus.h"
 #include "reorder.h"
 #include "songjobs.h"
@@ -17,43 +18,21 @@
 
 namespace {
 
-struct Input {
-  const uint8_t* data;
-  size_t size;
-};
-
-bool readStart(void* ctx, const char* name, uint8_t* buf, size_t max, size_t& got,
-               uint32_t& error) {
-  const Input& in = *static_cast<const Input*>(ctx);
-  if (std::strcmp(name, flopdex::kIndexFileName) != 0) {
-    // Song files: the first bytes of the input after the index image.
-    if (in.size <= flopdex::kIndexSize) {
-      error = 2;
-      return false;
-    }
-    got = std::min(max, in.size - flopdex::kIndexSize);
-    std::memcpy(buf, in.data + flopdex::kIndexSize, got);
-    return true;
-  }
-  got = std::min(max, in.size);
-  std::memcpy(buf, in.data, got);
-  return true;
-}
-
-bool writeStart(void*, const char*, const uint8_t*, size_t, bool, uint32_t&) { return true; }
-bool replace(void*, const char*, const uint8_t*, size_t, uint32_t&) { return true; }
-bool move(void*, const char*, const char*, uint32_t&) { return true; }
-void reportError(void*, uint32_t) {}
+void reportError(void*, const files::Status&) {}
 void showMessage(void*, const char*, const char*) {}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 2 * flopdex::kIndexSize) return 0;
-  Input in{data, size};
-  const flopdex::IndexHost host{.ctx = &in,
-                                .text = flopdex::plainText(),
-                                .files = {readStart, writeStart, replace, move},
+  // The index image first, every song file the bytes after it.
+  files::MemoryFiles disk;
+  disk.put(flopdex::kIndexFileName,
+           std::vector<uint8_t>(data, data + std::min(size, flopdex::kIndexSize)));
+  const std::vector<uint8_t> song(data + std::min(size, flopdex::kIndexSize), data + size);
+  const files::FileOps ops = disk.ops();
+  const flopdex::IndexHost host{.text = flopdex::plainText(),
+                                .files = &ops,
                                 .reportError = reportError,
                                 .showMessage = showMessage};
 
@@ -72,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           flopdex::nameField(eseq::ConstSongEntry(probe.slot(s))), host.text),
                       7, 7});
   }
+
+  if (size > flopdex::kIndexSize)
+    for (const auto& f : scan)
+      if (f.name != flopdex::kIndexFileName) disk.put(f.name, song);
 
   flopdex::DiskIndex index;
   std::vector<flopdex::Row> rows;

@@ -223,3 +223,85 @@ TEST(EseqTouch, SetsTheTimeOrRefusesTheDate) {
   stat((dir + "A.FIL").c_str(), &st);
   EXPECT_EQ(st.st_mtime, 978307200);
 }
+
+// A file with the signature but less than a whole header is a damaged
+// song: shown as one, at the header's size and on both sides of it.
+TEST(EseqSong, AFileShorterThanAHeaderIsADamagedSong) {
+  std::string dir = scratch();
+  const Bytes song = makeSong(kStream, 0, 32);
+  for (size_t size :
+       {size_t(15), eseq::kHeaderSize - 1, eseq::kHeaderSize, eseq::kHeaderSize + 1}) {
+    SCOPED_TRACE(size);
+    Bytes cut(song.begin(), song.begin() + std::ptrdiff_t(size));
+    writeBytes(dir + "CUT.FIL", cut);
+    std::string out;
+    EXPECT_EQ(runEseq("song " + dir + "CUT.FIL", out), 1);
+    EXPECT_NE(out.find(dir + "CUT.FIL: "), std::string::npos) << out;
+    EXPECT_EQ(readBytes(dir + "CUT.FIL"), cut);
+  }
+}
+
+// Folders and read-only files are named for what they are, and left alone.
+TEST(EseqCommands, FoldersAndReadOnlyFilesAreRefused) {
+  std::string dir = scratch();
+  ASSERT_EQ(std::system(("mkdir '" + dir + "SUB.FIL'").c_str()), 0);
+  const Bytes song = makeSong(kStream, 0x01, 32);
+  writeBytes(dir + "RO.FIL", song);
+  writeIndex(dir, {"RO.FIL"});
+  const Bytes index = readBytes(dir + "PIANODIR.FIL");
+  ASSERT_EQ(chmod((dir + "RO.FIL").c_str(), 0444), 0);
+  struct {
+    std::string args, text;
+  } cases[] = {
+      {"song " + dir + "SUB.FIL", dir + "SUB.FIL: Is a folder, not a file"},
+      {"touch " + dir + "SUB.FIL --time '2000-01-01 00:00:00'",
+       dir + "SUB.FIL: Is a folder, not a file"},
+      {"rename " + dir + "SUB.FIL X.FIL", dir + "SUB.FIL: Is a folder, not a file"},
+      {"velocity " + dir + "SUB.FIL", dir + "SUB.FIL: Is a folder, not a file"},
+      {"song " + dir + "RO.FIL --title1 NEW", dir + "RO.FIL: Permission denied"},
+      {"touch " + dir + "RO.FIL --time '2000-01-01 00:00:00'", dir + "RO.FIL: Permission denied"},
+      {"rename " + dir + "RO.FIL NEW.FIL", dir + "RO.FIL: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out;
+    EXPECT_EQ(runEseq(c.args, out), 1);
+    EXPECT_NE(out.find(c.text), std::string::npos) << out;
+    EXPECT_EQ(readBytes(dir + "RO.FIL"), song);
+    EXPECT_EQ(readBytes(dir + "PIANODIR.FIL"), index);
+    EXPECT_FALSE(exists(dir + "X.FIL") || exists(dir + "NEW.FIL"));
+  }
+}
+
+// A damaged index lists as damaged; a rebuild starts from a fresh one.
+TEST(EseqIndex, ADamagedIndexIsNamedAndRebuiltAfresh) {
+  struct {
+    const char* what;
+    Bytes bytes;
+    const char* text;
+  } cases[] = {
+      {"all 0xFF", Bytes(flopdex::kIndexSize, 0xFF), "the signature is wrong"},
+      {"61 songs", {}, "Total Songs: 61, more than the 60 slots hold"},
+  };
+  flopdex::DiskIndex tooMany;
+  flopdex::newIndex(tooMany);
+  tooMany.setSongCounter(62);
+  cases[1].bytes.assign(tooMany.bytes.begin(), tooMany.bytes.end());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = scratch();
+    writeBytes(dir + "A.FIL", makeSong(kStream, 0x01, 32));
+    writeBytes(dir + "PIANODIR.FIL", c.bytes);
+    std::string out;
+    EXPECT_EQ(runEseq("index " + dir, out), 1);
+    EXPECT_NE(out.find(std::string("PIANODIR.FIL is damaged: ") + c.text), std::string::npos)
+        << out;
+    EXPECT_EQ(readBytes(dir + "PIANODIR.FIL"), c.bytes);
+    ASSERT_EQ(runEseq("index " + dir + " rebuild", out), 0) << out;
+    Bytes now = readBytes(dir + "PIANODIR.FIL");
+    ASSERT_EQ(now.size(), flopdex::kIndexSize);
+    EXPECT_TRUE(
+        std::equal(flopdex::kIndexHeader.begin(), flopdex::kIndexHeader.end(), now.begin()));
+    EXPECT_NE(out.find("Total Songs: 1"), std::string::npos) << out;
+  }
+}

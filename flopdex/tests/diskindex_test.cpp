@@ -112,6 +112,8 @@ TEST(DiskIndex, RemovalFromForeignTotalsStopsAtZero) {
 TEST(DiskIndex, ClearEntriesKeepsHeaderTitleAndUninterpretedBytes) {
   DiskIndex index;
   for (size_t i = 0; i < kIndexSize; ++i) index.bytes[i] = uint8_t(i * 7 + 1);
+  std::copy(kIndexHeader.begin(), kIndexHeader.end(), index.bytes.begin());
+  index.setSongCounter(kSlotCount + 1);
   DiskIndex before = index;
   clearEntries(index);
   for (size_t i = 0; i < kIndexSize; ++i) {
@@ -188,7 +190,42 @@ TEST(ShortNames, ConversionsComeFromTheHost) {
   EXPECT_EQ(shortNameToText(field, conv), "FOO.FIL");
 }
 
+// Damage at the limits: the signature, and one song more than 60 slots.
+TEST(DiskIndex, DamageIsNamedAndRebuildingStartsAfresh) {
+  struct Case {
+    const char* what;
+    void (*spoil)(DiskIndex&);
+    const char* damage;
+  } cases[] = {
+      {"60 songs", [](DiskIndex& i) { i.setSongCounter(61); }, ""},
+      {"no songs counted", [](DiskIndex& i) { i.setSongCounter(0); }, ""},
+      {"61 songs", [](DiskIndex& i) { i.setSongCounter(62); },
+       "Total Songs: 61, more than the 60 slots hold"},
+      {"signature", [](DiskIndex& i) { i.bytes[7] = 'X'; }, "the signature is wrong"},
+      {"all 0xFF", [](DiskIndex& i) { i.bytes.fill(0xFF); }, "the signature is wrong"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskIndex index;
+    newIndex(index);
+    index.diskTitle()[0] = 'T';
+    c.spoil(index);
+    EXPECT_EQ(indexDamage(index), c.damage);
+    clearEntries(index);
+    EXPECT_EQ(indexDamage(index), "");
+    EXPECT_EQ(index.diskTitle()[0], *c.damage ? 0 : 'T');  // a damaged one keeps nothing
+  }
+}
+
 class IndexFiles : public FolderTest {};
+
+TEST_F(IndexFiles, ADamagedIndexIsLoadedAndReported) {
+  writeFile("PIANODIR.FIL", std::vector<uint8_t>(kIndexSize, 0xFF));
+  DiskIndex index;
+  ASSERT_TRUE(loadIndex(index, host_));
+  ASSERT_EQ(rec_.messages.size(), 1u);
+  EXPECT_EQ(rec_.messages[0].first, "PIANODIR.FIL is damaged: the signature is wrong");
+}
 
 TEST_F(IndexFiles, SaveKeepsTheExtraBytesOfALongerFile) {
   std::vector<uint8_t> old(kIndexSize + 10, 0x55);
@@ -231,7 +268,7 @@ TEST_F(IndexFiles, FailuresAreReportedWithTheSystemCode) {
   EXPECT_EQ(rec_.saves, 0);  // the list hears of a save only when it happened
 }
 
-TEST_F(IndexFiles, SongHeaderReadAndWrite) {
+TEST_F(IndexFiles, SongHeaderRead) {
   auto song = makeSong({"TITLE", "", 1500});
   song.push_back(0xAB);  // beyond the end mark: a write of the header leaves it
   writeFile("A.FIL", song);
@@ -250,18 +287,8 @@ TEST_F(IndexFiles, SongHeaderReadAndWrite) {
   ASSERT_TRUE(readSongHeader(h, "INDEX.FIL", host_));
   EXPECT_FALSE(isEseqSong(h));
 
-  ASSERT_TRUE(readSongHeader(h, "A.FIL", host_));
-  std::memcpy(h.data() + 0x57, "NEW TITLE       ", 16);
-  ASSERT_TRUE(writeSongHeader(h, "A.FIL", host_));
-  auto now = readFile("A.FIL");
-  ASSERT_EQ(now.size(), song.size());
-  EXPECT_TRUE(std::equal(h.begin(), h.end(), now.begin()));
-  EXPECT_TRUE(std::equal(song.begin() + 119, song.end(), now.begin() + 119));
-
-  EXPECT_FALSE(writeSongHeader(h, "GONE.FIL", host_));  // must exist; not created
-  EXPECT_FALSE(std::filesystem::exists("GONE.FIL"));
   EXPECT_FALSE(readSongHeader(h, "GONE.FIL", host_));
-  EXPECT_EQ(rec_.errors.size(), 2u);
+  EXPECT_EQ(rec_.errors.size(), 1u);
 }
 
 }  // namespace

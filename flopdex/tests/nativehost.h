@@ -1,6 +1,7 @@
 // An IndexHost for native tests: real files in a temporary folder that is
-// the current directory while the fixture lives, with every report and
-// message recorded, and any one file operation made to fail on purpose.
+// the current directory while the fixture lives, through the system's
+// FileOps wrapped in FaultFiles, so that any one file operation can be made
+// to fail on purpose; every report and message is recorded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +12,8 @@
 #include <vector>
 
 #include "diskindex.h"
-#include "stdiofiles.h"
+#include "fault_files.h"
+#include "files.h"
 
 namespace flopdex::testing {
 
@@ -20,22 +22,14 @@ inline constexpr uint32_t kInjectedError = 0x7E57;
 
 struct Recorded {
   std::vector<uint32_t> errors;
+  std::vector<std::string> errorPaths;
   std::vector<std::pair<std::string, std::string>> messages;  // text, caption ("" = default)
   int saves = 0;
-  int reads = 0;
-  int fileCalls = 0;  // file operations of any kind, in order from 1
-  int failAt = 0;     // the file operation that fails with kInjectedError (0: none)
-
-  // Counts a file operation; true when it is the one to fail.
-  bool failsNow(uint32_t& error) {
-    if (++fileCalls != failAt) return false;
-    error = kInjectedError;
-    return true;
-  }
+  int reads = 0;  // files opened for reading
 };
 
 class FolderTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     old_ = std::filesystem::current_path();
     dir_ = std::filesystem::temp_directory_path() /
@@ -44,11 +38,17 @@ class FolderTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
+    faults_.code = kInjectedError;
+    faults_.before = [this](uint32_t op) {
+      if (op == files::kOpOpenRead) ++rec_.reads;
+    };
+    ops_ = faults_.ops();
     host_.ctx = &rec_;
     host_.text = plainText();
-    host_.files = {countingRead, writeStart, replace, move};
-    host_.reportError = [](void* c, uint32_t code) {
-      static_cast<Recorded*>(c)->errors.push_back(code);
+    host_.files = &ops_;
+    host_.reportError = [](void* c, const files::Status& s) {
+      static_cast<Recorded*>(c)->errors.push_back(s.error);
+      static_cast<Recorded*>(c)->errorPaths.push_back(s.path);
     };
     host_.indexSaved = [](void* c) { ++static_cast<Recorded*>(c)->saves; };
     host_.showMessage = [](void* c, const char* text, const char* caption) {
@@ -58,27 +58,6 @@ class FolderTest : public ::testing::Test {
   void TearDown() override {
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
-  }
-
-  static Recorded& rec(void* ctx) { return *static_cast<Recorded*>(ctx); }
-  static bool countingRead(void* ctx, const char* name, uint8_t* buf, size_t max, size_t& got,
-                           uint32_t& error) {
-    ++rec(ctx).reads;
-    if (rec(ctx).failsNow(error)) return false;
-    return stdioFiles().readStart(ctx, name, buf, max, got, error);
-  }
-  static bool writeStart(void* ctx, const char* name, const uint8_t* data, size_t n, bool create,
-                         uint32_t& error) {
-    if (rec(ctx).failsNow(error)) return false;
-    return stdioFiles().writeStart(ctx, name, data, n, create, error);
-  }
-  static bool replace(void* ctx, const char* name, const uint8_t* data, size_t n, uint32_t& error) {
-    if (rec(ctx).failsNow(error)) return false;
-    return stdioFiles().replace(ctx, name, data, n, error);
-  }
-  static bool move(void* ctx, const char* from, const char* to, uint32_t& error) {
-    if (rec(ctx).failsNow(error)) return false;
-    return stdioFiles().move(ctx, from, to, error);
   }
 
   static void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -92,6 +71,8 @@ class FolderTest : public ::testing::Test {
 
   std::filesystem::path old_, dir_;
   Recorded rec_;
+  files::FaultFiles faults_{files::systemFiles()};
+  files::FileOps ops_;
   IndexHost host_;
 };
 

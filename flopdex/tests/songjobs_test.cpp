@@ -1,6 +1,7 @@
-// The song jobs on real files, with every file operation in turn made to
-// fail, and the C-library file access under them: replacing a file whole
-// and moving it to a new name.
+// The song jobs on real files, through the system's files with every file
+// operation in turn made to fail: whatever fails, the files are all as
+// they were or all new. Built for Windows too, where it runs the same
+// table over the Win32 files under Wine.
 #include "songjobs.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "eseq.h"
 #include "nativehost.h"
-#include "stdiofiles.h"
 #include "testsongs.h"
 
 namespace flopdex {
@@ -22,13 +23,12 @@ namespace {
 
 using testing::fillSlot;
 using testing::FolderTest;
-using testing::kInjectedError;
 using testing::makeSong;
 
 using Bytes = std::vector<uint8_t>;
 
 class SongJobs : public FolderTest {
- protected:
+ public:
   void SetUp() override {
     FolderTest::SetUp();
     reset();
@@ -58,50 +58,22 @@ class SongJobs : public FolderTest {
   HeaderBuffer header_{};
 };
 
-TEST_F(SongJobs, RenameOfAnIndexedSongStopsAtTheFirstFailedStep) {
-  // The steps: move, header read, header write, index save.
-  struct Case {
-    int failAt;
-    bool renamed, written, ok;
-  } cases[] = {
-      {1, false, false, false}, {2, true, false, false}, {3, true, false, false},
-      {4, true, true, false},   {0, true, true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("failing file operation " + std::to_string(c.failAt));
-    reset();
-    Bytes indexBefore = indexOnDisk();
-    rec_.failAt = c.failAt;
-    SongJobResult r = renameSong(index_, header_, row("A.FIL", SongPresent, 1), "B.FIL", host_);
-    EXPECT_EQ(r.renamed, c.renamed);
-    EXPECT_EQ(r.written, c.written);
-    EXPECT_EQ(r.ok, c.ok);
-    EXPECT_EQ(rec_.errors, c.ok ? std::vector<uint32_t>{} : std::vector<uint32_t>{kInjectedError});
-    EXPECT_EQ(rec_.fileCalls, c.ok ? 4 : c.failAt);
-
-    Bytes expected = song_;
-    if (c.written) {
-      eseq::EseqHeader h(expected.data());
-      const std::string name = "B       FIL";
-      std::copy(name.begin(), name.end(), nameField(h).begin());
-      h.setSongFlags(0x81);  // write-protected from now on
-    }
-    EXPECT_EQ(readFile(c.renamed ? "B.FIL" : "A.FIL"), expected);
-    EXPECT_EQ(std::filesystem::exists("A.FIL"), !c.renamed);
-    // The slot follows the header once it is written; the file once saved.
-    Bytes slot(index_.slot(1), index_.slot(1) + kSlotSize);
-    if (c.written)
-      EXPECT_EQ(slot, Bytes(expected.begin() + eseq::kSongEntryOffset,
-                            expected.begin() + eseq::kSongEntryOffset + kSlotSize));
-    else
-      EXPECT_EQ(0, std::memcmp(slot.data(), "A       FIL", 11));
-    Bytes onDisk = indexOnDisk();
-    if (c.ok)
-      EXPECT_EQ(0, std::memcmp(onDisk.data(), index_.bytes.data(), kIndexSize));
-    else
-      EXPECT_EQ(onDisk, indexBefore);
-    EXPECT_EQ(rec_.saves, c.ok ? 1 : 0);
-  }
+TEST_F(SongJobs, RenameOfAnIndexedSongChangesFileHeaderSlotAndIndex) {
+  SongJobResult r = renameSong(index_, header_, row("A.FIL", SongPresent, 1), "B.FIL", host_);
+  ASSERT_TRUE(r.ok && r.renamed && r.written);
+  EXPECT_TRUE(rec_.errors.empty());
+  Bytes expected = song_;
+  eseq::EseqHeader h(expected.data());
+  const std::string name = "B       FIL";
+  std::copy(name.begin(), name.end(), nameField(h).begin());
+  h.setSongFlags(0x81);  // write-protected from now on
+  EXPECT_EQ(readFile("B.FIL"), expected);
+  EXPECT_FALSE(std::filesystem::exists("A.FIL"));
+  EXPECT_EQ(Bytes(index_.slot(1), index_.slot(1) + kSlotSize),
+            Bytes(expected.begin() + eseq::kSongEntryOffset,
+                  expected.begin() + eseq::kSongEntryOffset + kSlotSize));
+  EXPECT_EQ(0, std::memcmp(indexOnDisk().data(), index_.bytes.data(), kIndexSize));
+  EXPECT_EQ(rec_.saves, 1);
 }
 
 TEST_F(SongJobs, RenameOfAFileOutsideTheIndexMovesOnlyTheName) {
@@ -111,7 +83,6 @@ TEST_F(SongJobs, RenameOfAFileOutsideTheIndexMovesOnlyTheName) {
   EXPECT_FALSE(r.written);
   EXPECT_EQ(readFile("C.FIL"), song_);  // even a song keeps its bytes
   EXPECT_EQ(indexOnDisk(), indexBefore);
-  EXPECT_EQ(rec_.fileCalls, 1);
 }
 
 TEST_F(SongJobs, RenameRefusals) {
@@ -119,7 +90,8 @@ TEST_F(SongJobs, RenameRefusals) {
   // A name that another file has: the system's refusal, nothing moved.
   SongJobResult r = renameSong(index_, header_, row("A.FIL", SongPresent, 1), "B.FIL", host_);
   EXPECT_FALSE(r.renamed || r.ok);
-  EXPECT_EQ(rec_.errors, std::vector<uint32_t>{uint32_t(EEXIST)});
+  EXPECT_EQ(rec_.errors, std::vector<uint32_t>{files::kExists});
+  EXPECT_EQ(rec_.errorPaths, std::vector<std::string>{"B.FIL"});
   EXPECT_EQ(readFile("A.FIL"), song_);
   EXPECT_EQ(readFile("B.FIL"), Bytes{'b'});
   // Rows without a file of their own are not renamed at all.
@@ -127,11 +99,11 @@ TEST_F(SongJobs, RenameRefusals) {
     r = renameSong(index_, header_, row("A.FIL", kind, 1), "C.FIL", host_);
     EXPECT_FALSE(r.renamed || r.ok) << rowKindName(kind);
   }
-  EXPECT_EQ(rec_.fileCalls, 1);
+  EXPECT_EQ(rec_.errors.size(), 1u);
 }
 
 class SaveSong : public SongJobs {
- protected:
+ public:
   // The song as Song Properties leaves it: a new title and 16 more ticks,
   // with bytes behind fileLength that the file must not get.
   Bytes edited() {
@@ -145,36 +117,34 @@ class SaveSong : public SongJobs {
   }
 };
 
-TEST_F(SaveSong, StopsAtTheFirstFailedStep) {
-  // The steps: the song replaced, then the index saved.
-  struct Case {
-    int failAt;
-    bool written, ok;
-  } cases[] = {{1, false, false}, {2, true, false}, {0, true, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE("failing file operation " + std::to_string(c.failAt));
-    reset();
-    Bytes indexBefore = indexOnDisk();
-    Bytes song = edited();
-    rec_.failAt = c.failAt;
-    SongJobResult r = saveSongProperties(index_, song, row("A.FIL", SongPresent, 1), host_);
-    EXPECT_EQ(r.written, c.written);
-    EXPECT_EQ(r.ok, c.ok);
-    EXPECT_FALSE(r.renamed);
-    EXPECT_EQ(rec_.errors, c.ok ? std::vector<uint32_t>{} : std::vector<uint32_t>{kInjectedError});
-    EXPECT_EQ(readFile("A.FIL"), c.written ? Bytes(song.begin(), song.end() - 3) : song_);
-    // Slot and totals follow the song once it is written.
-    EXPECT_EQ(index_.totalTicks(), c.written ? 2266u : 2250u);
-    EXPECT_EQ(
-        std::memcmp(eseq::ConstSongEntry(index_.slot(1)).titleLine1().data(), "NEW TITLE", 9) == 0,
-        c.written);
-    Bytes onDisk = indexOnDisk();
-    if (c.ok)
-      EXPECT_EQ(0, std::memcmp(onDisk.data(), index_.bytes.data(), kIndexSize));
-    else
-      EXPECT_EQ(onDisk, indexBefore);
-    EXPECT_FALSE(std::filesystem::exists("ESEQ0000.TMP"));
-  }
+TEST_F(SaveSong, ReplacesTheSongAndItsSlotTogether) {
+  Bytes song = edited();
+  SongJobResult r = saveSongProperties(index_, song, row("A.FIL", SongPresent, 1), host_);
+  ASSERT_TRUE(r.ok && r.written);
+  EXPECT_FALSE(r.renamed);
+  EXPECT_EQ(readFile("A.FIL"), Bytes(song.begin(), song.end() - 3));
+  EXPECT_EQ(index_.totalTicks(), 2266u);
+  EXPECT_EQ(0,
+            std::memcmp(eseq::ConstSongEntry(index_.slot(1)).titleLine1().data(), "NEW TITLE", 9));
+  EXPECT_EQ(0, std::memcmp(indexOnDisk().data(), index_.bytes.data(), kIndexSize));
+  EXPECT_EQ(rec_.saves, 1);
+}
+
+TEST_F(SaveSong, AReadOnlySongIsRefusedAndStaysAsItWas) {
+  std::filesystem::permissions("A.FIL",
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  Bytes indexBefore = indexOnDisk();
+  Bytes song = edited();
+  SongJobResult r = saveSongProperties(index_, song, row("A.FIL", SongPresent, 1), host_);
+  EXPECT_FALSE(r.ok || r.written);
+  EXPECT_EQ(rec_.errors, std::vector<uint32_t>{files::kReadOnly});
+  EXPECT_EQ(readFile("A.FIL"), song_);
+  EXPECT_EQ(indexOnDisk(), indexBefore);
+  std::filesystem::permissions("A.FIL", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
 }
 
 TEST_F(SaveSong, ASongOutsideTheIndexLeavesTheIndexAlone) {
@@ -189,60 +159,101 @@ TEST_F(SaveSong, ASongOutsideTheIndexLeavesTheIndexAlone) {
   EXPECT_EQ(rec_.saves, 0);
 }
 
-// ---- The C-library file access ----
+// ---- Every job failing at each of its file operations in turn ----
 
-class StdioFiles : public FolderTest {};
+using Snapshot = std::map<std::string, Bytes>;
 
-TEST_F(StdioFiles, ReplaceGivesTheWholeNewContentAndKeepsThePermissions) {
-  writeFile("A.FIL", Bytes(100, 'x'));
-#ifndef _WIN32
-  std::filesystem::permissions("A.FIL", std::filesystem::perms(0640));
-#endif
-  const uint8_t data[] = {1, 2, 3};
-  uint32_t error = 0;
-  ASSERT_TRUE(replaceFile("A.FIL", data, sizeof data, error)) << error;
-  EXPECT_EQ(readFile("A.FIL"), (Bytes{1, 2, 3}));
-#ifndef _WIN32
-  EXPECT_EQ(std::filesystem::status("A.FIL").permissions(), std::filesystem::perms(0640));
-#endif
-  EXPECT_FALSE(std::filesystem::exists("ESEQ0000.TMP"));
+Snapshot folderNow() {
+  Snapshot files;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    files[e.path().filename().string()] = FolderTest::readFile(e.path().filename().string());
+  return files;
 }
 
-TEST_F(StdioFiles, ReplaceWritesInPlaceWhenNoNewFileCanBeMade) {
-  // Every name the new file could take is in use.
-  for (int i = 0; i < 100; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "ESEQ%04d.TMP", i);
-    writeFile(name, {'t'});
+bool hasTempFile(const Snapshot& files) {
+  for (const auto& [name, bytes] : files)
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".TMP") == 0) return true;
+  return false;
+}
+
+TEST_F(SaveSong, EveryFailureLeavesTheFilesAllOldOrAllNew) {
+  using Job = bool (*)(SaveSong&);
+  const struct {
+    const char* name;
+    Job run;
+    bool changesIndexFirst = false;
+  } jobs[] = {
+      {"rename an indexed song",
+       [](SaveSong& t) {
+         return renameSong(t.index_, t.header_, row("A.FIL", SongPresent, 1), "B.FIL", t.host_).ok;
+       }},
+#ifndef _WIN32
+      // Two names, two files here; on Windows one file renamed in two steps.
+      {"rename in letter case only",
+       [](SaveSong& t) {
+         return renameSong(t.index_, t.header_, row("A.FIL", SongPresent, 1), "a.fil", t.host_).ok;
+       }},
+#endif
+      {"rename a song outside the index",
+       [](SaveSong& t) {
+         return renameSong(t.index_, t.header_, row("A.FIL", NotIndexed, kNoEntry), "C.FIL",
+                           t.host_)
+             .ok;
+       }},
+      {"save an indexed song",
+       [](SaveSong& t) {
+         Bytes song = t.edited();
+         return saveSongProperties(t.index_, song, row("A.FIL", SongPresent, 1), t.host_).ok;
+       }},
+      {"save a song outside the index",
+       [](SaveSong& t) {
+         Bytes song = t.edited();
+         return saveSongProperties(t.index_, song, row("A.FIL", NotIndexed, kNoEntry), t.host_).ok;
+       }},
+      {"save the index",
+       [](SaveSong& t) {
+         removeEntry(t.index_, 0);
+         return saveIndex(t.index_, t.host_);
+       },
+       true},
+  };
+  for (const auto& job : jobs) {
+    SCOPED_TRACE(job.name);
+    reset();
+    const Snapshot before = folderNow();
+    ASSERT_TRUE(job.run(*this));
+    const Snapshot after = folderNow();
+    ASSERT_NE(after, before);
+    for (uint64_t n = 1;; ++n) {
+      SCOPED_TRACE("failing file operation " + std::to_string(n));
+      ASSERT_LT(n, 200u);
+      reset();
+      const DiskIndex oldIndex = index_;
+      faults_.failAt = n;
+      faults_.injected = 0;
+      faults_.calls = 0;
+      const bool ok = job.run(*this);
+      faults_.failAt = 0;
+      const Snapshot now = folderNow();
+      EXPECT_FALSE(hasTempFile(now));
+      EXPECT_TRUE(now == before || now == after);
+      if (now != before && now != after) {
+        for (const auto& [name, bytes] : now) ADD_FAILURE() << name << " " << bytes.size();
+      }
+      if (faults_.injected == 0) {
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(now, after);
+        break;
+      }
+      EXPECT_FALSE(ok);
+      EXPECT_FALSE(rec_.errors.empty());
+      // A job that failed leaves the window's index as it was (the job
+      // "save the index" is given a changed one).
+      if (now == before && !job.changesIndexFirst) {
+        EXPECT_EQ(index_.bytes, oldIndex.bytes);
+      }
+    }
   }
-  writeFile("A.FIL", Bytes(10, 'x'));
-  const uint8_t data[] = {1, 2, 3};
-  uint32_t error = 0;
-  ASSERT_TRUE(replaceFile("A.FIL", data, sizeof data, error)) << error;
-  EXPECT_EQ(readFile("A.FIL"), (Bytes{1, 2, 3}));
-  EXPECT_EQ(readFile("ESEQ0099.TMP"), Bytes{'t'});
-}
-
-TEST_F(StdioFiles, ReplaceRefusesAMissingFileWithoutANewOne) {
-  const uint8_t data[] = {1};
-  uint32_t error = 0;
-  EXPECT_FALSE(replaceFile("GONE.FIL", data, 1, error));
-  EXPECT_EQ(error, uint32_t(ENOENT));
-  EXPECT_FALSE(std::filesystem::exists("GONE.FIL"));
-  EXPECT_FALSE(std::filesystem::exists("ESEQ0000.TMP"));
-}
-
-TEST_F(StdioFiles, MoveRefusesANameThatIsTaken) {
-  writeFile("A.FIL", {'a'});
-  writeFile("B.FIL", {'b'});
-  uint32_t error = 0;
-  EXPECT_FALSE(moveFile("A.FIL", "B.FIL", error));
-  EXPECT_EQ(error, uint32_t(EEXIST));
-  EXPECT_EQ(readFile("A.FIL"), Bytes{'a'});
-  EXPECT_EQ(readFile("B.FIL"), Bytes{'b'});
-  ASSERT_TRUE(moveFile("A.FIL", "C.FIL", error)) << error;
-  EXPECT_EQ(readFile("C.FIL"), Bytes{'a'});
-  EXPECT_FALSE(std::filesystem::exists("A.FIL"));
 }
 
 }  // namespace

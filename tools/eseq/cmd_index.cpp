@@ -1,22 +1,19 @@
 // eseq index DIR [COMMAND ...]: the rows that Flopdex shows for a folder,
 // and its index commands with the same rules and messages.
-// The folder is listed as ConsoleHost::listRows tells.
-#include <cerrno>
+// The folder is listed as ConsoleHost::listRows tells; its files are read
+// and written through the files module over the FileOps given.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "commands.h"
 #include "console_host.h"
 #include "diskindex.h"
 #include "indexops.h"
+#include "options.h"
 #include "reorder.h"
 #include "songlist.h"
-
-namespace fs = std::filesystem;
 
 namespace cli {
 
@@ -26,7 +23,25 @@ constexpr char kUsage[] =
     "eseq index DIR [create | rebuild | delete | add NAME... | remove NAME... | title TEXT |\n"
     "                move NAME... (--after NAME | --first)]";
 
+struct IndexArguments {
+  std::vector<std::string_view> operands;  // DIR, the command and its names
+  OptionValue after, first;
+};
+
+constexpr Option<IndexArguments> kOptions[] = {
+    {"--after", "", true, &IndexArguments::after, nullptr, true},
+    {"--first", "", false, &IndexArguments::first, nullptr, true},
+};
+
+// Names of files may start with '-': no prefix marks an unknown option.
+constexpr Syntax<IndexArguments> kSyntax{.usage = kUsage,
+                                         .options = kOptions,
+                                         .operands = &IndexArguments::operands,
+                                         .minOperands = 1,
+                                         .maxOperands = kAnyNumber};
+
 struct Disk {
+  Disk(const files::FileOps& ops, const std::string& folder) : console(ops, folder) {}
   ConsoleHost console;
   flopdex::DiskIndex index;
   flopdex::HeaderBuffer header{};
@@ -72,13 +87,16 @@ bool pick(Disk& disk, Args names, uint32_t kindMask, const char* what) {
 constexpr uint32_t kEntryKinds = 1u << flopdex::SongPresent | 1u << flopdex::SongMissing;
 constexpr uint32_t kFileKinds = 1u << flopdex::NotIndexed;
 
-// Create and Rebuild after the index has been prepared.
+// Create and Rebuild after the index has been prepared. A song that could
+// not be read is reported, and the index is then not written without it:
+// the disk keeps the index it had.
 void buildIndex(Disk& disk) {
   flopdex::fillIndexFromRows(disk.rows, disk.index, disk.header, disk.host());
-  flopdex::saveIndex(disk.index, disk.host());
+  if (!disk.console.fileFailed()) flopdex::saveIndex(disk.index, disk.host());
 }
 
-int runCommand(Disk& disk, std::string_view command, Args rest) {
+int runCommand(Disk& disk, std::string_view command, Args rest, const IndexArguments& a) {
+  if (command != "move" && (a.after || a.first)) return usage(kUsage);
   if (command == "create" && rest.empty()) {
     flopdex::newIndex(disk.index);
     buildIndex(disk);
@@ -86,11 +104,13 @@ int runCommand(Disk& disk, std::string_view command, Args rest) {
     flopdex::clearEntries(disk.index);
     buildIndex(disk);
   } else if (command == "delete" && rest.empty()) {
-    if (std::remove(flopdex::kIndexFileName) != 0)
-      disk.console.reportFailure(flopdex::kIndexFileName, errno);
+    files::Status st =
+        files::removeFile(disk.console.ops(), disk.console.path(flopdex::kIndexFileName));
+    if (!st.ok()) disk.console.reportFailure(st);
   } else if (command == "add" && !rest.empty()) {
     if (!pick(disk, rest, kFileKinds, "not a file outside the index")) return 1;
-    if (flopdex::addSongs(disk.rows, disk.index, disk.header, disk.host()))
+    if (flopdex::addSongs(disk.rows, disk.index, disk.header, disk.host()) &&
+        !disk.console.fileFailed())
       flopdex::saveIndex(disk.index, disk.host());
   } else if (command == "remove" && !rest.empty()) {
     if (!pick(disk, rest, kEntryKinds, "not in the index")) return 1;
@@ -103,20 +123,14 @@ int runCommand(Disk& disk, std::string_view command, Args rest) {
       return fail("the disk title has at most 64 characters");
     flopdex::setDiskTitle(disk.index, rest[0]);
     flopdex::saveIndex(disk.index, disk.host());
-  } else if (command == "move" && rest.size() >= 2) {
+  } else if (command == "move" && !rest.empty() && (a.after.has_value() != a.first.has_value())) {
     size_t target = 0;
-    Args names;
-    if (rest.back() == "--first") {
-      names = rest.first(rest.size() - 1);
-    } else if (rest.size() >= 3 && rest[rest.size() - 2] == "--after") {
-      names = rest.first(rest.size() - 2);
-      int row = disk.find(rest.back());
-      if (row < 0) return fail(std::string(rest.back()) + ": no such row");
+    if (a.after) {
+      int row = disk.find(*a.after);
+      if (row < 0) return fail(std::string(*a.after) + ": no such row");
       target = size_t(row);
-    } else {
-      return usage(kUsage);
     }
-    if (!pick(disk, names, kEntryKinds, "not in the index")) return 1;
+    if (!pick(disk, rest, kEntryKinds, "not in the index")) return 1;
     flopdex::reorderEntries(disk.index, disk.rows, target);
     flopdex::saveIndex(disk.index, disk.host());
   } else {
@@ -127,16 +141,29 @@ int runCommand(Disk& disk, std::string_view command, Args rest) {
 
 }  // namespace
 
-int runIndex(Args args) {
-  if (args.empty()) return usage(kUsage);
-  std::error_code ec;
-  fs::current_path(fs::path(std::string(args[0])), ec);
-  if (ec) return fail(std::string(args[0]) + ": " + ec.message());
+int runIndex(Args args, const files::FileOps& ops) {
+  IndexArguments a;
+  if (!parseArguments(args, kSyntax, a)) return usage(kUsage);
+  const Args operands(a.operands);
+  const std::string folder(operands[0]);
+  files::FileInfo info;
+  files::Error error = 0;
+  if (!ops.info(ops.ctx, folder.c_str(), info, error))
+    return fail(files::failureText(ops, "", files::Status{error, folder}, files::Medium::Console));
+  if (info.kind == files::Kind::Missing)
+    return fail(files::failureText(ops, "", files::Status{files::kNotFound, folder},
+                                   files::Medium::Console));
+  if (info.kind != files::Kind::Folder) return fail(folder + ": not a folder");
 
-  Disk disk;
+  Disk disk(ops, folder);
+  const bool freshIndex =
+      operands.size() > 1 &&
+      (operands[1] == "create" || operands[1] == "rebuild" || operands[1] == "delete");
   if (!disk.refresh()) return 1;
-  if (args.size() > 1) {
-    int rc = runCommand(disk, args[1], args.subspan(2));
+  if (operands.size() > 1) {
+    // A damaged index was reported; these commands do not build on it.
+    if (freshIndex) disk.console.clearFailed();
+    int rc = runCommand(disk, operands[1], operands.subspan(2), a);
     if (rc != 0) return rc;
     // Like the list after a command: rebuilt from the disk.
     if (!disk.refresh()) return 1;

@@ -2,23 +2,24 @@
 // File Time from the command line, with the same rules: the stream repaired
 // and compacted on every save, 8.3 names checked, an indexed song's header
 // and slot kept in line with PIANODIR.FIL, impossible dates refused.
+// Files are read and written only through the files jobs.
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "commands.h"
 #include "console_host.h"
 #include "diskindex.h"
 #include "eseq.h"
-#include "fileio.h"
+#include "files.h"
 #include "filetime.h"
+#include "options.h"
 #include "shortname.h"
 #include "songedit.h"
 #include "songjobs.h"
@@ -77,6 +78,8 @@ void printDelay(const char* label, std::optional<uint32_t> ticks) {
 }
 
 int printSong(const std::string& path, std::vector<uint8_t> file) {
+  // A file that has the signature but not a whole header is a damaged song.
+  if (file.size() < eseq::kHeaderSize) return fail(path + ": " + flopdex::kMalformedSongText);
   const auto& text = flopdex::plainText();
   eseq::ConstEseqHeader h(file.data());
   std::string name = flopdex::shortNameToText(flopdex::nameField(h), text);
@@ -127,7 +130,8 @@ bool parseMs(std::string_view s, uint32_t& ms) {
 
 // Song Properties' Save: the repaired, compacted song with the edits, then
 // the file, then its index slot.
-int editSong(const fs::path& path, std::vector<uint8_t> file, const SongEdits& edits) {
+int editSong(const fs::path& path, std::vector<uint8_t> file, const SongEdits& edits,
+             const files::FileOps& ops) {
   const auto& text = flopdex::plainText();
   std::string name = upperName(path.filename().string());
   size_t size = file.size();
@@ -163,10 +167,11 @@ int editSong(const fs::path& path, std::vector<uint8_t> file, const SongEdits& e
   flopdex::storeTitle(h.title(), title1, title2, text);
 
   // The song's row: an indexed song's slot follows the file.
-  ConsoleHost console(folderOf(path));
+  ConsoleHost console(ops, folderOf(path));
   flopdex::DiskIndex index;
   std::vector<flopdex::Row> rows;
-  bool listed = console.listRows(index, rows);
+  // Without the index read, an indexed song's slot could not follow it.
+  if (!console.listRows(index, rows)) return 1;
   flopdex::Row row =
       listedRow(rows, path)
           .value_or(flopdex::Row{path.filename().string(), flopdex::NotIndexed, flopdex::kNoEntry});
@@ -175,55 +180,78 @@ int editSong(const fs::path& path, std::vector<uint8_t> file, const SongEdits& e
   if (!saved.written) return 1;
   std::printf("%s: saved, %u bytes, %s\n", path.string().c_str(), unsigned(h.fileLength()),
               flopdex::durationText(h.songTicks()).c_str());
-  if (!listed || !saved.ok) return 1;
+  if (!saved.ok) return 1;
   if (row.kind == flopdex::SongPresent)
     std::printf("%s: slot %d updated\n", flopdex::kIndexFileName, row.entryRef + 1);
   return 0;
 }
 
+struct SongArguments {
+  std::vector<std::string_view> files;
+  OptionValue title1, title2, comment, type, protect, before, after;
+};
+
+std::optional<uint8_t> songTypeValue(std::string_view v) {
+  if (v == "solo") return 0;
+  if (v == "lr") return 1;
+  if (v == "ensemble") return 2;
+  return std::nullopt;
+}
+bool isSongType(std::string_view v) { return songTypeValue(v).has_value(); }
+bool isOnOff(std::string_view v) { return v == "on" || v == "off"; }
+bool isMs(std::string_view v) {
+  uint32_t ms;
+  return parseMs(v, ms);
+}
+
+constexpr Option<SongArguments> kSongOptions[] = {
+    {"--title1", "", true, &SongArguments::title1},
+    {"--title2", "", true, &SongArguments::title2},
+    {"--comment", "", true, &SongArguments::comment},
+    {"--type", "", true, &SongArguments::type, isSongType},
+    {"--protect", "", true, &SongArguments::protect, isOnOff},
+    {"--before", "", true, &SongArguments::before, isMs},
+    {"--after", "", true, &SongArguments::after, isMs},
+};
+
+// No prefix: anything else is a second FILE, which is a usage error too.
+constexpr Syntax<SongArguments> kSongSyntax{
+    .usage =
+        "eseq song FILE [--title1 T] [--title2 T] [--comment C] [--type solo|lr|ensemble] "
+        "[--protect on|off] [--before MS] [--after MS]",
+    .options = kSongOptions,
+    .operands = &SongArguments::files};
+
+std::optional<uint32_t> msValue(const OptionValue& v) {
+  if (!v) return std::nullopt;
+  uint32_t ms = 0;
+  parseMs(*v, ms);
+  return ms;
+}
+
+// The whole file as a song to edit or show; false when shown as a failure.
+bool readSong(const files::FileOps& ops, const std::string& path, std::vector<uint8_t>& file) {
+  files::Block block;
+  files::Status st = files::readWholeFile(ops, path, block);
+  if (!st.ok()) return fail(ops, st), false;
+  file.assign(block.data.get(), block.data.get() + block.size);
+  return true;
+}
+
 }  // namespace
 
-int runSong(Args args) {
-  static constexpr std::string_view kUsage =
-      "eseq song FILE [--title1 T] [--title2 T] [--comment C] [--type solo|lr|ensemble] "
-      "[--protect on|off] [--before MS] [--after MS]";
-  if (args.empty()) return usage(kUsage);
-  std::string path(args[0]);
+int runSong(Args args, const files::FileOps& ops) {
+  SongArguments a;
+  if (!parseArguments(args, kSongSyntax, a)) return usage(kSongSyntax.usage);
+  const std::string path(a.files[0]);
   SongEdits edits;
-  for (size_t i = 1; i < args.size(); i += 2) {
-    std::string_view opt = args[i];
-    if (i + 1 >= args.size()) return usage(kUsage);
-    std::string_view value = args[i + 1];
-    if (opt == "--title1") {
-      edits.title1 = std::string(value);
-    } else if (opt == "--title2") {
-      edits.title2 = std::string(value);
-    } else if (opt == "--comment") {
-      edits.comment = std::string(value);
-    } else if (opt == "--type") {
-      if (value == "solo")
-        edits.type = 0;
-      else if (value == "lr")
-        edits.type = 1;
-      else if (value == "ensemble")
-        edits.type = 2;
-      else
-        return usage(kUsage);
-    } else if (opt == "--protect") {
-      if (value == "on")
-        edits.protect = true;
-      else if (value == "off")
-        edits.protect = false;
-      else
-        return usage(kUsage);
-    } else if (opt == "--before" || opt == "--after") {
-      uint32_t ms;
-      if (!parseMs(value, ms)) return usage(kUsage);
-      (opt == "--before" ? edits.before : edits.after) = ms;
-    } else {
-      return usage(kUsage);
-    }
-  }
+  if (a.title1) edits.title1 = std::string(*a.title1);
+  if (a.title2) edits.title2 = std::string(*a.title2);
+  if (a.comment) edits.comment = std::string(*a.comment);
+  if (a.type) edits.type = songTypeValue(*a.type);
+  if (a.protect) edits.protect = *a.protect == "on";
+  edits.before = msValue(a.before);
+  edits.after = msValue(a.after);
   // The dialog's fields hold at most 16 and 8 characters.
   if ((edits.title1 && edits.title1->size() > flopdex::kTitleLineSize) ||
       (edits.title2 && edits.title2->size() > flopdex::kTitleLineSize))
@@ -232,25 +260,37 @@ int runSong(Args args) {
     return fail("the comment holds at most 8 characters");
 
   std::vector<uint8_t> file;
-  std::string errorText;
-  if (!readWholeFile(path, file, errorText)) return fail(path + ": " + errorText);
+  if (!readSong(ops, path, file)) return 1;
   if (eseq::classify(file) != eseq::FileKind::Song) return fail(path + ": Not an E-SEQ file");
   if (!edits.any()) return printSong(path, std::move(file));
-  return editSong(fs::path(path), std::move(file), edits);
+  return editSong(fs::path(path), std::move(file), edits, ops);
 }
 
 // ---- eseq rename ----
 
-int runRename(Args args) {
-  static constexpr std::string_view kUsage = "eseq rename OLD NEW";
-  if (args.size() != 2) return usage(kUsage);
-  fs::path oldPath(args[0]);
+namespace {
+
+struct RenameArguments {
+  std::vector<std::string_view> names;
+};
+
+constexpr Syntax<RenameArguments> kRenameSyntax{.usage = "eseq rename OLD NEW",
+                                                .operands = &RenameArguments::names,
+                                                .minOperands = 2,
+                                                .maxOperands = 2};
+
+}  // namespace
+
+int runRename(Args args, const files::FileOps& ops) {
+  RenameArguments a;
+  if (!parseArguments(args, kRenameSyntax, a)) return usage(kRenameSyntax.usage);
+  fs::path oldPath(a.names[0]);
   // The list's label edit types upper case only.
-  std::string newName = upperName(std::string(args[1]));
+  std::string newName = upperName(std::string(a.names[1]));
   if (!flopdex::validateShortName(newName)) return fail(flopdex::kInvalidNameText);
   if (newName.empty()) return fail(std::strerror(EINVAL));  // the move would refuse it
 
-  ConsoleHost console(folderOf(oldPath));
+  ConsoleHost console(ops, folderOf(oldPath));
   flopdex::DiskIndex index;
   std::vector<flopdex::Row> rows;
   if (!console.listRows(index, rows)) return 1;
@@ -259,12 +299,19 @@ int runRename(Args args) {
   if (!row && flopdex::sameFileName(oldName, flopdex::kIndexFileName, flopdex::plainText()))
     return fail("the index file is not renamed");
   // A file that the listing leaves out (a name that is no 8.3 name) has
-  // no entry either.
-  std::error_code ec;
-  if (!row && fs::is_regular_file(oldPath, ec))
-    row = flopdex::Row{oldName, flopdex::NotIndexed, flopdex::kNoEntry};
+  // no entry either; a folder or a device is named for what it is.
+  if (!row) {
+    files::FileInfo info;
+    files::Error error = 0;
+    const std::string path = oldPath.string();
+    if (!ops.info(ops.ctx, path.c_str(), info, error)) return fail(ops, {error, path});
+    if (info.kind == files::Kind::Folder) return fail(ops, {files::kIsFolder, path});
+    if (info.kind == files::Kind::Other) return fail(ops, {files::kNotRegular, path});
+    if (info.kind == files::Kind::Regular)
+      row = flopdex::Row{oldName, flopdex::NotIndexed, flopdex::kNoEntry};
+  }
   if (!row || (row->kind != flopdex::SongPresent && row->kind != flopdex::NotIndexed))
-    return fail(oldPath.string() + ": " + std::strerror(ENOENT));
+    return fail(ops, {files::kNotFound, oldPath.string()});
 
   flopdex::HeaderBuffer header{};
   auto renamed = flopdex::renameSong(index, header, *row, newName, console.host());
@@ -301,38 +348,29 @@ int64_t presentBias() {
   return int64_t(fileTimeOf(local)) - int64_t(fileTimeOf(utc));
 }
 
-constexpr uint64_t kUnixEpoch = 116444736000000000ull;  // 1 Jan 1970 as a file time
+struct TouchArguments {
+  std::vector<std::string_view> names;
+  OptionValue time;
+};
 
-bool setWriteTime(const fs::path& path, uint64_t utcFileTime, std::string& errorText) {
-  using namespace std::chrono;
-  auto sinceEpoch =
-      duration<int64_t, std::ratio<1, 10'000'000>>(int64_t(utcFileTime) - int64_t(kUnixEpoch));
-  auto sys = sys_time<nanoseconds>(duration_cast<nanoseconds>(sinceEpoch));
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) {
-    errorText = ec ? ec.message() : std::strerror(ENOENT);
-    return false;
-  }
-  fs::last_write_time(path, file_clock::from_sys(sys), ec);
-  if (ec) errorText = ec.message();
-  return !ec;
-}
+constexpr Option<TouchArguments> kTouchOptions[] = {
+    {"--time", "", true, &TouchArguments::time},
+};
+
+constexpr Syntax<TouchArguments> kTouchSyntax{
+    .usage = "eseq touch NAME... --time \"YYYY-MM-DD HH:MM:SS\"",
+    .options = kTouchOptions,
+    .operands = &TouchArguments::names,
+    .maxOperands = kAnyNumber};
 
 }  // namespace
 
-int runTouch(Args args) {
-  static constexpr std::string_view kUsage = "eseq touch NAME... --time \"YYYY-MM-DD HH:MM:SS\"";
-  std::vector<std::string> names;
-  std::optional<std::string_view> timeText;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--time") {
-      if (i + 1 >= args.size()) return usage(kUsage);
-      timeText = args[++i];
-    } else {
-      names.emplace_back(args[i]);
-    }
-  }
-  if (names.empty() || !timeText) return usage(kUsage);
+int runTouch(Args args, const files::FileOps& ops) {
+  TouchArguments a;
+  const std::string_view kUsage = kTouchSyntax.usage;
+  if (!parseArguments(args, kTouchSyntax, a) || !a.time) return usage(kUsage);
+  const auto& names = a.names;
+  const OptionValue& timeText = a.time;
   flopdex::CalendarTime calendar;
   if (!flopdex::parseCalendarText(*timeText, calendar)) return usage(kUsage);
   uint64_t local = 0;
@@ -343,10 +381,11 @@ int runTouch(Args args) {
   uint64_t utc = uint64_t(int64_t(local) - bias);
 
   // In order; the first failure stops, the files before it keep the new time.
-  for (const auto& name : names) {
-    std::string errorText;
-    if (!setWriteTime(name, utc, errorText)) return fail(name + ": " + errorText);
-    std::printf("%s: %s\n", name.c_str(), std::string(*timeText).c_str());
+  for (std::string_view name : names) {
+    const std::string path(name);
+    files::Status st = files::setFileTime(ops, path, utc);
+    if (!st.ok()) return fail(ops, st);
+    std::printf("%s: %s\n", path.c_str(), std::string(*timeText).c_str());
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 // eseq velocity: the note-on velocities of a MIDI or E-SEQ song, and the
-// two moves of Dynatune's bars, saved the way Dynatune saves.
+// two moves of Dynatune's bars. The song is rewritten whole and atomically
+// (the files module's replaceFile), so a failure or a kill leaves the old
+// song or the new one.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +9,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "fileio.h"
+#include "files.h"
 #include "options.h"
 #include "velocity.h"
 #include "walk.h"
@@ -65,17 +67,17 @@ void printSummary(const dynatune::VelocityHistogram& h, bool counts) {
 
 }  // namespace
 
-int runVelocity(Args args) {
+int runVelocity(Args args, const files::FileOps& ops) {
   VelocityArguments a;
   if (!parseArguments(args, kSyntax, a)) return usage(kSyntax.usage);
   const std::string path(a.files[0]);
 
-  Block song;
-  std::string error;
-  if (!readWholeFile(path, song, error)) return fail(path + ": " + error);
+  files::Block song;
+  files::Status st = files::readWholeFile(ops, path, song);
+  if (!st.ok()) return fail(ops, st);
   char message[dynatune::kMessageSize];
   dynatune::VelocityEditor editor;
-  if (!dynatune::walkSongLoad(song, message, editor.loadedHistogram))
+  if (!dynatune::walkSongLoad(song.bytes(), message, editor.loadedHistogram))
     return fail(path + ": " + forTerminal(message));
   dynatune::songLoaded(editor);
   if (!a.min && !a.max) {
@@ -95,14 +97,13 @@ int runVelocity(Args args) {
   }
   const auto& loaded = editor.loadedHistogram;
   const auto& current = editor.currentHistogram;
-  Block copy(song.size());
-  std::copy_n(song.bytes().data(), song.size(), copy.bytes().data());
-  if (!dynatune::walkSongRemap(copy.bytes(), message, {loaded.lowest, loaded.highest},
+  // Remapped where it was read: nothing else needs the old bytes.
+  std::span<uint8_t> remapped(song.data.get(), song.size);
+  if (!dynatune::walkSongRemap(remapped, message, {loaded.lowest, loaded.highest},
                                {current.lowest, current.highest}))
     return fail(path + ": " + forTerminal(message));
-  // Same length, only velocity bytes changed: rewriting the whole file equals writing them in
-  // place.
-  if (!writeWholeFile(path, copy, error)) return fail(path + ": " + error);
+  st = files::replaceFile(ops, path, remapped);
+  if (!st.ok()) return fail(ops, st, "Error writing file");
   std::printf("saved %s\n", path.c_str());
   printSummary(current, false);
   return 0;

@@ -5,20 +5,25 @@
 
 #include <string_view>
 
+#include "files.h"
 #include "options.h"
 
 namespace cli {
 
 int runDecode(Args args);
 int runEncode(Args args);
-int runIndex(Args args);
-int runSong(Args args);
-int runRename(Args args);
-int runTouch(Args args);
-int runVelocity(Args args);
+// These read and write only through the files jobs over `ops`
+// (files::systemFiles() in the program; tests put their own in).
+int runIndex(Args args, const files::FileOps& ops);
+int runSong(Args args, const files::FileOps& ops);
+int runRename(Args args, const files::FileOps& ops);
+int runTouch(Args args, const files::FileOps& ops);
+int runVelocity(Args args, const files::FileOps& ops);
 
 // Prints "eseq: <message>" to stderr and returns 1.
 int fail(std::string_view message);
+// The same for a job's failure: "eseq: [message: ]PATH: reason".
+int fail(const files::FileOps& ops, const files::Status& status, std::string_view message = {});
 // Prints the usage line to stderr and returns 2.
 int usage(std::string_view line);
 

@@ -1,12 +1,8 @@
 #include "console_host.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
-
-#include "stdiofiles.h"
 
 namespace fs = std::filesystem;
 
@@ -46,10 +42,11 @@ bool scanFolder(const fs::path& folder, std::vector<flopdex::ScannedFile>& files
 
 }  // namespace
 
-ConsoleHost::ConsoleHost(fs::path folder) : folder_(std::move(folder)) {
+ConsoleHost::ConsoleHost(const files::FileOps& ops, fs::path folder) : folder_(std::move(folder)) {
   host_.ctx = this;
   host_.text = flopdex::plainText();
-  host_.files = {readStart, writeStart, replace, move};
+  host_.files = &ops;
+  host_.folder = folder_.empty() ? std::string() : (folder_ / "").string();
   host_.reportError = reportError;
   host_.showMessage = showMessage;
 }
@@ -58,15 +55,7 @@ std::string ConsoleHost::path(std::string_view name) const {
   return folder_.empty() ? std::string(name) : (folder_ / name).string();
 }
 
-std::string ConsoleHost::touch(std::string_view name) {
-  lastPath_ = path(name);
-  return lastPath_;
-}
-
-void ConsoleHost::reportFailure(std::string_view name, int code) {
-  failed_ = true;
-  std::fprintf(stderr, "eseq: %s: %s\n", path(name).c_str(), std::strerror(code));
-}
+void ConsoleHost::reportFailure(const files::Status& status) { reportError(this, status); }
 
 bool ConsoleHost::listRows(flopdex::DiskIndex& index, std::vector<flopdex::Row>& rows) {
   rows.clear();
@@ -80,34 +69,11 @@ bool ConsoleHost::listRows(flopdex::DiskIndex& index, std::vector<flopdex::Row>&
   return flopdex::joinRows(files, index, host_, rows);
 }
 
-bool ConsoleHost::readStart(void* ctx, const char* name, uint8_t* buf, size_t max, size_t& got,
-                            uint32_t& error) {
-  return flopdex::readFileStart(of(ctx).touch(name).c_str(), buf, max, got, error);
-}
-
-bool ConsoleHost::writeStart(void* ctx, const char* name, const uint8_t* data, size_t n,
-                             bool create, uint32_t& error) {
-  return flopdex::writeFileStart(of(ctx).touch(name).c_str(), data, n, create, error);
-}
-
-bool ConsoleHost::replace(void* ctx, const char* name, const uint8_t* data, size_t n,
-                          uint32_t& error) {
-  return flopdex::replaceFile(of(ctx).touch(name).c_str(), data, n, error);
-}
-
-bool ConsoleHost::move(void* ctx, const char* from, const char* to, uint32_t& error) {
+void ConsoleHost::reportError(void* ctx, const files::Status& status) {
   ConsoleHost& self = of(ctx);
-  std::string target = self.path(to);
-  bool ok = flopdex::moveFile(self.touch(from).c_str(), target.c_str(), error);
-  // A name already taken is the new name's fault.
-  if (!ok && error == EEXIST) self.lastPath_ = target;
-  return ok;
-}
-
-void ConsoleHost::reportError(void* ctx, uint32_t code) {
-  ConsoleHost& self = of(ctx);
-  self.failed_ = true;
-  std::fprintf(stderr, "eseq: %s: %s\n", self.lastPath_.c_str(), std::strerror(int(code)));
+  self.failed_ = self.fileFailed_ = true;
+  std::fprintf(stderr, "eseq: %s\n",
+               files::failureText(self.ops(), "", status, files::Medium::Console).c_str());
 }
 
 void ConsoleHost::showMessage(void* ctx, const char* text, const char* caption) {

@@ -1,6 +1,6 @@
 // The Flopdex core's platform on a console: the files of one folder through
-// the C library, the folder's listing as the song list would show it, and
-// failures and messages on standard error, each naming its file.
+// the files module, the folder's listing as the song list would show it,
+// and failures and messages on standard error, each naming its file.
 #pragma once
 
 #include <filesystem>
@@ -16,17 +16,23 @@ namespace cli {
 class ConsoleHost {
  public:
   // Names are taken in `folder`; an empty folder is the current directory.
-  explicit ConsoleHost(std::filesystem::path folder = {});
+  explicit ConsoleHost(const files::FileOps& ops, std::filesystem::path folder = {});
   ConsoleHost(const ConsoleHost&) = delete;
   ConsoleHost& operator=(const ConsoleHost&) = delete;
 
   const flopdex::IndexHost& host() const { return host_; }
   // True once a failure or a message of the core has been shown.
   bool failed() const { return failed_; }
+  // True once a file could not be read or written.
+  bool fileFailed() const { return fileFailed_; }
   // A name of the folder as a path to open.
   std::string path(std::string_view name) const;
-  // Shows "eseq: PATH: reason" for the system's error code.
-  void reportFailure(std::string_view name, int code);
+  const files::FileOps& ops() const { return *host_.files; }
+  // Shows "eseq: PATH: reason" for a job's failure.
+  void reportFailure(const files::Status& status);
+  // Forgets the failures shown so far (a command that starts the index
+  // afresh makes a damaged one no failure).
+  void clearFailed() { failed_ = fileFailed_ = false; }
 
   // refreshList: the folder's listing joined with its PIANODIR.FIL. The
   // listing holds the regular files whose names are valid 8.3 names as they
@@ -37,20 +43,11 @@ class ConsoleHost {
 
  private:
   static ConsoleHost& of(void* ctx) { return *static_cast<ConsoleHost*>(ctx); }
-  static bool readStart(void* ctx, const char* name, uint8_t* buf, size_t max, size_t& got,
-                        uint32_t& error);
-  static bool writeStart(void* ctx, const char* name, const uint8_t* data, size_t n, bool create,
-                         uint32_t& error);
-  static bool replace(void* ctx, const char* name, const uint8_t* data, size_t n, uint32_t& error);
-  static bool move(void* ctx, const char* from, const char* to, uint32_t& error);
-  static void reportError(void* ctx, uint32_t code);
+  static void reportError(void* ctx, const files::Status& status);
   static void showMessage(void* ctx, const char* text, const char* caption);
-  // The path of a name, remembered as the file that a failure concerns.
-  std::string touch(std::string_view name);
-
   std::filesystem::path folder_;
-  std::string lastPath_;
   bool failed_ = false;
+  bool fileFailed_ = false;
   flopdex::IndexHost host_;
 };
 

@@ -1,11 +1,19 @@
 // eseq: the suite's conversions and disk jobs from the command line.
 #include <cstdio>
+#include <new>
 #include <string_view>
 #include <vector>
 
 #include "commands.h"
+#include "files.h"
 
 namespace {
+
+// The disk jobs take the files to work on.
+template <int (*run)(cli::Args, const files::FileOps&)>
+int onSystemFiles(cli::Args args) {
+  return run(args, files::systemFiles());
+}
 
 struct Subcommand {
   std::string_view name;
@@ -16,11 +24,15 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"decode", cli::runDecode, "decode SONG [-o OUT] [-f]   E-SEQ song to MIDI file"},
     {"encode", cli::runEncode, "encode [-f] MIDI...         MIDI files to E-SEQ songs"},
-    {"index", cli::runIndex, "index DIR [COMMAND ...]     show or change a disk's PIANODIR.FIL"},
-    {"song", cli::runSong, "song FILE [OPTIONS]         show or edit a song's header"},
-    {"rename", cli::runRename, "rename OLD NEW              rename a song file"},
-    {"touch", cli::runTouch, "touch NAME... --time T      set files' last-modified time"},
-    {"velocity", cli::runVelocity, "velocity FILE [--min V] [--max V]  show or remap velocities"},
+    {"index", onSystemFiles<cli::runIndex>,
+     "index DIR [COMMAND ...]     show or change a disk's PIANODIR.FIL"},
+    {"song", onSystemFiles<cli::runSong>,
+     "song FILE [OPTIONS]         show or edit a song's header"},
+    {"rename", onSystemFiles<cli::runRename>, "rename OLD NEW              rename a song file"},
+    {"touch", onSystemFiles<cli::runTouch>,
+     "touch NAME... --time T      set files' last-modified time"},
+    {"velocity", onSystemFiles<cli::runVelocity>,
+     "velocity FILE [--min V] [--max V]  show or remap velocities"},
 };
 
 int printUsage() {
@@ -36,7 +48,13 @@ int main(int argc, char** argv) {
   if (argc < 2) return printUsage();
   std::string_view name = argv[1];
   std::vector<std::string_view> args(argv + 2, argv + argc);
-  for (const auto& s : kSubcommands)
-    if (s.name == name) return s.run(args);
+  for (const auto& s : kSubcommands) {
+    if (s.name != name) continue;
+    try {
+      return s.run(args);
+    } catch (const std::bad_alloc&) {
+      return cli::fail("out of memory");
+    }
+  }
   return printUsage();
 }

@@ -1,5 +1,7 @@
 // A rewrite killed at random moments: after every kill the file holds its
 // old content or its new content, whole.
+#include "kill.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -32,23 +34,6 @@ constexpr size_t kOldSize = 10 * 1024 * 1024;
 constexpr size_t kNewSize = kOldSize + 3;
 constexpr int kKills = 200;
 
-Bytes readAll(const fs::path& path) {
-  Bytes b;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return b;
-  b.resize(size_t(fs::file_size(path)));
-  b.resize(std::fread(b.data(), 1, b.size(), f));
-  std::fclose(f);
-  return b;
-}
-
-void writeAll(const fs::path& path, const Bytes& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_TRUE(f);
-  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  std::fclose(f);
-}
-
 // Starts the helper and returns once it begins the rewrite, so that the
 // kills fall on the rewrite and not on the start-up.
 pid_t startHelper(const fs::path& target) {
@@ -70,13 +55,6 @@ pid_t startHelper(const fs::path& target) {
   EXPECT_EQ(::read(ready[0], &c, 1), 1) << "the helper ended before the rewrite";
   ::close(ready[0]);
   return pid;
-}
-
-std::vector<fs::path> tempFiles(const fs::path& dir) {
-  std::vector<fs::path> temps;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".TMP") temps.push_back(e.path());
-  return temps;
 }
 
 TEST(Kill, ARewriteKilledAnywhereLeavesTheOldOrTheNewFile) {

@@ -13,6 +13,7 @@
 
 #include "eseq.h"
 #include "filecmds.h"
+#include "files.h"
 #include "mainwin.h"
 #include "mainwin_fixture.h"
 #include "resource.h"
@@ -476,30 +477,11 @@ TEST_F(FileCommands, SongPropertiesRefusedWriteLeavesTheOriginal) {
 TEST_F(FileCommands, RewriteKeepsAttributes) {
   writeBytes(path("A.FIL"), Bytes{1, 2, 3, 4, 5});
   ASSERT_TRUE(SetFileAttributesA(path("A.FIL").c_str(), FILE_ATTRIBUTE_HIDDEN));
-  SetCurrentDirectoryA(dir_.c_str());
   const uint8_t data[] = {9, 8, 7};
-  DWORD error = 0;
-  ASSERT_TRUE(flopdex::replaceFile("A.FIL", data, 3, error));
+  ASSERT_TRUE(files::replaceFile(files::systemFiles(), path("A.FIL"), data).ok());
   EXPECT_EQ(readBytes(path("A.FIL")), (Bytes{9, 8, 7}));
   EXPECT_TRUE(GetFileAttributesA(path("A.FIL").c_str()) & FILE_ATTRIBUTE_HIDDEN);
   EXPECT_TRUE(noTempFiles());
-}
-
-// Without a new file (a full disk, here a folder that does not exist), the
-// song is written in place and cut to its new length.
-TEST_F(FileCommands, RewriteInPlaceWhenNoNewFileCanBeMade) {
-  writeBytes(path("A.FIL"), Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-  SetCurrentDirectoryA(dir_.c_str());
-  const uint8_t data[] = {9, 8, 7};
-  DWORD error = 0;
-  ASSERT_TRUE(flopdex::replaceFile("A.FIL", data, 3, error, "NOSUCHDIR"));
-  EXPECT_EQ(readBytes(path("A.FIL")), (Bytes{9, 8, 7}));
-  EXPECT_TRUE(noTempFiles());
-  // A read-only song is refused on this path too, and stays as it was.
-  ASSERT_TRUE(SetFileAttributesA(path("A.FIL").c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_FALSE(flopdex::replaceFile("A.FIL", data, 1, error, "NOSUCHDIR"));
-  EXPECT_EQ(error, DWORD(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(readBytes(path("A.FIL")), (Bytes{9, 8, 7}));
 }
 
 // ---- Rename ----

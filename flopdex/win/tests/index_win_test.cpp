@@ -168,22 +168,9 @@ TEST_F(IndexCommands, ASaveOntoAReadOnlyIndexShowsTheSystemsText) {
   ASSERT_TRUE(SetFileAttributesA(path(kIndexFileName).c_str(), FILE_ATTRIBUTE_READONLY));
   openWindow();
   Bytes before = readBytes(path(kIndexFileName));
-  // Wine lets root write a read-only file; then another program holding the
-  // file open makes the save fail instead. Either way the box must carry
-  // the system's text for the code the system gave.
-  DWORD expected = 0;
-  HANDLE holder = INVALID_HANDLE_VALUE;
-  HANDLE probe = CreateFileA(path(kIndexFileName).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) {
-    expected = GetLastError();
-  } else {
-    CloseHandle(probe);
-    holder = CreateFileA(path(kIndexFileName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    expected = ERROR_SHARING_VIOLATION;
-  }
+  // Refused for the attribute itself, even where the system would let the
+  // process write (Wine run by root).
+  const DWORD expected = ERROR_ACCESS_DENIED;
   wintest::BoxAnswerer& driver = driver_;
   std::string box;
   driver.then([&](HWND dlg) {
@@ -198,7 +185,6 @@ TEST_F(IndexCommands, ASaveOntoAReadOnlyIndexShowsTheSystemsText) {
   });
   selectRows({0});
   command(IDM_DISKTITLE);
-  if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
   EXPECT_FALSE(win::systemErrorText(expected, 120).empty());
   EXPECT_EQ(box, "Error|" + win::systemErrorText(expected, 120));
   EXPECT_EQ(readBytes(path(kIndexFileName)), before);

@@ -1,0 +1,149 @@
+// Every command that changes files, run in-process over the system's files
+// wrapped in FaultFiles that fail the Nth operation, for N = 1, 2, ... until
+// the command gets through: after each run every file is as it was or as
+// the complete run leaves it, no temporary file is left, and a run that a
+// fault hit does not exit 0.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "demo_songs.h"
+#include "fault_files.h"
+#include "files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using Snapshot = std::map<std::string, Bytes>;
+using Command = int (*)(cli::Args, const files::FileOps&);
+
+void writeFile(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Snapshot folderNow(const fs::path& dir) {
+  Snapshot files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().filename().string()] = Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// The commands print as they go; the table would drown the test's output.
+class Quiet {
+ public:
+  Quiet() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    out_ = dup(1);
+    err_ = dup(2);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    close(null);
+  }
+  ~Quiet() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(out_, 1);
+    dup2(err_, 2);
+    close(out_);
+    close(err_);
+  }
+
+ private:
+  int out_, err_;
+};
+
+class CommandFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) / ("eseq-faults-" + std::to_string(getpid()));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // A disk: A.FIL and C.FIL indexed, D.FIL a song outside the index, a text.
+  void makeDisk() {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const auto songs = demo::eseqSongs();
+    writeFile(dir_ / "A.FIL", songs[0].bytes);
+    writeFile(dir_ / "C.FIL", songs[1 % songs.size()].bytes);
+    run(cli::runIndex, {"create"}, files::systemFiles(), true);
+    writeFile(dir_ / "D.FIL", songs[0].bytes);
+    writeFile(dir_ / "N.TXT", Bytes{'n'});
+  }
+
+  // Arguments: "@X" is the file X of the disk, "@" the disk's folder.
+  int run(Command command, std::vector<std::string> args, const files::FileOps& ops,
+          bool index = false) {
+    if (index) args.insert(args.begin(), "@");
+    for (auto& a : args)
+      if (!a.empty() && a[0] == '@') a = (dir_ / a.substr(1)).string();
+    std::vector<std::string_view> views(args.begin(), args.end());
+    Quiet quiet;
+    return command(views, ops);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CommandFaults, EveryFailureLeavesTheFilesOldOrNew) {
+  const struct {
+    const char* name;
+    Command command;
+    std::vector<std::string> args;
+    bool index = false;
+  } cases[] = {
+      {"song edit of an indexed song", cli::runSong, {"@A.FIL", "--title1", "NEW TITLE"}},
+      {"song edit outside the index", cli::runSong, {"@D.FIL", "--comment", "X", "--type", "lr"}},
+      {"rename of an indexed song", cli::runRename, {"@A.FIL", "B.FIL"}},
+      {"rename of a plain song", cli::runRename, {"@D.FIL", "E.FIL"}},
+      {"index add", cli::runIndex, {"add", "D.FIL"}, true},
+      {"index remove", cli::runIndex, {"remove", "C.FIL"}, true},
+      {"index rebuild", cli::runIndex, {"rebuild"}, true},
+      {"index create", cli::runIndex, {"create"}, true},
+      {"index title", cli::runIndex, {"title", "DISK"}, true},
+      {"index move", cli::runIndex, {"move", "C.FIL", "--first"}, true},
+      {"index delete", cli::runIndex, {"delete"}, true},
+      {"touch", cli::runTouch, {"@A.FIL", "--time", "2000-01-01 00:00:00"}},
+      {"velocity", cli::runVelocity, {"@A.FIL", "--min", "20", "--max", "90"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeDisk();
+    const Snapshot before = folderNow(dir_);
+    ASSERT_EQ(run(c.command, c.args, files::systemFiles(), c.index), 0);
+    const Snapshot after = folderNow(dir_);
+    for (uint64_t n = 1;; ++n) {
+      SCOPED_TRACE("failing file operation " + std::to_string(n));
+      ASSERT_LT(n, 500u);
+      makeDisk();
+      files::FaultFiles faults(files::systemFiles());
+      faults.failAt = n;
+      const int rc = run(c.command, c.args, faults.ops(), c.index);
+      const Snapshot now = folderNow(dir_);
+      EXPECT_TRUE(now == before || now == after);
+      for (const auto& [name, bytes] : now) EXPECT_EQ(name.find(".TMP"), std::string::npos);
+      if (faults.injected == 0) {
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(now, after);
+        break;
+      }
+      EXPECT_NE(rc, 0);
+    }
+  }
+}
+
+}  // namespace
