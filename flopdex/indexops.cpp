@@ -12,7 +12,7 @@ std::vector<std::string> fillIndexFromRows(std::span<const Row> rows, DiskIndex&
   // Once the index is full the rest are only looked at, to name the songs
   // that did not fit: an unreadable file there is no error of this command.
   IndexHost quiet = host;
-  quiet.reportError = [](void*, uint32_t) {};
+  quiet.reportError = [](void*, const files::Status&) {};
   bool full = false;
   for (const Row& row : rows) {
     // Only rows whose file exists; a missing song drops out.
