@@ -93,13 +93,16 @@ TEST(ReadBack, EncodedSongsReadAlikeEverywhere) {
   }
 }
 
-// A song whose note-on velocity is 0xC0: conversion refuses it, and so do
-// Flopdex's scan and song edit, so that no edit saves it.
+// Songs conversion refuses (a note-on velocity of 0xC0, a system exclusive
+// message the readers end at different F7 bytes): Flopdex's scan and song
+// edit refuse them too, so that no edit saves one.
 TEST(ReadBack, SongsConversionRefusesAreRefusedByTheSongEditToo) {
   const Bytes streams[] = {
       {0xF1, 0x00, 0x90, 0x3C, 0xC0, 0xF4, 0x5A, 0x0B, 0xF2},
       {0xF1, 0x00, 0xB0, 0x40, 0x80, 0xF4, 0x5A, 0x0B, 0xF2},
       {0xF1, 0x00, 0xFF, 0x90, 0xF4, 0x5A, 0x0B, 0xF2},
+      // The scan ends the message at the first F7, conversion past the wait.
+      {0xF1, 0x00, 0xF0, 0x41, 0xF3, 0xF7, 0xF4, 0x5A, 0x0B, 0xF2},
   };
   for (const Bytes& stream : streams) {
     auto header = eseq::newSongHeader();

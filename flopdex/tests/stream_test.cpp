@@ -211,6 +211,11 @@ TEST(ScanEvents, Failures) {
       {"note-on key 0x80", {0x90, 0x80, 0x40, 0xF2}},
       {"program change 0xF2", {0xC0, 0xF2, 0xF2}},
       {"PrefixRecord byte 0x80", {0xFF, 0x80, 0xF2}},
+      // Whole records here, but conversion ends the message past the wait's
+      // F7 or reads the data bytes as statuses, and finds no end mark.
+      {"system exclusive whose wait holds F7", {0xF0, 0x41, 0xF3, 0xF7, 0xF2}},
+      {"StartMark taking F0", {0xF1, 0xF0, 0xF2}},
+      {"undefined status taking F0", {0xF5, 0xF0, 0x41, 0xF2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
