@@ -41,7 +41,7 @@ bool firstArgument(const char* p, char* out, size_t capacity) {
 size_t lastComponentIndex(const char* path) {
   size_t start = 0;
   for (size_t i = 0; path[i]; ++i)
-    if (path[i] == ':' || path[i] == '\\') start = i + 1;
+    if (path[i] == ':' || path[i] == '\\' || path[i] == '/') start = i + 1;
   return start;
 }
 

@@ -17,7 +17,8 @@ const char* skipProgramName(const char* commandLine);
 // name another file, which Save would then overwrite).
 bool firstArgument(const char* text, char* out, size_t capacity);
 
-// Index of the last path component: after the last ':' or '\\'.
+// Index of the last path component: after the last ':', '\\' or '/' (the
+// system takes both slashes).
 size_t lastComponentIndex(const char* path);
 
 }  // namespace dynatune

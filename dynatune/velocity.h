@@ -84,6 +84,13 @@ void restoreVelocities(VelocityEditor& editor);
 bool restoreEnabled(const VelocityEditor& editor);
 bool saveEnabled(const VelocityEditor& editor);
 
+// Changes that Save would write and that are not on disk: the current pair
+// differs from the pair last loaded or saved. The map depends on the pair
+// alone, and both ends of the current pair are velocities of real notes,
+// so a differing pair always changes some byte, and an equal pair none
+// (bars moved and moved back, or Restore after a load, leave nothing).
+inline bool unsavedChanges(const VelocityEditor& editor) { return saveEnabled(editor); }
+
 // Which bar request acts, and where it takes the bar. Only line up, line
 // down and thumb tracking act; a line step off either end is ignored.
 enum class BarRequest { LineUp, LineDown, ThumbTrack, Other };

@@ -38,6 +38,7 @@ class Encoder {
   const char* putSysEx(const smf::MidiEvent& ev);
   const char* takeMeta(const smf::MidiEvent& ev);
   void takeTitle(std::span<const uint8_t> text);
+  void closeSysEx();
 
   bytes::ByteWriter out_;
   uint16_t division_;
@@ -49,6 +50,7 @@ class Encoder {
   bool clockStarted_ = false;
   bool awaitingSound_ = true;
   bool soundPending_ = false;
+  bool sysExOpen_ = false;  // an F0 written whose F7 has not come yet
   uint8_t titleCount_ = 0;
   uint8_t highestChannel_ = 0;
   std::array<uint8_t, 32> title_{};
@@ -121,19 +123,43 @@ bool Encoder::timeStep() {
 // Every channel message with its status: E-SEQ has no running status.
 const char* Encoder::putChannel(const smf::MidiEvent& ev) {
   noteSound(ev);
+  closeSysEx();
   if (!timeStep()) return kSongTooLong;
   out_.put(ev.status);
   out_.put(std::span<const uint8_t>(ev.data.data(), ev.dataCount));
   return nullptr;
 }
 
-// F0 and its bytes as stored (normally ending in F7); a continuation
-// packet (F7) gives its bytes alone.
+// A system exclusive message as every song reader walks it alike: F0, its
+// bytes below 0x80, the waits the clock puts between its packets, and one
+// F7 that ends it. The readers find the end differently (at the first F7,
+// or past the waits), so no other byte of 0x80 or more goes inside, and a
+// message is always closed: by its own F7, or by an F7 written before the
+// next record that is not one of its packets, or before the tail. A packet's
+// bytes after its F7 are dropped. An F7 event with no message open is an
+// escape (real-time or other raw bytes), which a song cannot hold: dropped.
 const char* Encoder::putSysEx(const smf::MidiEvent& ev) {
+  if (ev.status == 0xF7 && !sysExOpen_) return nullptr;
+  if (ev.status == 0xF0) closeSysEx();
   if (!timeStep()) return kSongTooLong;
-  if (ev.status == 0xF0) out_.put(eseq::kSysEx);
-  out_.put(ev.bytes);
+  if (ev.status == 0xF0) {
+    out_.put(eseq::kSysEx);
+    sysExOpen_ = true;
+  }
+  for (uint8_t b : ev.bytes) {
+    if (b == eseq::kSysExEnd) {
+      closeSysEx();
+      break;
+    }
+    if (b < 0x80) out_.put(b);
+  }
   return nullptr;
+}
+
+void Encoder::closeSysEx() {
+  if (!sysExOpen_) return;
+  out_.put(eseq::kSysExEnd);
+  sysExOpen_ = false;
 }
 
 const char* Encoder::takeMeta(const smf::MidiEvent& ev) {
@@ -141,6 +167,7 @@ const char* Encoder::takeMeta(const smf::MidiEvent& ev) {
     case 0x20:  // channel prefix
       // Without a data byte there is nothing to carry.
       if (ev.bytes.empty()) break;
+      closeSysEx();
       if (!timeStep()) return kSongTooLong;
       // A PrefixRecord's byte must stay below 0x80, or song readers
       // would take it for a status.
@@ -151,7 +178,7 @@ const char* Encoder::takeMeta(const smf::MidiEvent& ev) {
       if (ev.track == 0) takeTitle(ev.bytes);
       break;
     case 0x51:
-      tempo_ = ev.tempo;
+      if (ev.hasTempo) tempo_ = ev.tempo;
       break;
     default:
       break;
@@ -171,6 +198,7 @@ void Encoder::takeTitle(std::span<const uint8_t> text) {
 }
 
 ConvertResult Encoder::finish(std::string_view outputName) {
+  closeSysEx();
   writtenTicks_ += kTailTicks;
   eseq::encodeWait(kTailTicks, out_);
   out_.put(eseq::kEndMark);

@@ -25,9 +25,22 @@ struct GrowthCounts {
   size_t startMarks = 0;
 };
 
+// True when conversion walks the stream to its EndMark. The two readers
+// part ways on a few records (a system exclusive message whose wait holds
+// an F7 byte, the data bytes that F1 and the undefined statuses take here
+// and conversion reads as statuses), so a stream this scan accepts may
+// still be one that Decodora refuses; no song edit may save such a song.
+bool converts(std::span<const uint8_t> file) {
+  eseq::RecordWalker walker(file, eseq::kConvertWalk);
+  eseq::Record rec;
+  while (walker.next(rec) == eseq::WalkResult::Record)
+    if (rec.kind == eseq::RecordKind::EndMark) return true;
+  return false;
+}
+
 std::optional<ScanResult> walk(std::span<const uint8_t> song, GrowthCounts* counts) {
   const size_t limit = songLimit(song);
-  if (limit < eseq::kHeaderSize) return std::nullopt;
+  if (limit < eseq::kHeaderSize || !converts(song.first(limit))) return std::nullopt;
   ScanResult result;
   eseq::RecordWalker walker(song.first(limit), eseq::kScanWalk);
   eseq::Record rec;

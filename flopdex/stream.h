@@ -24,7 +24,8 @@ struct ScanResult {
 
 // Walks the stream from 0x77 to fileLength. Fails on a data byte where a
 // status should be, on a record or system exclusive message that runs past
-// fileLength, on a missing EndMark and on a block shorter than the header.
+// fileLength, on a missing EndMark, on a block shorter than the header and
+// on a stream that Decodora's conversion refuses.
 std::optional<ScanResult> scanEvents(std::span<const uint8_t> song);
 
 // The block size that compactEvents needs for this song: the end of the

@@ -243,8 +243,10 @@ inline constexpr WalkRules kConvertWalk{
 
 // The scan and compaction of a song's stream (Flopdex). Strict about where
 // records start, so that the rewritten stream holds only whole records:
-// every status takes a fixed count of data bytes, none of them examined,
-// and a system exclusive message is copied up to its first F7 byte.
+// every status takes a fixed count of data bytes, and a system exclusive
+// message is copied up to its first F7 byte. The data bytes that
+// conversion refuses (channel messages, PrefixRecord) are refused here
+// too, so that no song edit saves a song that cannot be decoded.
 inline constexpr WalkRules kScanWalk{
     .strays = StrayBytes::Malformed,
     .sysExEnd = SysExEnd::FirstF7,
@@ -252,7 +254,7 @@ inline constexpr WalkRules kScanWalk{
     .tempoRatioData = 2,
     .prefixData = 1,
     .undefinedData = 2,
-    .checked = kCheckNone,
+    .checked = kCheckChannel | kCheckPrefix,
 };
 
 // The velocity walk (Dynatune), which reads songs as it reads MIDI files:

@@ -105,7 +105,9 @@ bool readSysEx(bytes::ByteReader& in, TrackCursor& t, MidiEvent& ev) {
 }
 
 // FF: a type, a count and that many bytes. Set Tempo has a one-byte count
-// and the tempo in the three bytes after it, whatever the count says.
+// and the tempo in its first three bytes. One of fewer bytes sets no tempo
+// (hasTempo stays false, the tempo in force goes on): its three bytes
+// would be the next event's, and no reader may take bytes past an event.
 bool readMeta(bytes::ByteReader& in, TrackCursor& t, MidiEvent& ev, bool& endOfTrack) {
   t.lastStatus = 0;
   const uint8_t type = in.u8();
@@ -114,9 +116,11 @@ bool readMeta(bytes::ByteReader& in, TrackCursor& t, MidiEvent& ev, bool& endOfT
   uint32_t length;
   if (type == 0x51) {
     length = in.u8();
-    bytes::ByteReader tempo = in;
-    ev.tempo = tempo.u24BE();
-    if (tempo.failed()) return false;
+    if (length >= 3) {
+      bytes::ByteReader tempo = in;
+      ev.tempo = tempo.u24BE();
+      ev.hasTempo = !tempo.failed();
+    }
   } else {
     length = readVarLen(in);
   }
@@ -224,6 +228,7 @@ ReadResult nextEvent(MidiFile& file, MidiEvent& ev) {
   ev.dataCount = 0;
   ev.bytes = {};
   ev.tempo = 0;
+  ev.hasTempo = false;
 
   uint8_t status;
   const ReadResult r = readStatus(in, t, status);

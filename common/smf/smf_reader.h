@@ -63,6 +63,7 @@ struct MidiEvent {
   uint8_t dataCount = 0;           // channel messages: 1 or 2
   std::span<const uint8_t> bytes;  // F0, F7, FF: the bytes after the length
   uint32_t tempo = 0;              // FF 51: microseconds per quarter note
+  bool hasTempo = false;           // FF 51 holding the three bytes of a tempo
   uint32_t statusOffset = 0;       // where the status (or first running data byte) stands
 };
 

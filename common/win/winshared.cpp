@@ -138,6 +138,7 @@ bool writeFileStart(const char* path, const void* data, DWORD size, bool create)
 
 bool useStoredName(char* path, size_t capacity) {
   size_t start = 0, length = 0;
+  // The system takes '/' as a separator too, so a name typed with it keeps its folder.
   for (; path[length]; ++length)
     if (path[length] == ':' || path[length] == '\\' || path[length] == '/') start = length + 1;
   if (start == length || std::strpbrk(path + start, "*?")) return false;

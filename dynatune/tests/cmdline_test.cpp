@@ -43,4 +43,6 @@ TEST(CommandLine, LastComponent) {
   EXPECT_EQ(lastComponentIndex("C:\\songs\\WALTZ~1.MID"), 9u);
   EXPECT_EQ(lastComponentIndex("C:waltz.mid"), 2u);
   EXPECT_EQ(lastComponentIndex("waltz.mid"), 0u);
+  EXPECT_EQ(lastComponentIndex("C:/songs/waltz.mid"), 9u);
+  EXPECT_EQ(lastComponentIndex("songs/a\\waltz.mid"), 8u);
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "cmdline.h"
+#include "files.h"
 #include "resource.h"
 #include "velocity.h"
 #include "walk.h"
@@ -21,6 +22,7 @@ namespace dynatune {
 namespace {
 
 constexpr const char kCaptionPrefix[] = "Dynatune - ";
+constexpr const char kProgramName[] = "Dynatune";
 constexpr const char kOpenFilter[] =
     "MIDI / ESEQ (*.MID;*.FIL;*.YFD;*.ESQ)\0*.MID;*.FIL;*.YFD;*.ESQ\0"
     "MIDI (*.MID)\0*.MID\0"
@@ -28,12 +30,17 @@ constexpr const char kOpenFilter[] =
     "All Files (*.*)\0*.*\0";
 constexpr size_t kTitleSize = 64;
 
+// A song's path and the title the caption shows.
+struct SongName {
+  char path[MAX_PATH] = "";
+  char title[kTitleSize] = "";
+};
+
 struct Editor {
   HINSTANCE instance = nullptr;
   HWND window = nullptr, minBar = nullptr, maxBar = nullptr, graph = nullptr;
-  char songPath[MAX_PATH] = "";
-  char songTitle[kTitleSize] = "";
-  win::HeapBlock songData;  // the file as read; Save works on a copy
+  SongName song;
+  files::Block songData;  // the file as read; Save works on a copy
   VelocityEditor model;
 };
 
@@ -41,31 +48,8 @@ Editor* editorOf(HWND window) {
   return reinterpret_cast<Editor*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
-void showMessage(HWND owner, const char* text) {
-  MessageBoxA(owner, text, nullptr, MB_OK | MB_ICONSTOP);
-}
-
-// The system's text for an error, as the message buffer holds it.
-void errorText(DWORD code, char (&message)[kMessageSize]) {
-  static constexpr win::ErrorTextRule kRule{kMessageSize, kMessageSize - 1, "Windows error ", true};
-  std::snprintf(message, sizeof message, "%s", win::errorText(code, kRule).c_str());
-}
-
-bool readSongFile(const char* path, win::HeapBlock& block, char (&message)[kMessageSize]) {
-  win::WaitCursor wait;
-  if (win::readWholeFile(path, block)) return true;
-  errorText(GetLastError(), message);
-  return false;
-}
-
-// Only the velocity bytes change, so the bytes go over the file as it is:
-// never a new file in its place.
-bool writeSongFile(const char* path, const uint8_t* bytes, size_t size,
-                   char (&message)[kMessageSize]) {
-  win::WaitCursor wait;
-  if (win::writeFileStart(path, bytes, DWORD(size))) return true;
-  errorText(GetLastError(), message);
-  return false;
+void showMessage(HWND owner, const std::string& text) {
+  MessageBoxA(owner, text.c_str(), nullptr, MB_OK | MB_ICONSTOP);
 }
 
 // ---- The window's side of the model ----
@@ -95,40 +79,38 @@ void repaintGraph(void* context) {
 
 // ---- File names ----
 
-void takeTitle(Editor& e) {
-  if (GetFileTitleA(e.songPath, e.songTitle, WORD(sizeof e.songTitle)) == 0) return;
+void takeTitle(SongName& name) {
+  if (GetFileTitleA(name.path, name.title, WORD(sizeof name.title)) == 0) return;
   // No title from the system (or one too long): the last component, cut to fit.
-  std::snprintf(e.songTitle, sizeof e.songTitle, "%s", e.songPath + lastComponentIndex(e.songPath));
+  std::snprintf(name.title, sizeof name.title, "%s", name.path + lastComponentIndex(name.path));
 }
 
 void refuseLongName(Editor& e) {
-  char message[kMessageSize];
-  errorText(ERROR_FILENAME_EXCED_RANGE, message);
+  static constexpr win::ErrorTextRule kRule{kMessageSize, kMessageSize - 1, "Windows error ", true};
   SetForegroundWindow(e.window);
-  showMessage(e.window, message);
+  showMessage(e.window, win::errorText(ERROR_FILENAME_EXCED_RANGE, kRule));
 }
 
-bool nameFromDialog(Editor& e) {
-  // A copy, so that a cancelled dialog cannot leave songPath changed.
-  char path[MAX_PATH];
-  std::memcpy(path, e.songPath, sizeof path);
+bool nameFromDialog(Editor& e, SongName& name) {
+  // The dialog opens on the song's name and fills a copy, so that a
+  // cancelled dialog, or a load that fails, leaves the song's path as it was.
+  std::memcpy(name.path, e.song.path, sizeof name.path);
   OPENFILENAMEA ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = e.window;
   ofn.lpstrFilter = kOpenFilter;
   ofn.nFilterIndex = 1;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = sizeof path;
+  ofn.lpstrFile = name.path;
+  ofn.nMaxFile = sizeof name.path;
   ofn.lpstrTitle = "Select MIDI file";
   ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
   ofn.lpstrDefExt = "MID";
   if (!GetOpenFileNameA(&ofn)) return false;
-  std::memcpy(e.songPath, path, sizeof path);
-  takeTitle(e);
+  takeTitle(name);
   return true;
 }
 
-bool nameFromDrop(Editor& e, HDROP drop) {
+bool nameFromDrop(Editor& e, HDROP drop, SongName& name) {
   bool got = false;
   UINT length = DragQueryFileA(drop, 0, nullptr, 0);
   if (length >= MAX_PATH) {
@@ -137,92 +119,122 @@ bool nameFromDrop(Editor& e, HDROP drop) {
     refuseLongName(e);
     return false;
   }
-  char path[MAX_PATH];
-  if (length > 0 && DragQueryFileA(drop, 0, path, sizeof path) > 0) {
-    std::memcpy(e.songPath, path, sizeof path);
-    got = true;
-  }
+  if (length > 0 && DragQueryFileA(drop, 0, name.path, sizeof name.path) > 0) got = true;
   DragFinish(drop);
-  if (got) takeTitle(e);
+  if (got) takeTitle(name);
   return got;
 }
 
-bool nameFromCommandLine(Editor& e, const char* argumentText) {
-  char path[MAX_PATH];
-  if (!firstArgument(argumentText, path, sizeof path)) {
+bool nameFromCommandLine(Editor& e, const char* argumentText, SongName& name) {
+  if (!firstArgument(argumentText, name.path, sizeof name.path)) {
     refuseLongName(e);
     return false;
   }
-  if (path[0] == '\0') return false;
+  if (name.path[0] == '\0') return false;
   // A short name or other letter case becomes the name the folder stores;
   // when nothing is found the path stays as typed and the read reports it.
-  win::useStoredName(path, sizeof path);
-  std::memcpy(e.songPath, path, sizeof path);
-  takeTitle(e);
+  win::useStoredName(name.path, sizeof name.path);
+  takeTitle(name);
   return true;
 }
 
 // ---- Load and Save ----
 
-// Runs once a file name has come.
-void loadSong(Editor& e) {
-  e.songData.reset();
+bool saveSong(Editor& e) {
+  if (!e.songData.data) return false;
+  files::Block copy;
+  copy.data.reset(new (std::nothrow) uint8_t[e.songData.size]);
+  if (!copy.data) return false;  // no memory: nothing happens, as there is nothing to say
+  copy.size = e.songData.size;
+  std::memcpy(copy.data.get(), e.songData.data.get(), copy.size);
+  const VelocityHistogram& loaded = e.model.loadedHistogram;
+  const VelocityHistogram& current = e.model.currentHistogram;
   char message[kMessageSize];
-  win::HeapBlock block;
-  if (!readSongFile(e.songPath, block, message)) {
-    SetForegroundWindow(e.window);
+  if (!walkSongRemap(std::span<uint8_t>(copy.data.get(), copy.size), message,
+                     {loaded.lowest, loaded.highest}, {current.lowest, current.highest})) {
     showMessage(e.window, message);
+    return false;
+  }
+  files::Status status;
+  {
+    win::WaitCursor wait;
+    // Only the velocity bytes differ, yet the whole file goes to a new one
+    // that replaces it: a failure halfway leaves the song as it was.
+    status = files::replaceFile(files::systemFiles(), e.song.path, copy.bytes());
+  }
+  if (!status.ok()) {
+    showMessage(e.window, files::failureText(files::systemFiles(), "", status, files::Medium::Box));
+    return false;
+  }
+  songSaved(e.model);
+  return true;
+}
+
+// Before an action that drops the song on screen: true when it may go on,
+// with nothing unsaved, saved on Yes, or left unsaved on No. Cancel, and
+// a Save that fails, stop the action.
+bool settleChanges(Editor& e) {
+  if (!e.songData.data || !unsavedChanges(e.model)) return true;
+  std::string question = std::string("Save changes to ") + e.song.title + "?";
+  int answer =
+      MessageBoxA(e.window, question.c_str(), kProgramName, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDNO) return true;
+  return answer == IDYES && saveSong(e);
+}
+
+// Loads the named song into a state of its own, which takes the window's
+// place only when the file was read and walked: a load that fails leaves
+// the song, its bars, graph, text and caption as they were.
+void loadSong(Editor& e, const SongName& name) {
+  if (!settleChanges(e)) return;
+  const files::FileOps& ops = files::systemFiles();
+  files::Block block;
+  files::Status status;
+  {
+    win::WaitCursor wait;
+    status = files::readWholeFile(ops, name.path, block);
+  }
+  if (!status.ok()) {
+    SetForegroundWindow(e.window);
+    showMessage(e.window, files::failureText(ops, "", status, files::Medium::Box));
+    return;
+  }
+  char message[kMessageSize];
+  char songText[kSongTextSize];
+  VelocityHistogram histogram{};
+  if (!walkSongLoad(block.bytes(), message, histogram, songText)) {
+    SetForegroundWindow(e.window);
+    showMessage(e.window, files::failureText(message, name.path, "", files::Medium::Box));
     return;
   }
   e.songData = std::move(block);
-  char songText[kSongTextSize];
-  bool ok = walkSongLoad(std::span<const uint8_t>(e.songData.data(), e.songData.size()), message,
-                         e.model.loadedHistogram, songText);
+  e.song = name;
+  e.model.loadedHistogram = histogram;
   songLoaded(e.model);
   SetDlgItemTextA(e.window, IDC_SONGTEXT, songText);
   updateControls(&e);
   refreshDisplay(e.model);
-  char caption[sizeof kCaptionPrefix + kTitleSize];
-  std::snprintf(caption, sizeof caption, "%s%s", kCaptionPrefix, e.songTitle);
-  SetWindowTextA(e.window, caption);
-  if (!ok) {
-    SetForegroundWindow(e.window);
-    showMessage(e.window, message);
-  }
-}
-
-void saveSong(Editor& e) {
-  if (!e.songData.ok()) return;
-  win::HeapBlock copy(e.songData.size());
-  if (!copy.ok()) return;  // no memory: nothing happens, as there is nothing to say
-  std::memcpy(copy.data(), e.songData.data(), e.songData.size());
-  const VelocityHistogram& loaded = e.model.loadedHistogram;
-  const VelocityHistogram& current = e.model.currentHistogram;
-  char message[kMessageSize];
-  if (!walkSongRemap(std::span<uint8_t>(copy.data(), copy.size()), message,
-                     {loaded.lowest, loaded.highest}, {current.lowest, current.highest})) {
-    showMessage(e.window, message);
-    return;
-  }
-  if (!writeSongFile(e.songPath, copy.data(), copy.size(), message)) {
-    showMessage(e.window, message);
-    return;
-  }
-  songSaved(e.model);
+  std::string caption = std::string(kCaptionPrefix) + e.song.title;
+  SetWindowTextA(e.window, caption.c_str());
 }
 
 // ---- Commands ----
 
 void onOpen(HWND window) {
   Editor* e = editorOf(window);
-  if (e && nameFromDialog(*e)) loadSong(*e);
+  SongName name;
+  if (e && nameFromDialog(*e, name)) loadSong(*e, name);
 }
 
 void onRestore(HWND window) {
   if (Editor* e = editorOf(window)) restoreVelocities(e->model);
 }
 
-void onClose(HWND window) { DestroyWindow(window); }
+// The Close button, and the close box or system menu (WM_CLOSE).
+void onClose(HWND window) {
+  Editor* e = editorOf(window);
+  if (!e || settleChanges(*e)) DestroyWindow(window);
+}
 
 void onSave(HWND window) {
   if (Editor* e = editorOf(window)) saveSong(*e);
@@ -255,6 +267,12 @@ bool onDestroy(HWND window, WPARAM, LPARAM, LRESULT& result) {
   SetWindowLongPtrA(window, GWLP_USERDATA, 0);
   delete e;  // releases the song bytes
   PostQuitMessage(0);
+  result = 0;
+  return true;
+}
+
+bool onCloseMessage(HWND window, WPARAM, LPARAM, LRESULT& result) {
+  onClose(window);
   result = 0;
   return true;
 }
@@ -303,7 +321,8 @@ bool onDropFiles(HWND window, WPARAM wParam, LPARAM, LRESULT& result) {
     DragFinish(drop);
     return true;
   }
-  if (nameFromDrop(*e, drop)) loadSong(*e);
+  SongName name;
+  if (nameFromDrop(*e, drop, name)) loadSong(*e, name);
   return true;
 }
 
@@ -312,13 +331,14 @@ bool onOpenMessage(HWND window, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   result = 0;
   Editor* e = editorOf(window);
   const char* text = reinterpret_cast<const char*>(lParam);
-  if (e && text && nameFromCommandLine(*e, text)) loadSong(*e);
+  SongName name;
+  if (e && text && nameFromCommandLine(*e, text, name)) loadSong(*e, name);
   return true;
 }
 
 const win::MessageEntry kMessages[] = {
     {WM_DESTROY, onDestroy},     {WM_VSCROLL, onVScroll},           {WM_COMMAND, onCommand},
-    {WM_DROPFILES, onDropFiles}, {WM_DYNATUNE_OPEN, onOpenMessage},
+    {WM_DROPFILES, onDropFiles}, {WM_DYNATUNE_OPEN, onOpenMessage}, {WM_CLOSE, onCloseMessage},
 };
 
 LRESULT CALLBACK editorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

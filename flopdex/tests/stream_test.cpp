@@ -132,13 +132,14 @@ TEST(CompactEvents, HeaderUntouched) {
 }
 
 TEST(CompactEvents, GrowthFitsTheCapacity) {
-  // A StartMark followed by a note whose data byte happens to stand where
-  // the new stream is written next brings back a lead-in from nothing:
-  // 7 bytes of growth for one ShortWait, more than "one per ShortWait plus
-  // three". The capacity allows for it, and exactly that much is enough.
-  const Bytes in = {0xF3, 0xC8, 0x90, 0x3C, 0x40, 0xF1, 0x00, 0x90, 0xF4, 0x40, 0xF2};
+  // A StartMark followed by a TempoRatio whose data byte (never examined)
+  // happens to stand where the new stream is written next brings back a
+  // lead-in from nothing: 7 bytes of growth for one ShortWait, more than
+  // "one per ShortWait plus three". The capacity allows for it, and exactly
+  // that much is enough.
+  const Bytes in = {0xF3, 0xC8, 0x90, 0x3C, 0x40, 0xF1, 0x00, 0xFB, 0xF4, 0x40, 0xF2};
   const Bytes out = {0xF4, 0x48, 0x01, 0x90, 0x3C, 0x40, 0xF1, 0x00, 0xF4,
-                     0x00, 0x00, 0x90, 0xF4, 0x40, 0xF4, 0x00, 0x00, 0xF2};
+                     0x00, 0x00, 0xFB, 0xF4, 0x40, 0xF4, 0x00, 0x00, 0xF2};
   Bytes s = song(in);
   size_t need = flopdex::compactCapacity(s);
   EXPECT_GE(need, eseq::kHeaderSize + out.size());
@@ -180,8 +181,8 @@ TEST(ScanEvents, Sums) {
        16583, 16},
       {"a LongWait's second byte counts whole; ShortWait takes all 256 values",
        {0xF4, 0x81, 0x80, 0xF3, 0xFF, 0xF2}, 1 + 128 * 128 + 255, 6},
-      {"data bytes are not examined; bytes after the end mark ignored",
-       {0x90, 0xF2, 0xF2, 0xC0, 0xF3, 0xF2, 0x00, 0x11}, 0, 6},
+      {"data bytes of tempo and undefined records are not examined; bytes after the end mark ignored",
+       {0xFB, 0xF2, 0xF2, 0xF6, 0xF3, 0x80, 0xF2, 0x00, 0x11}, 0, 7},
       {"only an end mark", {0xF2}, 0, 1},
   };
   // clang-format on
@@ -205,6 +206,16 @@ TEST(ScanEvents, Failures) {
       {"record cut by the end of the file", {0xF1, 0x00, 0x90, 0x3C}},
       {"wait cut by the end of the file", {0xF4, 0x01}},
       {"system exclusive without F7", {0xF0, 0x01, 0x02, 0xF2}},
+      // What conversion refuses, a song edit must not save.
+      {"note-on velocity 0xC0", {0xF1, 0x00, 0x90, 0x3C, 0xC0, 0xF2}},
+      {"note-on key 0x80", {0x90, 0x80, 0x40, 0xF2}},
+      {"program change 0xF2", {0xC0, 0xF2, 0xF2}},
+      {"PrefixRecord byte 0x80", {0xFF, 0x80, 0xF2}},
+      // Whole records here, but conversion ends the message past the wait's
+      // F7 or reads the data bytes as statuses, and finds no end mark.
+      {"system exclusive whose wait holds F7", {0xF0, 0x41, 0xF3, 0xF7, 0xF2}},
+      {"StartMark taking F0", {0xF1, 0xF0, 0xF2}},
+      {"undefined status taking F0", {0xF5, 0xF0, 0x41, 0xF2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

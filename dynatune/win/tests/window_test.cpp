@@ -11,6 +11,7 @@
 #include "resource.h"
 #include "songs.h"
 #include "velocity.h"
+#include "walk.h"
 #include "wintest.h"
 
 using songs::Bytes;
@@ -52,6 +53,30 @@ class EditorWindow : public ::testing::Test {
     wintest::pump();
   }
   void open(const std::string& path) { openByCommandLine("\"" + path + "\""); }
+
+  // A drop of these files on the window, as the shell sends it.
+  void dropFiles(const std::vector<std::string>& paths) {
+    std::string names;
+    for (const std::string& p : paths) names += p + '\0';
+    names += '\0';
+    HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+    auto* df = static_cast<DROPFILES*>(GlobalLock(drop));
+    df->pFiles = sizeof(DROPFILES);
+    memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), names.data(), names.size());
+    GlobalUnlock(drop);
+    SendMessageA(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    wintest::pump();
+  }
+
+  // Open, choosing `path` in the dialog; the boxes after it go to `answer`.
+  void openByDialog(wintest::BoxAnswerer& answer, const std::string& path) {
+    answer.then([path](HWND box) {
+      wintest::setOpenDialogFileName(box, path);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      return true;
+    });
+    command(IDC_OPEN);
+  }
 
   std::string text(int id) { return wintest::windowText(GetDlgItem(window_, id)); }
   int bar(int id) { return GetScrollPos(GetDlgItem(window_, id), SB_CTL); }
@@ -289,14 +314,7 @@ TEST_F(EditorWindow, DroppedFilesLoadTheFirstOnly) {
   Bytes eseq = songs::demoEseq();
   std::string first = file("DEMO.FIL", eseq);
   std::string second = file("other.mid", songs::demoMidi());
-  std::string names = first + '\0' + second + '\0' + '\0';
-  HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
-  auto* df = static_cast<DROPFILES*>(GlobalLock(drop));
-  df->pFiles = sizeof(DROPFILES);
-  memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), names.data(), names.size());
-  GlobalUnlock(drop);
-  SendMessageA(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
-  wintest::pump();
+  dropFiles({first, second});
   EXPECT_EQ(caption(), "Dynatune - DEMO.FIL");
   EXPECT_EQ(text(IDC_LOWEST) + " " + text(IDC_HIGHEST), "30 90");
   EXPECT_EQ(text(IDC_SONGTEXT), "Title\t: Demo Song       Dynatune        ");
@@ -321,13 +339,13 @@ TEST_F(EditorWindow, PlayListIsRefusedAndNothingCanBeSaved) {
   wintest::BoxAnswerer answer;
   open(path);
   ASSERT_EQ(answer.boxes.size(), 1u);
-  EXPECT_EQ(answer.boxes[0].text, "File is a directory of ESEQ files (the play list)");
-  EXPECT_EQ(answer.boxes[0].caption, "Error");  // the system's default caption
-  EXPECT_EQ(caption(), "Dynatune - PIANODIR.FIL");
-  EXPECT_EQ(fields(), "0 0 0");
+  EXPECT_EQ(answer.boxes[0].text, "File is a directory of ESEQ files (the play list)\n" + path);
+  EXPECT_EQ(answer.boxes[0].caption, "Error");             // the system's default caption
+  EXPECT_EQ(caption(), "Dynatune - Set MIDI Velocities");  // nothing was loaded
+  EXPECT_EQ(fields(), "  ");
   scroll(IDC_MINBAR, SB_THUMBTRACK, 40);
   scroll(IDC_MAXBAR, SB_LINEUP);
-  EXPECT_EQ(fields(), "0 0 0");
+  EXPECT_EQ(fields(), "0 0 0");  // no song: the bars move nothing
   EXPECT_FALSE(enabled(IDC_SAVE));
   EXPECT_FALSE(enabled(IDC_RESTORE));
   Graph g = graph();
@@ -335,32 +353,59 @@ TEST_F(EditorWindow, PlayListIsRefusedAndNothingCanBeSaved) {
   EXPECT_EQ(wintest::readFile(path), index);
 }
 
-TEST_F(EditorWindow, LoadFailuresShowTheirMessage) {
-  open(file("good.mid", songs::demoMidi()));
-  wintest::BoxAnswerer answer;
-
-  // A missing file: the system's text; the previous song stays on screen.
-  open(folder_.file("missing.mid"));
-  ASSERT_EQ(answer.boxes.size(), 1u);
-  EXPECT_FALSE(answer.boxes[0].text.empty());
-  EXPECT_EQ(caption(), "Dynatune - good.mid");
-  EXPECT_EQ(text(IDC_LOWEST), "40");
-
-  // A corrupt MIDI file: offset and the 0xB1 sign; the text gathered so far shows.
+// A load that fails, by any road, leaves the song on screen and its
+// unsaved range as they were; the message names the file.
+TEST_F(EditorWindow, FailedLoadsKeepTheSongOnScreen) {
+  std::string good = file("good.mid", songs::demoMidi());
   Bytes bad = songs::midiFile(0, {{0x00, 0xFF, 0x03, 0x02, 'H', 'i', 0x00, 0x90, 0x3C, 0x90}});
-  open(file("bad.mid", bad));
-  ASSERT_EQ(answer.boxes.size(), 2u);
-  EXPECT_EQ(answer.boxes[1].text,
-            "MIDI file is corrupt, data byte at offset 0x1f (\xB1"
-            "1) exceeds 127");
-  EXPECT_EQ(caption(), "Dynatune - bad.mid");
-  EXPECT_EQ(text(IDC_SONGTEXT), "Title\t: Hi");
-  EXPECT_EQ(fields(), "0 0 0");
+  std::string badPath = file("bad.mid", bad);
+  std::string missing = folder_.file("missing.mid");
+  const std::string corrupt =
+      "MIDI file is corrupt, data byte at offset 0x1f (\xB1"
+      "1) exceeds 127\n" +
+      badPath;
+  enum class Road { CommandLine, Dialog, Drop };
+  const struct {
+    Road road;
+    std::string path;
+    std::string message;  // empty: the system's text after the name
+  } cases[] = {
+      {Road::CommandLine, missing, ""},      {Road::Drop, missing, ""},
+      {Road::CommandLine, badPath, corrupt}, {Road::Dialog, badPath, corrupt},
+      {Road::Drop, badPath, corrupt},
+  };
+  open(good);
+  std::string songText = text(IDC_SONGTEXT);
+  scroll(IDC_MINBAR, SB_LINEUP);  // 41..101, not saved
+  std::string before = fields();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " road " + std::to_string(int(c.road)));
+    wintest::BoxAnswerer answer(IDNO);  // the question first: go on without saving
+    if (c.road == Road::CommandLine) open(c.path);
+    if (c.road == Road::Dialog) openByDialog(answer, c.path);
+    if (c.road == Road::Drop) dropFiles({c.path});
+    ASSERT_FALSE(answer.boxes.empty());
+    const wintest::Box& failure = answer.boxes.back();
+    EXPECT_TRUE(failure.stopIcon());
+    if (c.message.empty()) {
+      EXPECT_EQ(failure.text.rfind(c.path + ": ", 0), 0u) << failure.text;
+      EXPECT_GT(failure.text.size(), c.path.size() + 2);
+    } else {
+      EXPECT_EQ(failure.text, c.message);
+    }
+    EXPECT_EQ(caption(), "Dynatune - good.mid");
+    EXPECT_EQ(fields(), before);
+    EXPECT_EQ(bar(IDC_MINBAR), 86);
+    EXPECT_EQ(text(IDC_SONGTEXT), songText);
+    EXPECT_TRUE(enabled(IDC_SAVE));
+  }
+  EXPECT_EQ(wintest::readFile(good), songs::demoMidi());
 
   // An argument longer than a path: refused, nothing loaded.
+  wintest::BoxAnswerer answer;
   open(std::string(300, 'a') + ".mid");
-  ASSERT_EQ(answer.boxes.size(), 3u);
-  EXPECT_EQ(caption(), "Dynatune - bad.mid");
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  EXPECT_EQ(caption(), "Dynatune - good.mid");
 }
 
 TEST_F(EditorWindow, OpenMessageNeedsItsTagAndCommandsTheirZeroCode) {
@@ -457,11 +502,136 @@ TEST_F(EditorWindow, CancelledOpenDialogChangesNothing) {
   EXPECT_FALSE(changedOffsets(song, saved).empty());
 }
 
-TEST_F(EditorWindow, CloseDestroysTheWindowWithoutAsking) {
-  open(file("close.mid", songs::demoMidi()));
-  scroll(IDC_MINBAR, SB_LINEUP);  // unsaved changes
+// Each action that drops the song asks about a range not saved; Yes saves
+// and goes on, No goes on and writes nothing, Cancel changes nothing at all.
+TEST_F(EditorWindow, UnsavedChangesAreAskedAboutBeforeEachAction) {
+  enum class Action { CloseButton, CloseBox, Open, Drop };
+  const Action actions[] = {Action::CloseButton, Action::CloseBox, Action::Open, Action::Drop};
+  const int answers[] = {IDYES, IDNO, IDCANCEL};
+  const Bytes song = songs::demoMidi();
+  Bytes remapped = song;  // what Save writes for 41..101
+  char message[dynatune::kMessageSize];
+  ASSERT_TRUE(dynatune::walkSongRemap(remapped, message, {40, 100}, {41, 101}));
+  ASSERT_NE(remapped, song);
+  for (Action action : actions) {
+    for (int reply : answers) {
+      SCOPED_TRACE("action " + std::to_string(int(action)) + " answer " + std::to_string(reply));
+      if (!IsWindow(window_)) SetUp();
+      wintest::TempDir folder("dynatune");
+      std::string a = folder.file("a.mid"), b = folder.file("b.mid");
+      ASSERT_TRUE(wintest::writeFile(a, song));
+      ASSERT_TRUE(wintest::writeFile(b, songs::demoEseq()));
+      open(a);
+      {
+        // Bars moved and moved back: nothing to save, nothing asked.
+        wintest::BoxAnswerer none;
+        scroll(IDC_MINBAR, SB_LINEUP);
+        scroll(IDC_MINBAR, SB_LINEDOWN);
+        if (action == Action::Drop) dropFiles({a});
+        EXPECT_TRUE(none.boxes.empty());
+      }
+      scroll(IDC_MINBAR, SB_LINEUP);  // 41..101
+
+      wintest::BoxAnswerer answer{WPARAM(reply)};
+      switch (action) {
+        case Action::CloseButton:
+          command(IDC_CLOSE);
+          break;
+        case Action::CloseBox:
+          SendMessageA(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+          wintest::pump();
+          break;
+        case Action::Open:
+          openByDialog(answer, b);
+          break;
+        case Action::Drop:
+          dropFiles({b});
+          break;
+      }
+      std::vector<wintest::Box> questions;
+      for (const auto& box : answer.boxes)
+        if (box.text.rfind("Save changes", 0) == 0) questions.push_back(box);
+      ASSERT_EQ(questions.size(), 1u);
+      EXPECT_EQ(questions[0].text, "Save changes to a.mid?");
+      EXPECT_EQ(questions[0].caption, "Dynatune");
+      EXPECT_EQ(answer.boxes.size(), action == Action::Open ? 2u : 1u);  // no failure shown
+
+      EXPECT_EQ(wintest::readFile(a), reply == IDYES ? remapped : song);
+      EXPECT_EQ(wintest::readFile(b), songs::demoEseq());
+      const bool goesOn = reply != IDCANCEL;
+      const bool closes = action == Action::CloseButton || action == Action::CloseBox;
+      EXPECT_EQ(IsWindow(window_) != 0, !(goesOn && closes));
+      if (!IsWindow(window_)) continue;
+      if (goesOn) {
+        EXPECT_EQ(caption(), "Dynatune - b.mid");
+        EXPECT_FALSE(enabled(IDC_SAVE));
+      } else {
+        EXPECT_EQ(caption(), "Dynatune - a.mid");
+        EXPECT_EQ(text(IDC_LOWEST) + " " + text(IDC_HIGHEST), "41 101");
+        EXPECT_EQ(bar(IDC_MINBAR), 86);
+        EXPECT_TRUE(enabled(IDC_SAVE));
+        command(IDC_SAVE);  // still the song it was
+        EXPECT_EQ(wintest::readFile(a), remapped);
+      }
+      DestroyWindow(window_);
+      wintest::pump();
+    }
+  }
+}
+
+// A read-only song is refused even when the process could write it (Wine
+// run by root): the system's access-denied text after the name, no byte
+// changed, the attribute kept; and the Close that wanted the save stops.
+TEST_F(EditorWindow, ReadOnlySongIsNotSavedAndStopsTheClose) {
+  const Bytes song = songs::demoMidi();
+  std::string path = file("locked.mid", song);
+  open(path);
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  scroll(IDC_MAXBAR, SB_LINEDOWN);
+  char denied[512] = "";
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           ERROR_ACCESS_DENIED, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), denied,
+                           sizeof denied, nullptr);
+  std::string reason(denied, n);
+  while (!reason.empty() &&
+         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+    reason.pop_back();
+  ASSERT_FALSE(reason.empty());
+
+  wintest::BoxAnswerer answer(IDYES);
+  command(IDC_SAVE);
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  EXPECT_EQ(answer.boxes[0].text, path + ": " + reason);
+  EXPECT_TRUE(answer.boxes[0].stopIcon());
+  EXPECT_TRUE(enabled(IDC_SAVE));
+
+  command(IDC_CLOSE);  // Yes, and the save fails
+  ASSERT_EQ(answer.boxes.size(), 3u);
+  EXPECT_EQ(answer.boxes[1].text, "Save changes to locked.mid?");
+  EXPECT_EQ(answer.boxes[2].text, path + ": " + reason);
+  EXPECT_TRUE(IsWindow(window_));
+  EXPECT_EQ(wintest::readFile(path), song);
+  EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY,
+            DWORD(FILE_ATTRIBUTE_READONLY));
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The system takes '/' in a path as '\\': such a name loads, keeps its
+// folder and saves into the same file.
+TEST_F(EditorWindow, ForwardSlashPathOnTheCommandLineLoadsAndSaves) {
+  const Bytes song = songs::demoMidi();
+  std::string path = file("slash.mid", song);
+  std::string typed = path;
+  std::replace(typed.begin(), typed.end(), '\\', '/');
+  open(typed);
+  EXPECT_EQ(caption(), "Dynatune - slash.mid");
+  EXPECT_EQ(text(IDC_LOWEST), "40");
+  scroll(IDC_MINBAR, SB_LINEUP);
   wintest::BoxAnswerer answer;
-  command(IDC_CLOSE);
-  EXPECT_FALSE(IsWindow(window_));
+  command(IDC_SAVE);
   EXPECT_TRUE(answer.boxes.empty());
+  Bytes saved = wintest::readFile(path);
+  ASSERT_EQ(saved.size(), song.size());
+  EXPECT_FALSE(changedOffsets(song, saved).empty());
+  for (size_t at : changedOffsets(song, saved)) EXPECT_EQ(saved[at], song[at] + 1) << at;
 }
