@@ -132,12 +132,30 @@ bool setModified(void* ctx, const char* path, uint64_t fileTime, Error& error) {
 
 std::string errorText(void*, Error error) { return errnoText(error); }
 
+// A folder is a key of kind Folder; what it holds are the keys below it.
+bool listFolder(void* ctx, const char* folder, std::vector<std::string>& names, Error& error) {
+  MemoryFiles& m = self(ctx);
+  std::string prefix = folder;
+  if (!prefix.empty()) {
+    auto f = find(m, folder);
+    if (!f) return fail(error, ENOENT);
+    if (f->kind != Kind::Folder) return fail(error, ENOTDIR);
+    if (prefix.back() != '/') prefix += '/';
+  }
+  names.clear();
+  for (const auto& [path, file] : m.files)
+    if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+        path.find('/', prefix.size()) == std::string::npos)
+      names.push_back(path.substr(prefix.size()));
+  return true;
+}
+
 }  // namespace
 
 FileOps MemoryFiles::ops() {
-  return FileOps{this,           infoOf,      openRead,    readSome,    createNew,
-                 writeAll,       flush,       closeFile,   renameFile,  removeFile,
-                 copyAttributes, flushFolder, resolveLink, setModified, errorText};
+  return FileOps{this,        infoOf,      openRead,   readSome,   createNew,      writeAll,
+                 flush,       closeFile,   renameFile, removeFile, copyAttributes, flushFolder,
+                 resolveLink, setModified, errorText,  listFolder};
 }
 
 MemoryFile& MemoryFiles::put(const std::string& path, std::vector<uint8_t> content, Kind kind) {
