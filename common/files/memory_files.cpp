@@ -132,22 +132,23 @@ bool setModified(void* ctx, const char* path, uint64_t fileTime, Error& error) {
 
 std::string errorText(void*, Error error) { return errnoText(error); }
 
-// A folder is a key of kind Folder; what it holds are the keys below it.
+// What a folder holds are the keys one level below it; the folder is there
+// when it is a key of kind Folder or holds anything.
 bool listFolder(void* ctx, const char* folder, std::vector<std::string>& names, Error& error) {
   MemoryFiles& m = self(ctx);
   std::string prefix = folder;
-  if (!prefix.empty()) {
-    auto f = find(m, folder);
-    if (!f) return fail(error, ENOENT);
-    if (f->kind != Kind::Folder) return fail(error, ENOTDIR);
-    if (prefix.back() != '/') prefix += '/';
-  }
+  auto f = prefix.empty() ? nullptr : find(m, folder);
+  if (f && f->kind != Kind::Folder) return fail(error, ENOTDIR);
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
   names.clear();
-  for (const auto& [path, file] : m.files)
-    if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
-        path.find('/', prefix.size()) == std::string::npos)
+  bool below = false;
+  for (const auto& [path, file] : m.files) {
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+    below = true;
+    if (path.find('/', prefix.size()) == std::string::npos)
       names.push_back(path.substr(prefix.size()));
-  return true;
+  }
+  return f || below || prefix.empty() || fail(error, ENOENT);
 }
 
 }  // namespace
