@@ -49,9 +49,9 @@ Bytes file(const Bytes& head, std::initializer_list<Bytes> tracks) {
 
 std::vector<HostileFile> hostileMidiFiles() {
   const Bytes good = events({kNotes, kEnd});
-  const Bytes twoTracks = file(header(6, 1, 2, 96), {track(events({{0x00, 0xFF, 0x51, 0x03, 0x07,
-                                                                     0xA1, 0x20}, kEnd})),
-                                                     track(good)});
+  const Bytes twoTracks =
+      file(header(6, 1, 2, 96),
+           {track(events({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEnd})), track(good)});
   std::vector<HostileFile> out = {
       {"header length 0", file(header(0, 0, 1, 96), {track(good)})},
       {"header length 5", file(header(5, 0, 1, 96), {track(good)})},
@@ -65,9 +65,9 @@ std::vector<HostileFile> hostileMidiFiles() {
       {"track length 0xFFFFFFFF", file(header(6, 0, 1, 96), {track(good, 0xFFFFFFFF)})},
       {"unknown chunk length past the end",
        file(header(6, 0, 1, 96), {{'X', 'Y', 'Z', 'W', 0x7F, 0xFF, 0xFF, 0xFF}})},
-      {"5-byte delta time", file(header(6, 0, 1, 96),
-                                 {track(events({{0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3C, 0x40},
-                                                kEnd}))})},
+      {"5-byte delta time",
+       file(header(6, 0, 1, 96),
+            {track(events({{0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3C, 0x40}, kEnd}))})},
       {"5-byte meta length",
        file(header(6, 0, 1, 96),
             {track(events({{0x00, 0xFF, 0x01, 0x80, 0x80, 0x80, 0x80, 0x01, 'a'}, kEnd}))})},
@@ -77,7 +77,8 @@ std::vector<HostileFile> hostileMidiFiles() {
       {"delta time of continuation bytes only",
        file(header(6, 0, 1, 96), {track(Bytes(64, 0xFF))})},
       {"system exclusive length past the chunk",
-       file(header(6, 0, 1, 96), {track(events({{0x00, 0xF0, 0x8F, 0xFF, 0xFF, 0x7F, 0x01}, kEnd}))})},
+       file(header(6, 0, 1, 96),
+            {track(events({{0x00, 0xF0, 0x8F, 0xFF, 0xFF, 0x7F, 0x01}, kEnd}))})},
       {"system exclusive length 0",
        file(header(6, 0, 1, 96), {track(events({{0x00, 0xF0, 0x00}, kNotes, kEnd}))})},
       {"escape length past the chunk",
@@ -85,7 +86,8 @@ std::vector<HostileFile> hostileMidiFiles() {
       {"meta length past the chunk",
        file(header(6, 0, 1, 96), {track(events({{0x00, 0xFF, 0x01, 0x7F, 'a'}, kEnd}))})},
       {"meta length 0xFFFFFFF",
-       file(header(6, 0, 1, 96), {track(events({{0x00, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F}, kEnd}))})},
+       file(header(6, 0, 1, 96),
+            {track(events({{0x00, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F}, kEnd}))})},
       {"running status at a track's start",
        file(header(6, 0, 1, 96), {track(events({{0x00, 0x3C, 0x40}, kEnd}))})},
       {"running status after a meta event",
@@ -94,19 +96,18 @@ std::vector<HostileFile> hostileMidiFiles() {
                            kEnd}))})},
       {"running status after system exclusive",
        file(header(6, 0, 1, 96),
-            {track(events({{0x00, 0x90, 0x3C, 0x40, 0x00, 0xF0, 0x01, 0xF7, 0x00, 0x3C, 0x00},
-                           kEnd}))})},
-      {"tempo of length 0", file(header(6, 0, 1, 96),
-                                 {track(events({{0x00, 0xFF, 0x51, 0x00}, kNotes, kEnd}))})},
-      {"tempo of length 2", file(header(6, 0, 1, 96),
-                                 {track(events({{0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1}, kNotes, kEnd}))})},
-      {"tempo of length 255",
+            {track(events(
+                {{0x00, 0x90, 0x3C, 0x40, 0x00, 0xF0, 0x01, 0xF7, 0x00, 0x3C, 0x00}, kEnd}))})},
+      {"tempo of length 0",
+       file(header(6, 0, 1, 96), {track(events({{0x00, 0xFF, 0x51, 0x00}, kNotes, kEnd}))})},
+      {"tempo of length 2",
        file(header(6, 0, 1, 96),
-            {track([] {
-              Bytes b{0x00, 0xFF, 0x51, 0x81, 0x7F};
-              b.insert(b.end(), 255, 0x07);
-              return events({b, kNotes, kEnd});
-            }())})},
+            {track(events({{0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1}, kNotes, kEnd}))})},
+      {"tempo of length 255", file(header(6, 0, 1, 96), {track([] {
+                                     Bytes b{0x00, 0xFF, 0x51, 0x81, 0x7F};
+                                     b.insert(b.end(), 255, 0x07);
+                                     return events({b, kNotes, kEnd});
+                                   }())})},
       {"delta times summing past 2^32",
        file(header(6, 0, 1, 96), {track([] {
               // 17 times the largest 4-byte number, 0x0FFFFFFF, is past 2^32.
@@ -128,7 +129,8 @@ std::vector<HostileFile> hostileMidiFiles() {
 std::vector<HostileFile> truncations(const std::string& what, const std::vector<uint8_t>& bytes) {
   std::vector<HostileFile> out;
   for (size_t n = 0; n < bytes.size(); ++n)
-    out.push_back({what + " cut to " + std::to_string(n) + " bytes", Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(n))});
+    out.push_back({what + " cut to " + std::to_string(n) + " bytes",
+                   Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(n))});
   return out;
 }
 
