@@ -30,6 +30,8 @@ const char* faultOpName(uint32_t op) {
       return "resolveLink";
     case kOpSetModified:
       return "setModified";
+    case kOpListFolder:
+      return "listFolder";
     default:
       return "?";
   }
@@ -129,6 +131,12 @@ bool setModified(void* ctx, const char* path, uint64_t fileTime, Error& error) {
          f.inner.setModified(f.inner.ctx, path, fileTime, error);
 }
 
+bool listFolder(void* ctx, const char* folder, std::vector<std::string>& names, Error& error) {
+  FaultFiles& f = self(ctx);
+  return !failHere(f, kOpListFolder, error) &&
+         f.inner.listFolder(f.inner.ctx, folder, names, error);
+}
+
 std::string errorText(void* ctx, Error error) {
   FaultFiles& f = self(ctx);
   return f.inner.errorText(f.inner.ctx, error);
@@ -137,9 +145,9 @@ std::string errorText(void* ctx, Error error) {
 }  // namespace
 
 FileOps FaultFiles::ops() {
-  return FileOps{this,           infoOf,      openRead,    readSome,    createNew,
-                 writeAll,       flush,       closeFile,   renameFile,  removeFile,
-                 copyAttributes, flushFolder, resolveLink, setModified, errorText};
+  return FileOps{this,        infoOf,      openRead,   readSome,   createNew,      writeAll,
+                 flush,       closeFile,   renameFile, removeFile, copyAttributes, flushFolder,
+                 resolveLink, setModified, errorText,  listFolder};
 }
 
 }  // namespace files

@@ -25,7 +25,8 @@ enum FaultOp : uint32_t {
   kOpFlushFolder = 1u << 10,
   kOpResolveLink = 1u << 11,
   kOpSetModified = 1u << 12,
-  kAllOps = (1u << 13) - 1,
+  kOpListFolder = 1u << 13,
+  kAllOps = (1u << 14) - 1,
 };
 
 const char* faultOpName(uint32_t op);

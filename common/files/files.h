@@ -32,6 +32,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace files {
 
@@ -113,6 +114,10 @@ struct FileOps {
   bool (*setModified)(void* ctx, const char* path, uint64_t fileTime, Error& error) = nullptr;
   // The text for a code, without a trailing line break.
   std::string (*errorText)(void* ctx, Error error) = nullptr;
+  // The names of what a folder holds ("" is the current folder), of any
+  // kind, without "." and ".."; in no particular order.
+  bool (*listFolder)(void* ctx, const char* folder, std::vector<std::string>& names,
+                     Error& error) = nullptr;
 };
 
 // POSIX in the native build, Win32 ("A" functions) in the windows build.

@@ -132,12 +132,31 @@ bool setModified(void* ctx, const char* path, uint64_t fileTime, Error& error) {
 
 std::string errorText(void*, Error error) { return errnoText(error); }
 
+// What a folder holds are the keys one level below it; the folder is there
+// when it is a key of kind Folder or holds anything.
+bool listFolder(void* ctx, const char* folder, std::vector<std::string>& names, Error& error) {
+  MemoryFiles& m = self(ctx);
+  std::string prefix = folder;
+  auto f = prefix.empty() ? nullptr : find(m, folder);
+  if (f && f->kind != Kind::Folder) return fail(error, ENOTDIR);
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  names.clear();
+  bool below = false;
+  for (const auto& [path, file] : m.files) {
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+    below = true;
+    if (path.find('/', prefix.size()) == std::string::npos)
+      names.push_back(path.substr(prefix.size()));
+  }
+  return f || below || prefix.empty() || fail(error, ENOENT);
+}
+
 }  // namespace
 
 FileOps MemoryFiles::ops() {
-  return FileOps{this,           infoOf,      openRead,    readSome,    createNew,
-                 writeAll,       flush,       closeFile,   renameFile,  removeFile,
-                 copyAttributes, flushFolder, resolveLink, setModified, errorText};
+  return FileOps{this,        infoOf,      openRead,   readSome,   createNew,      writeAll,
+                 flush,       closeFile,   renameFile, removeFile, copyAttributes, flushFolder,
+                 resolveLink, setModified, errorText,  listFolder};
 }
 
 MemoryFile& MemoryFiles::put(const std::string& path, std::vector<uint8_t> content, Kind kind) {

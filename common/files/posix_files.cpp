@@ -1,6 +1,7 @@
 // FileOps over POSIX calls: the native build and the Linux command-line tool.
 #include "posix_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,12 +217,28 @@ bool setModified(void*, const char* path, uint64_t fileTime, Error& error) {
 
 std::string errorText(void*, Error error) { return errnoText(error); }
 
+bool listFolder(void*, const char* folder, std::vector<std::string>& names, Error& error) {
+  DIR* dir = ::opendir(*folder ? folder : ".");
+  if (!dir) return failErrno(error);
+  names.clear();
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  const int e = errno;
+  ::closedir(dir);
+  return e == 0 || fail(error, e);
+}
+
 }  // namespace
 
 const FileOps& systemFiles() {
-  static const FileOps ops{nullptr,        infoOf,      openRead,    readSome,    createNew,
-                           writeAll,       flush,       closeFile,   renameFile,  removeFile,
-                           copyAttributes, flushFolder, resolveLink, setModified, errorText};
+  static const FileOps ops{nullptr,     infoOf,      openRead,       readSome,
+                           createNew,   writeAll,    flush,          closeFile,
+                           renameFile,  removeFile,  copyAttributes, flushFolder,
+                           resolveLink, setModified, errorText,      listFolder};
   return ops;
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "files.h"
 
@@ -222,12 +224,32 @@ std::string errorText(void*, Error error) {
   return text;
 }
 
+bool listFolder(void*, const char* folder, std::vector<std::string>& names, Error& error) {
+  std::string pattern = folder;
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':')
+    pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+  names.clear();
+  if (h == INVALID_HANDLE_VALUE)
+    return GetLastError() == ERROR_FILE_NOT_FOUND || failLast(error);  // an empty drive
+  do {
+    const std::string_view name = found.cFileName;
+    if (name != "." && name != "..") names.emplace_back(name);
+  } while (FindNextFileA(h, &found));
+  const DWORD e = GetLastError();
+  FindClose(h);
+  return e == ERROR_NO_MORE_FILES || fail(error, e);
+}
+
 }  // namespace
 
 const FileOps& systemFiles() {
-  static const FileOps ops{nullptr,        infoOf,      openRead,    readSome,    createNew,
-                           writeAll,       flush,       closeFile,   renameFile,  removeFile,
-                           copyAttributes, flushFolder, resolveLink, setModified, errorText};
+  static const FileOps ops{nullptr,     infoOf,      openRead,       readSome,
+                           createNew,   writeAll,    flush,          closeFile,
+                           renameFile,  removeFile,  copyAttributes, flushFolder,
+                           resolveLink, setModified, errorText,      listFolder};
   return ops;
 }
 

@@ -46,14 +46,13 @@ void upperFileName(std::string& path) {
 
 }  // namespace
 
-int runDecode(Args args) {
+int runDecode(Args args, const files::FileOps& ops) {
   DecodeArguments a;
   if (!parseArguments(args, kSyntax, a) || a.songs[0].empty()) return usage(kSyntax.usage);
   const std::string in(a.songs[0]);
   std::string out(a.out.value_or(""));
   if (out.empty()) out = decodora::makeOutputName(in, kSeparators, upperFileName);
 
-  const files::FileOps& ops = files::systemFiles();
   files::Block song;
   if (const files::Status s = files::readWholeFile(ops, in, song); !s.ok())
     return fail(files::failureText(ops, "File load error", s, files::Medium::Console));
@@ -62,7 +61,8 @@ int runDecode(Args args) {
   // pages past what the conversion writes are never touched.
   Block midi(decodora::worstCaseOutputSize(song.size));
   const auto result = decodora::convertEseqToMidi(song.bytes(), midi);
-  if (!result.ok()) return fail(result.message() ? result.message() : decodora::kCorrupt);
+  if (!result.ok())
+    return fail(in + ": " + (result.message() ? result.message() : decodora::kCorrupt));
 
   const files::Status s =
       files::createFile(ops, out, midi.bytes().first(result.size), a.force.has_value());

@@ -57,10 +57,9 @@ bool exists(const files::FileOps& ops, const char* path) {
 
 }  // namespace
 
-int runEncode(Args args) {
+int runEncode(Args args, const files::FileOps& ops) {
   EncodeArguments a;
   if (!parseArguments(args, kSyntax, a)) return usage(kSyntax.usage);
-  const files::FileOps& ops = files::systemFiles();
   std::vector<std::string> given;  // the output names of this call
   for (size_t i = 0; i < a.files.size(); ++i) {
     const std::string path(a.files[i]);

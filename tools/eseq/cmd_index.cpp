@@ -89,10 +89,14 @@ constexpr uint32_t kFileKinds = 1u << flopdex::NotIndexed;
 
 // Create and Rebuild after the index has been prepared. A song that could
 // not be read is reported, and the index is then not written without it:
-// the disk keeps the index it had.
+// the disk keeps the index it had. Songs past the 60 slots are named, as
+// Add Song(s) names them, after the index is saved with those that fit.
 void buildIndex(Disk& disk) {
-  flopdex::fillIndexFromRows(disk.rows, disk.index, disk.header, disk.host());
-  if (!disk.console.fileFailed()) flopdex::saveIndex(disk.index, disk.host());
+  const std::vector<std::string> leftOut =
+      flopdex::fillIndexFromRows(disk.rows, disk.index, disk.header, disk.host());
+  if (disk.console.fileFailed()) return;
+  if (flopdex::saveIndex(disk.index, disk.host()) && !leftOut.empty())
+    disk.host().showMessage(disk.host().ctx, flopdex::indexFullText(leftOut).c_str(), nullptr);
 }
 
 int runCommand(Disk& disk, std::string_view command, Args rest, const IndexArguments& a) {
@@ -161,8 +165,10 @@ int runIndex(Args args, const files::FileOps& ops) {
       (operands[1] == "create" || operands[1] == "rebuild" || operands[1] == "delete");
   if (!disk.refresh()) return 1;
   if (operands.size() > 1) {
-    // A damaged index was reported; these commands do not build on it.
+    // A damaged index was reported: create, rebuild and delete do not build
+    // on it; the other commands leave it as it is.
     if (freshIndex) disk.console.clearFailed();
+    if (disk.console.failed()) return 1;
     int rc = runCommand(disk, operands[1], operands.subspan(2), a);
     if (rc != 0) return rc;
     // Like the list after a command: rebuilt from the disk.

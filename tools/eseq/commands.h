@@ -10,10 +10,10 @@
 
 namespace cli {
 
-int runDecode(Args args);
-int runEncode(Args args);
-// These read and write only through the files jobs over `ops`
+// Each reads and writes only through the files jobs over `ops`
 // (files::systemFiles() in the program; tests put their own in).
+int runDecode(Args args, const files::FileOps& ops);
+int runEncode(Args args, const files::FileOps& ops);
 int runIndex(Args args, const files::FileOps& ops);
 int runSong(Args args, const files::FileOps& ops);
 int runRename(Args args, const files::FileOps& ops);

@@ -1,8 +1,8 @@
 #include "console_host.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -15,28 +15,34 @@ std::string upper(std::string s) {
   return s;
 }
 
-bool scanFolder(const fs::path& folder, std::vector<flopdex::ScannedFile>& files,
-                std::string& error) {
-  files.clear();
-  std::error_code ec;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
-  if (ec) {
-    error = ec.message();
+// The folder's plain short-named regular files, through the files module.
+bool scanFolder(const files::FileOps& ops, const fs::path& folder,
+                std::vector<flopdex::ScannedFile>& found, files::Status& status) {
+  found.clear();
+  std::vector<std::string> names;
+  const std::string where = folder.string();
+  files::Error error = 0;
+  if (!ops.listFolder(ops.ctx, where.c_str(), names, error)) {
+    status = {error, where.empty() ? std::string(".") : where};
     return false;
   }
-  for (const auto& entry : it) {
-    std::error_code e2;
-    if (!entry.is_regular_file(e2)) continue;
-    std::string name = entry.path().filename().string();
+  for (std::string& name : names) {
     if (!flopdex::isPlainShortName(name)) continue;
+    const std::string path = folder.empty() ? name : (folder / name).string();
+    files::FileInfo info;
+    if (!ops.info(ops.ctx, path.c_str(), info, error)) {
+      status = {error, path};
+      return false;
+    }
+    if (info.kind != files::Kind::Regular) continue;  // a folder, or gone meanwhile
     flopdex::ScannedFile f;
-    f.name = name;
-    f.size = uint32_t(entry.file_size(e2));
-    files.push_back(std::move(f));
+    f.name = std::move(name);
+    f.size = uint32_t(info.size);  // the low 32 bits, as the listing keeps them
+    found.push_back(std::move(f));
   }
-  std::sort(files.begin(), files.end(),
+  std::sort(found.begin(), found.end(),
             [](const auto& a, const auto& b) { return upper(a.name) < upper(b.name); });
-  if (files.size() > flopdex::kMaxScanFiles) files.resize(flopdex::kMaxScanFiles);
+  if (found.size() > flopdex::kMaxScanFiles) found.resize(flopdex::kMaxScanFiles);
   return true;
 }
 
@@ -59,14 +65,13 @@ void ConsoleHost::reportFailure(const files::Status& status) { reportError(this,
 
 bool ConsoleHost::listRows(flopdex::DiskIndex& index, std::vector<flopdex::Row>& rows) {
   rows.clear();
-  std::vector<flopdex::ScannedFile> files;
-  std::string error;
-  if (!scanFolder(folder_, files, error)) {
-    failed_ = true;
-    std::fprintf(stderr, "eseq: %s\n", error.c_str());
+  std::vector<flopdex::ScannedFile> found;
+  files::Status status;
+  if (!scanFolder(ops(), folder_, found, status)) {
+    reportError(this, status);
     return false;
   }
-  return flopdex::joinRows(files, index, host_, rows);
+  return flopdex::joinRows(found, index, host_, rows);
 }
 
 void ConsoleHost::reportError(void* ctx, const files::Status& status) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-// The disk jobs take the files to work on.
+// The subcommands take the files to work on.
 template <int (*run)(cli::Args, const files::FileOps&)>
 int onSystemFiles(cli::Args args) {
   return run(args, files::systemFiles());
@@ -22,8 +22,10 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"decode", cli::runDecode, "decode SONG [-o OUT] [-f]   E-SEQ song to MIDI file"},
-    {"encode", cli::runEncode, "encode [-f] MIDI...         MIDI files to E-SEQ songs"},
+    {"decode", onSystemFiles<cli::runDecode>,
+     "decode SONG [-o OUT] [-f]   E-SEQ song to MIDI file"},
+    {"encode", onSystemFiles<cli::runEncode>,
+     "encode [-f] MIDI...         MIDI files to E-SEQ songs"},
     {"index", onSystemFiles<cli::runIndex>,
      "index DIR [COMMAND ...]     show or change a disk's PIANODIR.FIL"},
     {"song", onSystemFiles<cli::runSong>,

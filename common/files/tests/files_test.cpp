@@ -312,6 +312,22 @@ class Jobs : public ::testing::TestWithParam<PlaceKind> {
 INSTANTIATE_TEST_SUITE_P(Files, Jobs, ::testing::Values(PlaceKind::System, PlaceKind::Memory),
                          placeName);
 
+// A folder's names, files and folders alike; a missing folder is an error.
+TEST_P(Jobs, ListFolderNamesWhatTheFolderHolds) {
+  place->put("A.FIL", {1});
+  place->put("b.mid", {});
+  place->makeFolder("SUB");
+  const std::string any = place->path("X");
+  const std::string folder = any.substr(0, any.size() - 2);
+  std::vector<std::string> names;
+  Error error = 0;
+  ASSERT_TRUE(ops.listFolder(ops.ctx, folder.c_str(), names, error)) << error;
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{"A.FIL", "b.mid", "SUB"}));
+  EXPECT_FALSE(ops.listFolder(ops.ctx, place->path("NONE").c_str(), names, error));
+  EXPECT_NE(error, 0u);
+}
+
 // Taken temporary names are skipped, up to the bound and not past it.
 TEST_P(Jobs, TemporaryNamesTakenUpToTheBound) {
   struct Row {

@@ -58,7 +58,7 @@ int runQuietly(cli::Args args) {
   const int saved = dup(1);
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
-  const int code = cli::runDecode(args);
+  const int code = cli::runDecode(args, files::systemFiles());
   std::fflush(stdout);
   dup2(saved, 1);
   close(null);

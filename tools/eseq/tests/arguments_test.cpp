@@ -118,7 +118,7 @@ TEST_F(EseqArguments, FailuresNameTheFileAndExitWith1) {
       {"decode missing.fil", "eseq: File load error: missing.fil: No such file or directory\n"},
       {"decode sub", "eseq: File load error: sub: Is a folder, not a file\n"},
       {"decode song.fil -o sub", "eseq: Error writing file: sub: Is a folder, not a file\n"},
-      {"decode tune.mid", "eseq: Not a recognized ESEQ file format\n"},
+      {"decode tune.mid", "eseq: tune.mid: Not a recognized ESEQ file format\n"},
       {"encode missing.mid", "eseq: missing.mid: No such file or directory\n"},
       {"encode sub", "eseq: sub: Is a folder, not a file\n"},
       // Only -f and --force are options: every other argument names a file.

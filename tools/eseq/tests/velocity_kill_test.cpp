@@ -1,5 +1,7 @@
-// `eseq velocity --min --max` on a song of 10 MB, killed at random moments:
-// after every kill the song is the old one or the new one, whole.
+// `eseq velocity --min --max` on a song of 3 MB, killed at random moments:
+// after every kill the song is the old one or the new one, whole. 3 MB is
+// large enough that the rewrite takes a good share of the run and many kills
+// land in it, and small enough that 200 rounds stay short under ASan.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -55,7 +57,7 @@ TEST(VelocityKill, ASaveKilledAnywhereLeavesTheOldOrTheNewSong) {
   } folder{fs::temp_directory_path() / ("eseq_velocity_kill_" + std::to_string(getpid()))};
   fs::create_directories(folder.path);
   const fs::path song = folder.path / "BIG.FIL";
-  const std::vector<uint8_t> old = demo::largeEseqSong(10 * 1024 * 1024);
+  const std::vector<uint8_t> old = demo::largeEseqSong(3 * 1024 * 1024);
 
   // The new content, and how long an undisturbed save takes.
   std::vector<double> runs;
