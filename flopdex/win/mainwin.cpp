@@ -7,6 +7,7 @@
 #include <string>
 
 #include "filecmds.h"
+#include "helpwindow.h"
 #include "indexcmds.h"
 #include "indexops.h"
 #include "listview.h"
@@ -55,6 +56,7 @@ const win::CommandEntry kCommands[] = {
     {IDM_RENAMEFILE, startRename},
     {IDM_SETFILETIME, setFileTimes},
     {IDM_OPEN, openCommand},
+    {IDM_HELP, win::showHelp},
 };
 
 // Enter and double click: the focused row, when it is the first selected.
@@ -67,15 +69,13 @@ void openRow(FlopdexState& s) {
   beep();
 }
 
+// With no row selected the menu holds Help alone.
 void contextMenu(FlopdexState& s) {
   std::vector<RowKind> kinds = selectedKinds(s.rows);
-  if (kinds.empty()) return;
-  uint32_t mask = menuMask(kinds);
   HMENU menu = CreatePopupMenu();
   if (!menu) return;
-  for (size_t bit = 0; bit < kMenuCommandCount; ++bit)
-    if (mask & (1u << bit))
-      AppendMenuA(menu, MF_STRING, kMenuCommands[bit].id, kMenuCommands[bit].text);
+  for (const MenuCommand& item : contextMenuItems(kinds))
+    AppendMenuA(menu, item.text ? MF_STRING : MF_SEPARATOR, item.id, item.text);
   DWORD pos = GetMessagePos();
   TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, GET_X_LPARAM(pos), GET_Y_LPARAM(pos), 0,
                  s.main, nullptr);
@@ -149,7 +149,7 @@ bool createChildren(FlopdexState& s) {
   s.titleBar = CreateWindowExA(WS_EX_CLIENTEDGE, "STATIC", "",
                                WS_CHILD | WS_VISIBLE | SS_SIMPLE | SS_NOPREFIX, 0, 0, 0, 0, main,
                                HMENU(IDW_TITLEBAR), s.instance, nullptr);
-  if (s.titleBar) SendMessageA(s.titleBar, WM_SETFONT, WPARAM(GetStockObject(ANSI_VAR_FONT)), 0);
+  if (s.titleBar) SendMessageA(s.titleBar, WM_SETFONT, WPARAM(win::uiFont()), 0);
   if (!s.statusBar || !s.toolbar || !s.titleBar || !createListView(s)) return false;
   s.heap = GetProcessHeap();
   return s.heap != nullptr;

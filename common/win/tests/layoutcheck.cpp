@@ -1,0 +1,203 @@
+#include "layoutcheck.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "helpids.h"
+#include "helpwindow.h"
+
+#include "wintest.h"
+
+namespace wintest {
+
+namespace {
+
+// Built with append: GCC 12 warns falsely (-Wrestrict) on "x" + string.
+std::string quoted(const std::string& text) {
+  std::string q(1, '"');
+  q.append(text).push_back('"');
+  return q;
+}
+
+std::string describe(HWND control) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, " %d ", GetDlgCtrlID(control));
+  std::string d = className(control);
+  d.append(buf).append(quoted(windowText(control)));
+  return d;
+}
+
+RECT rectInParent(HWND control, HWND parent) {
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+bool isGroupBox(HWND control) {
+  return className(control) == "Button" &&
+         (GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// The text as drawn: "&x" underlines x, "&&" shows one "&".
+std::string shownText(const std::string& text, bool prefixes) {
+  if (!prefixes) return text;
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  return shown;
+}
+
+// Room that a control's text has in its client area: width and height.
+struct Room {
+  int width, height;
+  bool wraps;  // several lines, broken at words
+};
+
+// The room each kind of control leaves for its text; false for controls
+// that show no fixed text of their own.
+bool textRoom(HWND control, const TEXTMETRICA& tm, Room& room, bool& prefixes) {
+  RECT client;
+  GetClientRect(control, &client);
+  LONG style = GetWindowLongA(control, GWL_STYLE);
+  std::string cls = className(control);
+  prefixes = true;
+  room = {int(client.right), int(client.bottom), false};
+  if (cls == "Static") {
+    LONG type = style & SS_TYPEMASK;
+    if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_SIMPLE &&
+        type != SS_LEFTNOWORDWRAP)
+      return false;
+    prefixes = !(style & SS_NOPREFIX);
+    room.wraps = (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT) &&
+                 client.bottom >= 2 * tm.tmHeight;
+    return true;
+  }
+  if (cls == "Button") {
+    LONG type = style & BS_TYPEMASK;
+    int edge = GetSystemMetrics(SM_CXEDGE);
+    switch (type) {
+      case BS_PUSHBUTTON:
+      case BS_DEFPUSHBUTTON:
+        room.width -= 4 * edge;
+        room.height -= 2 * edge;
+        return true;
+      case BS_CHECKBOX:
+      case BS_AUTOCHECKBOX:
+      case BS_RADIOBUTTON:
+      case BS_AUTORADIOBUTTON:
+      case BS_3STATE:
+      case BS_AUTO3STATE:
+        // The box, and the gap after it that the system leaves.
+        room.width -= GetSystemMetrics(SM_CXMENUCHECK) + tm.tmAveCharWidth / 2;
+        return true;
+      case BS_GROUPBOX:
+        room.width -= 2 * tm.tmAveCharWidth;  // the frame's corner before the title
+        return true;
+      default:
+        return false;
+    }
+  }
+  if (cls == "Edit") {
+    if (style & ES_MULTILINE) return false;  // scrolls
+    // A field the user types in scrolls when it may; one that is only
+    // shown, or may not scroll, must hold its text.
+    if ((style & ES_AUTOHSCROLL) && !(style & ES_READONLY)) return false;
+    DWORD margins = DWORD(SendMessageA(control, EM_GETMARGINS, 0, 0));
+    room.width -= LOWORD(margins) + HIWORD(margins);
+    prefixes = false;
+    return true;
+  }
+  return false;
+}
+
+void checkText(HWND control, const std::string& where, std::vector<std::string>& problems) {
+  std::string text = windowText(control);
+  if (text.empty()) return;
+  HDC dc = GetDC(control);
+  if (!dc) return;
+  HFONT font = HFONT(SendMessageA(control, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(dc, font ? HGDIOBJ(font) : GetStockObject(SYSTEM_FONT));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  Room room{};
+  bool prefixes = true;
+  if (textRoom(control, tm, room, prefixes)) {
+    std::string shown = shownText(text, prefixes);
+    RECT need{0, 0, room.wraps ? room.width : 0, 0};
+    DrawTextA(dc, shown.c_str(), int(shown.size()), &need,
+              DT_CALCRECT | DT_NOPREFIX | (room.wraps ? DT_WORDBREAK : DT_SINGLELINE));
+    if (need.right > room.width || need.bottom > room.height) {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, ": text needs %ldx%ld px, has %dx%d", need.right,
+                    need.bottom, room.width, room.height);
+      problems.push_back(where + describe(control) + buf);
+    }
+  }
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+}
+
+}  // namespace
+
+std::vector<std::string> layoutProblems(HWND window) {
+  std::vector<std::string> problems;
+  std::string where = quoted(windowText(window)).append(": ");
+  RECT client;
+  GetClientRect(window, &client);
+  std::vector<HWND> children;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (GetWindowLongA(c, GWL_STYLE) & WS_VISIBLE) children.push_back(c);
+  char buf[160];
+  for (size_t i = 0; i < children.size(); ++i) {
+    HWND c = children[i];
+    RECT r = rectInParent(c, window);
+    if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom) {
+      std::snprintf(buf, sizeof buf, ": at %ld,%ld-%ld,%ld, outside the client area %ldx%ld",
+                    r.left, r.top, r.right, r.bottom, client.right, client.bottom);
+      problems.push_back(where + describe(c) + buf);
+    }
+    for (size_t j = i + 1; j < children.size(); ++j) {
+      if (isGroupBox(c) || isGroupBox(children[j])) continue;
+      RECT other = rectInParent(children[j], window), both;
+      if (IntersectRect(&both, &r, &other))
+        problems.push_back(where + describe(c) + " overlaps " + describe(children[j]));
+    }
+    checkText(c, where, problems);
+  }
+  return problems;
+}
+
+int displayDpi() {
+  HDC dc = GetDC(nullptr);
+  int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi;
+}
+
+HelpShown readHelpWindow(HWND box) {
+  HelpShown shown;
+  shown.isHelpWindow = box && box == win::helpWindow();
+  shown.owner = GetWindow(box, GW_OWNER);
+  shown.caption = windowText(box);
+  shown.text = windowText(GetDlgItem(box, IDC_SUITE_HELP_TEXT));
+  shown.layout = layoutProblems(box);
+  return shown;
+}
+
+void postF1(HWND focus) {
+  win::installHelpKey();
+  SetFocus(focus);
+  UINT scan = MapVirtualKeyA(VK_F1, 0);
+  PostMessageA(focus, WM_KEYDOWN, VK_F1, LPARAM(1 | scan << 16));
+  PostMessageA(focus, WM_KEYUP, VK_F1, LPARAM(1 | scan << 16 | 0xC0000000u));
+}
+
+int expectedDpi() {
+  const char* dpi = std::getenv("ESEQ_EXPECT_DPI");
+  return dpi ? std::atoi(dpi) : 0;
+}
+
+}  // namespace wintest
