@@ -170,7 +170,8 @@ LRESULT CALLBACK hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 std::string helpText(HINSTANCE instance) {
   std::string text;
-  HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(IDR_SUITE_HELP_TEXT), MAKEINTRESOURCEA(10));
+  HRSRC found =
+      FindResourceA(instance, MAKEINTRESOURCEA(IDR_SUITE_HELP_TEXT), MAKEINTRESOURCEA(10));
   if (!found) return text;  // 10: RT_RCDATA
   HGLOBAL loaded = LoadResource(instance, found);
   const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;

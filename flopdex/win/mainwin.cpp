@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <string>
 
 #include "filecmds.h"
@@ -186,14 +187,40 @@ bool onSetFocus(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
   return true;
 }
 
+int heightOf(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  return r.bottom - r.top;
+}
+
+// The title line holds one line of its font inside its sunken edge; at 96
+// DPI that is the classic 18 pixels.
+int titleBarHeight(HWND titleBar) {
+  int text = 0;
+  if (HDC dc = GetDC(titleBar)) {
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageA(titleBar, WM_GETFONT, 0, 0)));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    text = tm.tmHeight;
+    SelectObject(dc, old);
+    ReleaseDC(titleBar, dc);
+  }
+  return std::max(18, text + 2 * GetSystemMetrics(SM_CYEDGE) + 1);
+}
+
+// Toolbar, title line 2 pixels below it, the list 3 below that down to
+// the status bar; the bars' heights are measured, as they grow with the
+// display's DPI and font.
 bool onSize(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   FlopdexState* s = stateOf(hwnd);
   if (!s) return false;
   int w = LOWORD(lParam), h = HIWORD(lParam);
   SendMessageA(s->toolbar, TB_AUTOSIZE, 0, 0);
   SendMessageA(s->statusBar, WM_SIZE, wParam, lParam);
-  MoveWindow(s->titleBar, 0, 28, w, 18, TRUE);
-  MoveWindow(s->list, 0, 49, w, h - 68, TRUE);
+  int titleTop = heightOf(s->toolbar) + 2, titleHeight = titleBarHeight(s->titleBar);
+  int listTop = titleTop + titleHeight + 3;
+  MoveWindow(s->titleBar, 0, titleTop, w, titleHeight, TRUE);
+  MoveWindow(s->list, 0, listTop, w, std::max(0, h - heightOf(s->statusBar) - listTop), TRUE);
   result = 0;
   return true;
 }

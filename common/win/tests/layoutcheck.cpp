@@ -1,11 +1,12 @@
 #include "layoutcheck.h"
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "helpids.h"
 #include "helpwindow.h"
-
 #include "wintest.h"
 
 namespace wintest {
@@ -32,6 +33,14 @@ RECT rectInParent(HWND control, HWND parent) {
   GetWindowRect(control, &r);
   MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
   return r;
+}
+
+// An up-down control lies over its buddy's border by design.
+bool buddies(HWND a, HWND b) {
+  auto buddyOf = [](HWND w) {
+    return className(w) == "msctls_updown32" ? HWND(SendMessageA(w, UDM_GETBUDDY, 0, 0)) : nullptr;
+  };
+  return buddyOf(a) == b || buddyOf(b) == a;
 }
 
 bool isGroupBox(HWND control) {
@@ -131,8 +140,8 @@ void checkText(HWND control, const std::string& where, std::vector<std::string>&
               DT_CALCRECT | DT_NOPREFIX | (room.wraps ? DT_WORDBREAK : DT_SINGLELINE));
     if (need.right > room.width || need.bottom > room.height) {
       char buf[160];
-      std::snprintf(buf, sizeof buf, ": text needs %ldx%ld px, has %dx%d", need.right,
-                    need.bottom, room.width, room.height);
+      std::snprintf(buf, sizeof buf, ": text needs %ldx%ld px, has %dx%d", need.right, need.bottom,
+                    room.width, room.height);
       problems.push_back(where + describe(control) + buf);
     }
   }
@@ -160,7 +169,7 @@ std::vector<std::string> layoutProblems(HWND window) {
       problems.push_back(where + describe(c) + buf);
     }
     for (size_t j = i + 1; j < children.size(); ++j) {
-      if (isGroupBox(c) || isGroupBox(children[j])) continue;
+      if (isGroupBox(c) || isGroupBox(children[j]) || buddies(c, children[j])) continue;
       RECT other = rectInParent(children[j], window), both;
       if (IntersectRect(&both, &r, &other))
         problems.push_back(where + describe(c) + " overlaps " + describe(children[j]));

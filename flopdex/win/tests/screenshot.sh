@@ -8,7 +8,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/../../.." && pwd)
 native=$(cd "$1" && pwd)
 win=$(cd "$2" && pwd)
-out=${3:-$here/docs/flopdex.png}
+. "$here/scripts/shot-dpi.sh"
+out=${3:-$here/docs/flopdex$shot_suffix.png}
 mkdir -p "$(dirname "$out")"
 
 disk=$(mktemp -d)
@@ -24,13 +25,14 @@ rm "$disk/NOCTURNE.FIL"   # an entry whose song is missing
 printf 'Disk notes\r\n' >"$disk/README.TXT"
 
 export ESEQ_BINARY_DIR="$win"
+export WINEPREFIX="$win/$shot_prefix"
 # The folder appears as drive A:, as a diskette would.
-mkdir -p "$win/wineprefix/dosdevices"
-ln -sfn "$disk" "$win/wineprefix/dosdevices/a:"
-trap 'rm -rf "$disk"; rm -f "$win/wineprefix/dosdevices/a:"' EXIT
+mkdir -p "$WINEPREFIX/dosdevices"
+ln -sfn "$disk" "$WINEPREFIX/dosdevices/a:"
+trap 'rm -rf "$disk"; rm -f "$WINEPREFIX/dosdevices/a:"' EXIT
 shot() {
   local exe="$win/flopdex/flopdex_shot.exe"
-  "$here/cmake/wine-run.sh" explorer /desktop=flopdex,724x334 "$exe" 'A:\' &
+  "$here/cmake/wine-run.sh" explorer "/desktop=flopdex,$(px 724)x$(px 334)" "$exe" 'A:\' &
   local pid=$!
   # Wait, bounded, for the window to show its rows.
   local id=""
@@ -44,14 +46,15 @@ shot() {
   sleep 1   # let the list paint once
   import -window "${desk:-root}" "$out"
   xdotool windowclose "$id" 2>/dev/null || true
-  WINEPREFIX="$win/wineprefix" wineserver -k 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   shot
 else
   export -f shot
-  export here win disk out
+  export here win disk out dpi
+  export -f px
   "$here/scripts/with-display.sh" bash -c shot
 fi
 echo "wrote $out"
