@@ -2,6 +2,8 @@
 // on one that has none: a control past the edge, two that overlap, a text
 // cut off (static, button, check box, read-only field), a group box framing
 // others, which is no overlap.
+#include "layoutcheck.h"
+
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "helpwindow.h"
-#include "layoutcheck.h"
 #include "wintest.h"
 
 namespace {
@@ -50,8 +51,8 @@ class Window {
 std::vector<std::string> faults(const Window& w) {
   std::vector<std::string> found;
   for (const std::string& p : wintest::layoutProblems(w.hwnd())) {
-    std::string kind = p.find("outside") != std::string::npos   ? "outside"
-                       : p.find("overlaps") != std::string::npos ? "overlaps"
+    std::string kind = p.find("outside") != std::string::npos      ? "outside"
+                       : p.find("overlaps") != std::string::npos   ? "overlaps"
                        : p.find("text needs") != std::string::npos ? "text"
                                                                    : p;
     size_t id = p.find(' ', p.find(": ") + 2);
@@ -63,13 +64,13 @@ std::vector<std::string> faults(const Window& w) {
 using Faults = std::vector<std::string>;
 
 TEST(LayoutCheck, SoundLayoutHasNoFault) {
-  Window w({{"BUTTON", BS_GROUPBOX, "Group", 5, 5, 200, 100},
-            {"STATIC", SS_LEFT, "Label", 15, 25, 80, 20},
-            {"BUTTON", BS_PUSHBUTTON, "OK", 15, 50, 80, 26},
-            {"BUTTON", BS_AUTOCHECKBOX, "Check", 100, 25, 90, 20},
-            {"EDIT", ES_AUTOHSCROLL | WS_BORDER, "A text far too long for the field", 100, 50,
-             40, 22},
-            {"STATIC", SS_LEFT, "Words that wrap onto a second line", 15, 110, 120, 40}});
+  Window w(
+      {{"BUTTON", BS_GROUPBOX, "Group", 5, 5, 200, 100},
+       {"STATIC", SS_LEFT, "Label", 15, 25, 80, 20},
+       {"BUTTON", BS_PUSHBUTTON, "OK", 15, 50, 80, 26},
+       {"BUTTON", BS_AUTOCHECKBOX, "Check", 100, 25, 90, 20},
+       {"EDIT", ES_AUTOHSCROLL | WS_BORDER, "A text far too long for the field", 100, 50, 40, 22},
+       {"STATIC", SS_LEFT, "Words that wrap onto a second line", 15, 110, 120, 40}});
   EXPECT_EQ(faults(w), Faults{});
 }
 
@@ -97,14 +98,17 @@ TEST(LayoutCheck, EachFaultFound) {
       {"wrapping static, too few lines",
        {{"STATIC", SS_LEFT, "Words that wrap onto a second and a third line", 10, 10, 80, 40}},
        {"100 text"}},
-      {"button cut off", {{"BUTTON", BS_PUSHBUTTON, "Cancel the job", 10, 10, 40, 24}},
+      {"button cut off",
+       {{"BUTTON", BS_PUSHBUTTON, "Cancel the job", 10, 10, 40, 24}},
        {"100 text"}},
-      {"check box cut off", {{"BUTTON", BS_AUTOCHECKBOX, "Smoothed", 10, 10, 40, 20}},
+      {"check box cut off",
+       {{"BUTTON", BS_AUTOCHECKBOX, "Smoothed", 10, 10, 40, 20}},
        {"100 text"}},
       {"read-only field cut off",
        {{"EDIT", ES_READONLY | ES_AUTOHSCROLL | WS_BORDER, "12345678", 10, 10, 25, 22}},
        {"100 text"}},
-      {"field that may not scroll", {{"EDIT", WS_BORDER, "12345678", 10, 10, 25, 22}},
+      {"field that may not scroll",
+       {{"EDIT", WS_BORDER, "12345678", 10, 10, 25, 22}},
        {"100 text"}},
   };
   for (const Case& c : cases) {

@@ -71,8 +71,8 @@ TEST_F(Layout, SetFileTimeTakesTheTypedDigits) {
   struct Typed {
     int field;
     const char* digits;
-  } typed[] = {{IDC_FT_DAY, "25"}, {IDC_FT_HOUR, "10"}, {IDC_FT_MINUTE, "30"},
-               {IDC_FT_SECOND, "15"}};
+  } typed[] = {
+      {IDC_FT_DAY, "25"}, {IDC_FT_HOUR, "10"}, {IDC_FT_MINUTE, "30"}, {IDC_FT_SECOND, "15"}};
   std::string shown[4];
   selectNames({"SONG1.FIL"});
   driver_.then([&](HWND dlg) {
