@@ -204,6 +204,49 @@ void postF1(HWND focus) {
   PostMessageA(focus, WM_KEYUP, VK_F1, LPARAM(1 | scan << 16 | 0xC0000000u));
 }
 
+namespace {
+
+struct HelpSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK findHelp(HWND w, LPARAM lp) {
+  auto* search = reinterpret_cast<HelpSearch*>(lp);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  std::string caption = windowText(w);
+  if (owner == search->pid && IsWindowVisible(w) && className(w) == "#32770" &&
+      caption.size() > 5 && caption.compare(caption.size() - 5, 5, " Help") == 0) {
+    search->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HelpShown helpOfProgram(DWORD pid, HWND target, DWORD timeoutMs) {
+  HelpShown shown;
+  UINT scan = MapVirtualKeyA(VK_F1, 0);
+  PostMessageA(target, WM_KEYDOWN, VK_F1, LPARAM(1 | scan << 16));
+  PostMessageA(target, WM_KEYUP, VK_F1, LPARAM(1 | scan << 16 | 0xC0000000u));
+  HelpSearch search{pid, nullptr};
+  DWORD start = GetTickCount();
+  while (!search.found && GetTickCount() - start < timeoutMs) {
+    EnumWindows(findHelp, LPARAM(&search));
+    if (!search.found) Sleep(50);
+  }
+  if (!search.found) return shown;
+  shown.isHelpWindow = true;
+  shown.owner = GetWindow(search.found, GW_OWNER);
+  shown.caption = windowText(search.found);
+  shown.text = windowText(GetDlgItem(search.found, IDC_SUITE_HELP_TEXT));
+  PostMessageA(search.found, WM_COMMAND, IDCANCEL, 0);
+  waitGone(search.found);
+  return shown;
+}
+
 int expectedDpi() {
   const char* dpi = std::getenv("ESEQ_EXPECT_DPI");
   return dpi ? std::atoi(dpi) : 0;

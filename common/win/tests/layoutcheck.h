@@ -36,6 +36,12 @@ HelpShown readHelpWindow(HWND box);
 // thread's help key (win::installHelpKey) is installed first.
 void postF1(HWND focus);
 
+// F1 for a started program: posts the key to `target`, one of its windows
+// (its thread's queue is where the program's help key looks), waits for
+// its help window (a dialog captioned "... Help"), reads it across the
+// processes and closes it. isHelpWindow tells whether one came.
+HelpShown helpOfProgram(DWORD pid, HWND target, DWORD timeoutMs = 20000);
+
 // The DPI that the test run asked Wine for (ESEQ_EXPECT_DPI), or 0.
 int expectedDpi();
 
