@@ -85,11 +85,23 @@ void sizeForText(HWND dlg, const std::string& text) {
   RECT work{};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   int workW = work.right - work.left, workH = work.bottom - work.top;
-  int w = std::clamp(clientW + extraW, int(dlgWindow.right - dlgWindow.left), workW * 9 / 10);
+  int maxW = workW * 9 / 10;
+  int w = std::clamp(clientW + extraW, int(dlgWindow.right - dlgWindow.left), maxW);
   int h = std::clamp(clientH + extraH, int(dlgWindow.bottom - dlgWindow.top), workH * 85 / 100);
-  SetWindowPos(dlg, nullptr, work.left + (workW - w) / 2, work.top + (workH - h) / 2, w, h,
-               SWP_NOZORDER | SWP_NOACTIVATE);
-  layout(dlg);
+  auto place = [&] {
+    SetWindowPos(dlg, nullptr, work.left + (workW - w) / 2, work.top + (workH - h) / 2, w, h,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    layout(dlg);
+  };
+  place();
+  // The field's own rules (its border, its margins) may leave a few
+  // pixels less than reckoned: widen until no line breaks, within bounds.
+  int step = std::max(4, t.lineHeight / 2);
+  for (int tries = 0; tries < 16 && w < maxW; ++tries) {
+    if (int(SendMessageA(field, EM_GETLINECOUNT, 0, 0)) <= t.lines) break;
+    w = std::min(maxW, w + step);
+    place();
+  }
 }
 
 INT_PTR CALLBACK helpProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -186,13 +186,30 @@ int displayDpi() {
   return dpi;
 }
 
+namespace {
+
+// All of a field's text, however long (windowText reads 2047 characters).
+std::string wholeText(HWND field) {
+  std::string text(size_t(SendMessageA(field, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+  text.resize(size_t(SendMessageA(field, WM_GETTEXT, text.size(), LPARAM(text.data()))));
+  return text;
+}
+
+}  // namespace
+
 HelpShown readHelpWindow(HWND box) {
   HelpShown shown;
   shown.isHelpWindow = box && box == win::helpWindow();
   shown.owner = GetWindow(box, GW_OWNER);
   shown.caption = windowText(box);
-  shown.text = windowText(GetDlgItem(box, IDC_SUITE_HELP_TEXT));
+  shown.text = wholeText(GetDlgItem(box, IDC_SUITE_HELP_TEXT));
   shown.layout = layoutProblems(box);
+  size_t lines = 1;
+  for (size_t at = shown.text.find("\r\n"); at != std::string::npos;
+       at = shown.text.find("\r\n", at + 2))
+    ++lines;
+  size_t fieldLines = size_t(SendDlgItemMessageA(box, IDC_SUITE_HELP_TEXT, EM_GETLINECOUNT, 0, 0));
+  shown.wrapped = fieldLines != lines;
   return shown;
 }
 
@@ -241,7 +258,7 @@ HelpShown helpOfProgram(DWORD pid, HWND target, DWORD timeoutMs) {
   shown.isHelpWindow = true;
   shown.owner = GetWindow(search.found, GW_OWNER);
   shown.caption = windowText(search.found);
-  shown.text = windowText(GetDlgItem(search.found, IDC_SUITE_HELP_TEXT));
+  shown.text = wholeText(GetDlgItem(search.found, IDC_SUITE_HELP_TEXT));
   PostMessageA(search.found, WM_COMMAND, IDCANCEL, 0);
   waitGone(search.found);
   return shown;

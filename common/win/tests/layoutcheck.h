@@ -29,6 +29,7 @@ struct HelpShown {
   HWND owner = nullptr;
   std::string caption, text;
   std::vector<std::string> layout;  // layoutProblems of the window
+  bool wrapped = false;             // the field breaks a line: the window was not made wide enough
 };
 HelpShown readHelpWindow(HWND box);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "decodora_win.h"
+#include "helpwindow.h"
 #include "layoutcheck.h"
 #include "resource.h"
 #include "wintest.h"
@@ -62,6 +63,7 @@ TEST_F(Layout, MainWindowAboutAndHelp) {
   SendMessageA(hwnd_, WM_COMMAND, IDM_HELPTOPICS, 0);
   EXPECT_EQ(answer.pending(), 0u);
   EXPECT_EQ(help.layout, Problems{});
+  EXPECT_FALSE(help.wrapped);  // sized for its longest line
 }
 
 // F1 with the focus on the toolbar, a child control: the help window opens
@@ -80,7 +82,9 @@ TEST_F(Layout, F1OpensTheHelpWindow) {
   EXPECT_EQ(help.owner, hwnd_);
   EXPECT_EQ(help.caption, "Decodora Help");
   EXPECT_NE(help.text.find("E-SEQ"), std::string::npos);
-  EXPECT_NE(help.text.find("\r\n"), std::string::npos);  // line breaks as the field shows them
+  // The whole help.txt compiled in, with line breaks as the field shows them.
+  EXPECT_EQ(help.text, win::helpText(GetModuleHandleA(nullptr)));
+  EXPECT_NE(help.text.find("convert the song again.\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ TEST_F(Layout, F1OpensTheHelpWindow) {
   EXPECT_EQ(help.caption, "Dynatune Help");
   EXPECT_NE(help.text.find("velocit"), std::string::npos);
   EXPECT_EQ(help.layout, Problems{});
+  EXPECT_FALSE(help.wrapped);  // sized for its longest line
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ TEST_F(Layout, F1OpensTheHelpWindow) {
   EXPECT_EQ(help.caption, "Encodora Help");
   EXPECT_NE(help.text.find("MIDI"), std::string::npos);
   EXPECT_EQ(help.layout, Problems{});
+  EXPECT_FALSE(help.wrapped);  // sized for its longest line
 }
 
 }  // namespace

@@ -125,6 +125,8 @@ TEST_F(Layout, F1AndTheMenusHelpOpenTheHelpWindow) {
     EXPECT_EQ(h.owner, main_);
     EXPECT_EQ(h.caption, "Flopdex Help");
     EXPECT_NE(h.text.find("PIANODIR.FIL"), std::string::npos);
+    EXPECT_EQ(h.layout, Problems{});
+    EXPECT_FALSE(h.wrapped);  // sized for its longest line
   }
   char text[256] = {};
   EXPECT_GT(LoadStringA(GetModuleHandleA(nullptr), IDM_HELP, text, sizeof text), 0);
