@@ -28,13 +28,11 @@ mkdir -p "$WINEPREFIX"
     done
   fi
   # ESEQ_WINE_DPI (96, 144, ...) sets the display's DPI of the prefix, for
-  # the layout checks at more than one size. Wine 8 reads the user's value
-  # and falls back to the machine's: both are set.
+  # the layout checks at more than one size: Wine 8 takes the user's
+  # LogPixels.
   if [ -n "$ESEQ_WINE_DPI" ] && [ "$(cat "$WINEPREFIX/.dpi" 2>/dev/null)" != "$ESEQ_WINE_DPI" ]; then
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
       /d "$ESEQ_WINE_DPI" /f >/dev/null 2>&1 || true
-    wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
-      /v LogPixels /t REG_DWORD /d "$ESEQ_WINE_DPI" /f >/dev/null 2>&1 || true
     wineserver -w || true
     echo "$ESEQ_WINE_DPI" >"$WINEPREFIX/.dpi"
   fi
