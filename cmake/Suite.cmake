@@ -114,6 +114,9 @@ function(suite_windows_program prog)
   target_link_libraries(${prog}_win PUBLIC ${prog}_core winshared)
 
   add_library(${prog}_res OBJECT ${P_RC})
+  # The help text is compiled in as a resource, which the preprocessor's
+  # dependency file does not name.
+  set_property(SOURCE ${P_RC} APPEND PROPERTY OBJECT_DEPENDS ${win_dir}/help.txt)
   target_include_directories(${prog}_res PRIVATE ${win_dir})
   suite_art(${prog}_res ${P_ICON} ${prog}.ico)
 
@@ -137,4 +140,23 @@ function(suite_windows_program prog)
   if(tests AND ESEQ_TESTS)
     set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK ${prog}_gui TIMEOUT 300)
   endif()
+endfunction()
+
+# suite_layout_test(PROG SOURCES ... LIBS ...): PROG_layout_tests, which open
+# each window and dialog of a program and check its layout, run twice under
+# Wine: at 96 and at 144 DPI, each in a prefix of its own (the DPI is the
+# prefix's setting, read when Wine starts).
+function(suite_layout_test prog)
+  if(NOT ESEQ_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${prog}_layout_tests ${L_SOURCES})
+  target_link_libraries(${prog}_layout_tests PRIVATE ${L_LIBS} GTest::gtest_main)
+  foreach(dpi 96 144)
+    add_test(NAME ${prog}_layout_${dpi}dpi COMMAND ${prog}_layout_tests --gtest_brief=1)
+    set_tests_properties(${prog}_layout_${dpi}dpi PROPERTIES
+      ENVIRONMENT "ESEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ESEQ_BINARY_DIR=${PROJECT_BINARY_DIR};WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-${dpi}dpi;ESEQ_WINE_DPI=${dpi};ESEQ_EXPECT_DPI=${dpi}"
+      LABELS gui RESOURCE_LOCK ${prog}_gui TIMEOUT 300)
+  endforeach()
 endfunction()

@@ -27,5 +27,14 @@ mkdir -p "$WINEPREFIX"
       if [ -f "$f" ] && [ ! -f "$fonts/$(basename "$f")" ]; then cp "$f" "$fonts/"; fi
     done
   fi
+  # ESEQ_WINE_DPI (96, 144, ...) sets the display's DPI of the prefix, for
+  # the layout checks at more than one size: Wine 8 takes the user's
+  # LogPixels.
+  if [ -n "$ESEQ_WINE_DPI" ] && [ "$(cat "$WINEPREFIX/.dpi" 2>/dev/null)" != "$ESEQ_WINE_DPI" ]; then
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+      /d "$ESEQ_WINE_DPI" /f >/dev/null 2>&1 || true
+    wineserver -w || true
+    echo "$ESEQ_WINE_DPI" >"$WINEPREFIX/.dpi"
+  fi
 ) 9>"$WINEPREFIX.lock"
 exec wine "$@"

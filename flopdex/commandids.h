@@ -17,3 +17,5 @@
 #define IDM_RENAMEFILE 122
 #define IDM_SETFILETIME 123
 #define IDM_OPEN 1001
+// Not in the selection masks: every context menu ends with it.
+#define IDM_HELP 130

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "songlist.h"
 
@@ -26,5 +27,13 @@ inline constexpr uint32_t kMultiRowMask = 0xB40;
 // The commands offered for a selection of rows (their kinds, in row
 // order): 0 for an empty selection.
 uint32_t menuMask(std::span<const RowKind> selected);
+
+// Help, the last item of every context menu, so that the commands, which
+// have no menu bar, can be found.
+extern const MenuCommand kHelpCommand;
+
+// The items of the context menu for a selection, in order: the commands
+// its mask offers, a separator (id 0, no text) when there are any, Help.
+std::vector<MenuCommand> contextMenuItems(std::span<const RowKind> selected);
 
 }  // namespace flopdex

@@ -35,18 +35,22 @@ fi
 declare -A songDirs=()
 madeSongs=()
 madeMidi=()
+encoded=()
+decoded=()
 for f in "${files[@]}"; do
   if [ "$(head -c 4 "$f" 2>/dev/null | tr -d '\0')" = "MThd" ]; then
     echo "== encode $f"
     made=$("$eseq" encode "${force[@]}" "$f")
     echo "$made"
     madeSongs+=("${made##* -> }")
+    encoded+=("$f")
     songDirs["$(dirname "$f")"]=1
   else
     echo "== decode $f"
     made=$("$eseq" decode "${force[@]}" "$f")
     echo "$made"
     madeMidi+=("$made")
+    decoded+=("$f")
   fi
 done
 
@@ -85,6 +89,13 @@ echo
 echo "Open the new files under Wine in a desktop session:"
 # Neither Decodora on a song made from a MIDI file nor Encodora on a MIDI
 # file made from a song: each would replace the file it was made from.
+# Each converter on the files it was given makes the same files again.
+for f in "${decoded[@]}"; do
+  echo "  wine $out/bin/Decodora.exe $(winpath "$f")   (Open dialog filled in: confirm to convert)"
+done
+for f in "${encoded[@]}"; do
+  echo "  wine $out/bin/Encodora.exe $(winpath "$f")   (converts it and ends)"
+done
 for f in "${madeSongs[@]}" "${madeMidi[@]}"; do
   echo "  wine $out/bin/Dynatune.exe $(winpath "$f")"
 done

@@ -24,7 +24,7 @@ rc=$?
 # it. Others' prefixes are left alone, since a killed test can exit with 0.
 prefixes=("${WINEPREFIX:-}")
 if [ -n "${ESEQ_BUILD_ROOT:-}" ]; then
-  mapfile -t -O 1 prefixes < <(find "$ESEQ_BUILD_ROOT" -maxdepth 4 -name wineprefix -type d 2>/dev/null)
+  mapfile -t -O 1 prefixes < <(find "$ESEQ_BUILD_ROOT" -maxdepth 4 -name 'wineprefix*' -type d 2>/dev/null)
 fi
 for p in "${prefixes[@]}"; do
   [ -n "$p" ] && WINEPREFIX="$p" wineserver -k 2>/dev/null

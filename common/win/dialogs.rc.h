@@ -5,13 +5,16 @@
 
 #include <windows.h>
 
-// FONT SUITE_DIALOG_FONT
-#define SUITE_DIALOG_FONT 8, "MS Sans Serif"
+// FONT SUITE_DIALOG_FONT, with DS_SHELLFONT in the style (DIALOGEX only):
+// "MS Shell Dlg" maps to the system's dialog font (Tahoma, Segoe UI), which
+// scales with the display's DPI, where the bitmap "MS Sans Serif" did not.
+#define SUITE_DIALOG_FONT 8, "MS Shell Dlg"
 
 // A modal box: caption with system menu, centred on the screen.
-#define SUITE_BOX_STYLE DS_SETFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU
+#define SUITE_BOX_STYLE \
+  DS_SHELLFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU
 
 // A program's main window made from a template: centred, no sizing border,
 // a minimize box.
 #define SUITE_WINDOW_STYLE \
-  DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX
+  DS_SHELLFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX

@@ -5,6 +5,7 @@
 
 #include "cmdline.h"
 #include "decodora_win.h"
+#include "helpwindow.h"
 #include "resource.h"
 #include "winshared.h"
 
@@ -44,9 +45,9 @@ void onOpen(HWND hwnd) {
 
 void onExit(HWND hwnd) { DestroyWindow(hwnd); }
 
-void onHelpTopics(HWND hwnd) {
-  if (MainState* s = stateOf(hwnd)) s->help(hwnd, kHelpFile, HELP_FINDER, 0);
-}
+// The program's own help window: no help viewer ships with today's
+// systems. The help quit call at destroy stays, harmless without one.
+void onHelpTopics(HWND hwnd) { win::showHelp(hwnd); }
 
 INT_PTR CALLBACK aboutProc(HWND dlg, UINT message, WPARAM, LPARAM) {
   switch (message) {

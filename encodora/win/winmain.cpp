@@ -6,6 +6,7 @@
 
 #include "arguments.h"
 #include "encodora_win.h"
+#include "helpwindow.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (!GetProcessHeap()) return 0;
@@ -14,5 +15,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const std::string argument(encodora::argumentText(GetCommandLineA()));
   state.argument = argument.c_str();
   InitCommonControls();
+  win::installHelpKey();
   return int(encodora::runMainDialog(state));
 }

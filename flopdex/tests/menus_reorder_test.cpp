@@ -41,6 +41,27 @@ TEST(ContextMenu, CommandsOfTheExampleSelections) {
             (Texts{"Remove Song(s) from Index", "Set File Time"}));
 }
 
+// The menu as shown: a separator as "-", then Help, offered even where no
+// command is (nothing selected, or kinds with no command in common).
+std::vector<std::string> itemTexts(std::initializer_list<RowKind> kinds) {
+  std::vector<RowKind> v(kinds);
+  std::vector<std::string> texts;
+  for (const MenuCommand& item : contextMenuItems(v)) {
+    EXPECT_EQ(item.id == 0, item.text == nullptr);
+    texts.push_back(item.text ? item.text : "-");
+  }
+  return texts;
+}
+
+TEST(ContextMenu, HelpEndsEveryMenu) {
+  EXPECT_EQ(itemTexts({}), Texts{"Help"});
+  EXPECT_EQ(itemTexts({IndexAbsent, SongPresent}), Texts{"Help"});
+  EXPECT_EQ(itemTexts({SongMissing}), (Texts{"Remove Song(s) from Index", "-", "Help"}));
+  EXPECT_EQ(itemTexts({IndexPresent}),
+            (Texts{"Disk Title", "Rebuild Index", "Delete Index", "Set File Time", "-", "Help"}));
+  for (const MenuCommand& c : kMenuCommands) EXPECT_NE(c.id, kHelpCommand.id) << c.text;
+}
+
 TEST(ContextMenu, PlaySongIsNeverOffered) {
   for (uint32_t m : kKindMasks) EXPECT_EQ(m & 0x020, 0u);
 }

@@ -80,11 +80,18 @@ bool createListView(FlopdexState& s) {
                                            CLR_NONE, IMAGE_BITMAP, LR_LOADTRANSPARENT);
   if (!images) return false;
   SendMessageA(s.list, LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(images));
+  // The widths are for 96 DPI: they grow with the display's DPI, as the
+  // font does.
+  int dpi = 96;
+  if (HDC screen = GetDC(nullptr)) {
+    dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+  }
   for (int c = 0; c < int(kColumnCount); ++c) {
     LVCOLUMNA col{};
     col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     col.fmt = kColumns[c].format;
-    col.cx = kColumns[c].width;
+    col.cx = MulDiv(kColumns[c].width, dpi, 96);
     col.pszText = const_cast<char*>(kColumns[c].header);
     col.iSubItem = c;
     if (SendMessageA(s.list, LVM_INSERTCOLUMNA, WPARAM(c), LPARAM(&col)) < 0) return false;

@@ -4,9 +4,11 @@
 #include <shlobj.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <string>
 
 #include "filecmds.h"
+#include "helpwindow.h"
 #include "indexcmds.h"
 #include "indexops.h"
 #include "listview.h"
@@ -55,6 +57,7 @@ const win::CommandEntry kCommands[] = {
     {IDM_RENAMEFILE, startRename},
     {IDM_SETFILETIME, setFileTimes},
     {IDM_OPEN, openCommand},
+    {IDM_HELP, win::showHelp},
 };
 
 // Enter and double click: the focused row, when it is the first selected.
@@ -67,15 +70,13 @@ void openRow(FlopdexState& s) {
   beep();
 }
 
+// With no row selected the menu holds Help alone.
 void contextMenu(FlopdexState& s) {
   std::vector<RowKind> kinds = selectedKinds(s.rows);
-  if (kinds.empty()) return;
-  uint32_t mask = menuMask(kinds);
   HMENU menu = CreatePopupMenu();
   if (!menu) return;
-  for (size_t bit = 0; bit < kMenuCommandCount; ++bit)
-    if (mask & (1u << bit))
-      AppendMenuA(menu, MF_STRING, kMenuCommands[bit].id, kMenuCommands[bit].text);
+  for (const MenuCommand& item : contextMenuItems(kinds))
+    AppendMenuA(menu, item.text ? MF_STRING : MF_SEPARATOR, item.id, item.text);
   DWORD pos = GetMessagePos();
   TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, GET_X_LPARAM(pos), GET_Y_LPARAM(pos), 0,
                  s.main, nullptr);
@@ -149,7 +150,7 @@ bool createChildren(FlopdexState& s) {
   s.titleBar = CreateWindowExA(WS_EX_CLIENTEDGE, "STATIC", "",
                                WS_CHILD | WS_VISIBLE | SS_SIMPLE | SS_NOPREFIX, 0, 0, 0, 0, main,
                                HMENU(IDW_TITLEBAR), s.instance, nullptr);
-  if (s.titleBar) SendMessageA(s.titleBar, WM_SETFONT, WPARAM(GetStockObject(ANSI_VAR_FONT)), 0);
+  if (s.titleBar) SendMessageA(s.titleBar, WM_SETFONT, WPARAM(win::uiFont()), 0);
   if (!s.statusBar || !s.toolbar || !s.titleBar || !createListView(s)) return false;
   s.heap = GetProcessHeap();
   return s.heap != nullptr;
@@ -186,6 +187,30 @@ bool onSetFocus(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
   return true;
 }
 
+int heightOf(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  return r.bottom - r.top;
+}
+
+// The title line holds one line of its font inside its sunken edge; at 96
+// DPI that is the classic 18 pixels.
+int titleBarHeight(HWND titleBar) {
+  int text = 0;
+  if (HDC dc = GetDC(titleBar)) {
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageA(titleBar, WM_GETFONT, 0, 0)));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    text = tm.tmHeight;
+    SelectObject(dc, old);
+    ReleaseDC(titleBar, dc);
+  }
+  return std::max(18, text + 2 * GetSystemMetrics(SM_CYEDGE) + 1);
+}
+
+// Toolbar, title line 2 pixels below it, the list 3 below that down to
+// the status bar; the bars' heights are measured, as they grow with the
+// display's DPI and font.
 bool onSize(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   FlopdexState* s = stateOf(hwnd);
   if (!s) return false;
@@ -193,8 +218,10 @@ bool onSize(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   SendMessageA(s->toolbar, TB_AUTOSIZE, 0, 0);
   SendMessageA(s->statusBar, WM_SIZE, wParam, lParam);
   layOutStatusBar(*s, w);
-  MoveWindow(s->titleBar, 0, 28, w, 18, TRUE);
-  MoveWindow(s->list, 0, 49, w, h - 68, TRUE);
+  int titleTop = heightOf(s->toolbar) + 2, titleHeight = titleBarHeight(s->titleBar);
+  int listTop = titleTop + titleHeight + 3;
+  MoveWindow(s->titleBar, 0, titleTop, w, titleHeight, TRUE);
+  MoveWindow(s->list, 0, listTop, w, std::max(0, h - heightOf(s->statusBar) - listTop), TRUE);
   result = 0;
   return true;
 }

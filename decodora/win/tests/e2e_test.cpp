@@ -5,6 +5,7 @@
 #include <string>
 
 #include "demo_songs.h"
+#include "layoutcheck.h"
 #include "wintest.h"
 
 namespace {
@@ -66,6 +67,22 @@ TEST(DecodoraExe, WithoutArgumentTheDialogIsEmpty) {
   wintest::pressButton(open, IDCANCEL);
   ASSERT_TRUE(wintest::waitGone(open));
   EXPECT_TRUE(IsWindow(main));  // the window stays for further conversions
+  EXPECT_EQ(app.close(main), 0u);
+}
+
+// F1 in the Open dialog of the start (a system dialog, in its own loop):
+// the help window over it, with Decodora's text.
+TEST(DecodoraExe, F1ShowsTheHelpOverTheOpenDialog) {
+  Program app("");
+  HWND main = nullptr, open = nullptr;
+  ASSERT_TRUE(app.showsOpenDialog(main, open));
+  wintest::HelpShown help = wintest::helpOfProgram(app.pid(), open);
+  EXPECT_TRUE(help.isHelpWindow);
+  EXPECT_EQ(help.owner, open);
+  EXPECT_EQ(help.caption, "Decodora Help");
+  EXPECT_NE(help.text.find("Conversion complete"), std::string::npos);
+  wintest::pressButton(open, IDCANCEL);
+  ASSERT_TRUE(wintest::waitGone(open));
   EXPECT_EQ(app.close(main), 0u);
 }
 

@@ -9,6 +9,7 @@
 #include "convert.h"
 #include "decodora_win.h"
 #include "demo_songs.h"
+#include "layoutcheck.h"
 #include "resource.h"
 #include "winshared.h"
 #include "wintest.h"
@@ -206,17 +207,30 @@ TEST_F(MainWindow, AboutBox) {
   EXPECT_NE(about.icon, nullptr);
 }
 
+// Help Topics opens the program's own help window, not the help viewer;
+// the viewer's quit call at exit stays.
 TEST_F(MainWindow, HelpTopicsExitAndTheHelpQuitCall) {
   create("\"C:\\Prog\\Decodora.exe\"");
+  wintest::BoxAnswerer answer;
+  wintest::HelpShown help;
+  answer.then([&](HWND box) {
+    help = wintest::readHelpWindow(box);
+    wintest::pressButton(box, IDCANCEL);
+    return true;
+  });
   SendMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(IDM_HELPTOPICS, 0), 0);
-  ASSERT_EQ(helpCalls.size(), 1u);
-  EXPECT_EQ(helpCalls[0], (std::pair<std::string, UINT>{"DECODORA.HLP", HELP_FINDER}));
+  EXPECT_EQ(answer.pending(), 0u);
+  EXPECT_TRUE(help.isHelpWindow);
+  EXPECT_EQ(help.owner, hwnd_);
+  EXPECT_EQ(help.caption, "Decodora Help");
+  EXPECT_NE(help.text.find("Decodora"), std::string::npos);
+  EXPECT_TRUE(helpCalls.empty());
   SendMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(999, 0), 0);  // unknown ids are ignored
   EXPECT_TRUE(IsWindow(hwnd_));
   SendMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(IDM_EXIT, 0), 0);
   EXPECT_FALSE(IsWindow(hwnd_));
-  ASSERT_EQ(helpCalls.size(), 2u);
-  EXPECT_EQ(helpCalls[1], (std::pair<std::string, UINT>{"DECODORA.HLP", HELP_QUIT}));
+  ASSERT_EQ(helpCalls.size(), 1u);
+  EXPECT_EQ(helpCalls[0], (std::pair<std::string, UINT>{"DECODORA.HLP", HELP_QUIT}));
   MSG msg;
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 0u);

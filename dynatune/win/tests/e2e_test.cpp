@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "layoutcheck.h"
 #include "resource.h"
 #include "songs.h"
 #include "wintest.h"
@@ -63,5 +64,18 @@ TEST(DynatuneProgram, StartsEmptyWithoutArguments) {
   ASSERT_TRUE(p.started());
   ASSERT_TRUE(p.waitForCaption("Dynatune - Set MIDI Velocities"));
   EXPECT_EQ(p.field(IDC_NOTES), "");
+  EXPECT_EQ(p.close(), 0u);
+}
+
+// F1 in the real program, the focus on a button: its help window.
+TEST(DynatuneProgram, F1ShowsTheHelp) {
+  Program p("");
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.waitForCaption("Dynatune - Set MIDI Velocities"));
+  wintest::HelpShown help = wintest::helpOfProgram(p.pid(), GetDlgItem(p.window, IDC_OPEN));
+  EXPECT_TRUE(help.isHelpWindow);
+  EXPECT_EQ(help.owner, p.window);
+  EXPECT_EQ(help.caption, "Dynatune Help");
+  EXPECT_NE(help.text.find("velocit"), std::string::npos);
   EXPECT_EQ(p.close(), 0u);
 }

@@ -7,7 +7,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 build=$(cd "${1:?usage: screenshot.sh WINDOWS_BUILD_DIR [OUTPUT.png]}" && pwd)
-out=${2:-$root/docs/dynatune.png}
+. "$root/scripts/shot-dpi.sh"
+out=${2:-$root/docs/dynatune$shot_suffix.png}
 if [ -z "${DISPLAY:-}" ]; then
   exec "$root/scripts/with-display.sh" "$0" "$build" "$out"
 fi
@@ -42,9 +43,9 @@ song = chunk(b"MThd", struct.pack(">HHH", 1, 2, 384)) + chunk(b"MTrk", first) + 
 open(sys.argv[1], "wb").write(song)
 PY
 
-export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
+export WINEPREFIX=${WINEPREFIX:-$build/$shot_prefix}
 winpath() { echo "Z:$1" | tr / '\\'; }
-"$root/cmake/wine-run.sh" explorer /desktop=dynatune,600x420 "$(winpath "$exe")" "$(winpath "$work/Moonlight Waltz.mid")" &
+"$root/cmake/wine-run.sh" explorer "/desktop=dynatune,$(px 600)x$(px 420)" "$(winpath "$exe")" "$(winpath "$work/Moonlight Waltz.mid")" &
 wine_pid=$!
 desktop=""
 for _ in $(seq 1 150); do

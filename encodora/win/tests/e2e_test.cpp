@@ -6,6 +6,8 @@
 
 #include "demo_songs.h"
 #include "encode.h"
+#include "layoutcheck.h"
+#include "resource.h"
 #include "winshared.h"
 #include "wintest.h"
 
@@ -68,4 +70,20 @@ TEST(Encodora, MissingCommandLineFileIsReportedAndTheProgramEnds) {
             dir.file("gone.mid") + ": " + win::systemErrorText(ERROR_FILE_NOT_FOUND, 127));
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_FALSE(wintest::fileExists(dir.file("GONE.FIL")));
+}
+
+// F1 in the real program's drop window, whose loop is the system's dialog
+// loop: its help window.
+TEST(Encodora, F1ShowsTheHelp) {
+  wintest::Process encodora(wintest::commandLine(wintest::besideThisProgram("Encodora.exe"), ""));
+  ASSERT_TRUE(encodora.started());
+  HWND main = wintest::waitForDialog(encodora.pid(), 30000);
+  ASSERT_NE(main, nullptr);
+  wintest::HelpShown help = wintest::helpOfProgram(encodora.pid(), GetDlgItem(main, IDC_OPEN));
+  EXPECT_TRUE(help.isHelpWindow);
+  EXPECT_EQ(help.owner, main);
+  EXPECT_EQ(help.caption, "Encodora Help");
+  EXPECT_NE(help.text.find("Files processed"), std::string::npos);
+  PostMessageA(main, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(encodora.waitExit(20000, 0xDEAD), 0u);
 }

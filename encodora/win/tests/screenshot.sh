@@ -7,7 +7,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 build=$(cd "${1:?usage: screenshot.sh WINDOWS_BUILD_DIR [OUTPUT.png]}" && pwd)
-out=${2:-$root/docs/encodora.png}
+. "$root/scripts/shot-dpi.sh"
+out=${2:-$root/docs/encodora$shot_suffix.png}
 exe=$build/encodora/Encodora.exe
 [ -f "$exe" ] || { echo "screenshot: $exe not built" >&2; exit 1; }
 
@@ -16,8 +17,8 @@ if [ -z "${ENCODORA_SHOT_INNER:-}" ]; then
 fi
 
 export ESEQ_BINARY_DIR=$build
-export WINEPREFIX=$build/wineprefix
-"$root/cmake/wine-run.sh" explorer /desktop=encodora,400x170 "$exe" &
+export WINEPREFIX=$build/$shot_prefix
+"$root/cmake/wine-run.sh" explorer "/desktop=encodora,$(px 400)x$(px 170)" "$exe" &
 wine_pid=$!
 
 # Wait (bounded) for the dialog to be mapped, then for its caption to paint.
@@ -38,7 +39,7 @@ mkdir -p "$(dirname "$out")"
 if [ -n "$desk" ]; then
   import -window "$desk" "$out"
 else
-  import -window root -crop 400x170+0+0 "$out"
+  import -window root -crop "$(px 400)x$(px 170)+0+0" "$out"
 fi
 WINEPREFIX=$WINEPREFIX wineserver -k || true
 wait "$wine_pid" 2>/dev/null || true

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "layoutcheck.h"
+
 namespace {
 
 std::string exePath() {
@@ -120,6 +122,27 @@ void expectInstanceBox(HWND box) {
   EXPECT_NE(GetDlgItem(box, IDABORT), nullptr);
   EXPECT_NE(GetDlgItem(box, IDRETRY), nullptr);
   EXPECT_NE(GetDlgItem(box, IDIGNORE), nullptr);
+}
+
+// F1 in the list of the real program, once the folder browser is gone:
+// the help window over the main window, with Flopdex's text.
+TEST(FlopdexExe, F1InTheListShowsTheHelp) {
+  Flopdex app;
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(waitFor([&] { return app.mainWindow() && app.dialog(); }));
+  app.cancelBrowser();
+  HWND main = app.mainWindow();
+  HWND list = FindWindowExA(main, nullptr, WC_LISTVIEWA, nullptr);
+  ASSERT_NE(list, nullptr);
+  wintest::HelpShown help = wintest::helpOfProgram(app.pid(), list);
+  EXPECT_TRUE(help.isHelpWindow);
+  EXPECT_EQ(help.owner, main);
+  EXPECT_EQ(help.caption, "Flopdex Help");
+  EXPECT_NE(help.text.find("PIANODIR.FIL"), std::string::npos);
+  app.closeWindow();
+  DWORD code = 99;
+  ASSERT_TRUE(app.exited(code));
+  EXPECT_EQ(code, 0u);
 }
 
 TEST(FlopdexExe, StartsWithTheFolderBrowserAndAnEmptyListWhenItIsCancelled) {

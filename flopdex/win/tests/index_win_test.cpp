@@ -365,17 +365,21 @@ TEST_F(IndexCommands, ContextMenuOffersWhatEverySelectedRowAllows) {
     wintest::pump();
     return MenuSpy::items();
   };
+  // The allowed commands, a separator (read as ""), and Help, which every
+  // menu ends with: alone where no command is allowed or nothing selected.
   using Items = std::vector<std::string>;
   EXPECT_EQ(menuFor({1}), (Items{"Song Properties", "Remove Song(s) from Index", "Rename Song File",
-                                 "Set File Time"}));
-  EXPECT_EQ(menuFor({0, 1}), Items{"Set File Time"});
-  EXPECT_EQ(menuFor({0}), (Items{"Disk Title", "Rebuild Index", "Delete Index", "Set File Time"}));
-  EXPECT_EQ(menuFor({3}), (Items{"Add Song(s) to Index", "Delete File(s)", "Rename File"}));
-  EXPECT_EQ(menuFor({1, 2}), (Items{"Remove Song(s) from Index", "Set File Time"}));
-  EXPECT_EQ(menuFor({1, 3}), Items{});
+                                 "Set File Time", "", "Help"}));
+  EXPECT_EQ(menuFor({0, 1}), (Items{"Set File Time", "", "Help"}));
+  EXPECT_EQ(menuFor({0}),
+            (Items{"Disk Title", "Rebuild Index", "Delete Index", "Set File Time", "", "Help"}));
+  EXPECT_EQ(menuFor({3}),
+            (Items{"Add Song(s) to Index", "Delete File(s)", "Rename File", "", "Help"}));
+  EXPECT_EQ(menuFor({1, 2}), (Items{"Remove Song(s) from Index", "Set File Time", "", "Help"}));
+  EXPECT_EQ(menuFor({1, 3}), Items{"Help"});
   MenuSpy::opened() = false;
-  EXPECT_EQ(menuFor({}), Items{});
-  EXPECT_FALSE(MenuSpy::opened());  // no selection, no menu
+  EXPECT_EQ(menuFor({}), Items{"Help"});
+  EXPECT_TRUE(MenuSpy::opened());  // no selection: Help alone
   UnhookWindowsHookEx(hook);
 }
 
@@ -394,12 +398,12 @@ TEST_F(IndexCommands, ContextMenuOfAnAbsentIndexAndASong) {
   click.hdr.code = UINT(NM_RCLICK);
   notifyFromList(&click.hdr);
   wintest::pump();
-  EXPECT_EQ(MenuSpy::items(), std::vector<std::string>{"Create Index"});
+  EXPECT_EQ(MenuSpy::items(), (std::vector<std::string>{"Create Index", "", "Help"}));
   selectRows({0, 1});
   MenuSpy::items().clear();
   notifyFromList(&click.hdr);
   wintest::pump();
-  EXPECT_TRUE(MenuSpy::items().empty());
+  EXPECT_EQ(MenuSpy::items(), std::vector<std::string>{"Help"});
   UnhookWindowsHookEx(hook);
 }
 

@@ -259,15 +259,20 @@ TEST_F(SongList, LayoutPlacesTitleLineAndList) {
   openWindow();
   RECT client;
   GetClientRect(main_, &client);
-  RECT t, l;
-  GetWindowRect(state().titleBar, &t);
-  GetWindowRect(state().list, &l);
-  MapWindowPoints(nullptr, main_, reinterpret_cast<POINT*>(&t), 2);
-  MapWindowPoints(nullptr, main_, reinterpret_cast<POINT*>(&l), 2);
-  EXPECT_EQ(t.top, 28);
-  EXPECT_EQ(t.bottom - t.top, 18);
-  EXPECT_EQ(l.top, 49);
-  EXPECT_EQ(l.bottom - l.top, client.bottom - 68);
+  auto rectOf = [&](HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, main_, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  RECT bar = rectOf(state().toolbar), t = rectOf(state().titleBar), l = rectOf(state().list),
+       status = rectOf(state().statusBar);
+  // The bars' heights are measured: 28, 18 and 49 at 96 DPI with the
+  // classic toolbar.
+  EXPECT_EQ(t.top, bar.bottom + 2);
+  EXPECT_GE(t.bottom - t.top, 18);
+  EXPECT_EQ(l.top, t.bottom + 3);
+  EXPECT_EQ(l.bottom, status.top);
   EXPECT_EQ(l.right - l.left, client.right);
 }
 

@@ -1,5 +1,6 @@
 #!/bin/bash
-# Writes docs/flopdex.png: the Flopdex main window on a small song disk.
+# Writes docs/flopdex.png: the Flopdex main window on a small song disk,
+# and docs/flopdex-help.png: its help window (F1) open over it.
 #   flopdex/win/tests/screenshot.sh NATIVE_BUILD WINDOWS_BUILD [OUT.png]
 # The native build makes the songs and the index (eseq-gen, eseq encode,
 # eseq index); the windows build's flopdex_shot.exe shows the real window
@@ -8,7 +9,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/../../.." && pwd)
 native=$(cd "$1" && pwd)
 win=$(cd "$2" && pwd)
-out=${3:-$here/docs/flopdex.png}
+. "$here/scripts/shot-dpi.sh"
+out=${3:-$here/docs/flopdex$shot_suffix.png}
 mkdir -p "$(dirname "$out")"
 
 disk=$(mktemp -d)
@@ -24,34 +26,44 @@ rm "$disk/NOCTURNE.FIL"   # an entry whose song is missing
 printf 'Disk notes\r\n' >"$disk/README.TXT"
 
 export ESEQ_BINARY_DIR="$win"
+export WINEPREFIX="$win/$shot_prefix"
 # The folder appears as drive A:, as a diskette would.
-mkdir -p "$win/wineprefix/dosdevices"
-ln -sfn "$disk" "$win/wineprefix/dosdevices/a:"
-trap 'rm -rf "$disk"; rm -f "$win/wineprefix/dosdevices/a:"' EXIT
+mkdir -p "$WINEPREFIX/dosdevices"
+ln -sfn "$disk" "$WINEPREFIX/dosdevices/a:"
+trap 'rm -rf "$disk"; rm -f "$WINEPREFIX/dosdevices/a:"' EXIT
+# shot OUT.png HEIGHT WINDOW_NAME [help]
 shot() {
   local exe="$win/flopdex/flopdex_shot.exe"
-  "$here/cmake/wine-run.sh" explorer /desktop=flopdex,724x334 "$exe" 'A:\' &
+  "$here/cmake/wine-run.sh" explorer "/desktop=flopdex,$(px 724)x$(px "$2")" "$exe" 'A:\' ${4:-} &
   local pid=$!
   # Wait, bounded, for the window to show its rows.
   local id=""
   for _ in $(seq 1 150); do
-    id=$(xdotool search --name "^Flopdexing - " 2>/dev/null | head -1 || true)
+    id=$(xdotool search --name "$3" 2>/dev/null | head -1 || true)
     [ -n "$id" ] && break
     sleep 0.2
   done
   [ -n "$id" ] || { echo "screenshot: window did not appear" >&2; kill "$pid"; return 1; }
   desk=$(xdotool search --name "flopdex - Wine desktop" 2>/dev/null | head -1 || true)
   sleep 1   # let the list paint once
-  import -window "${desk:-root}" "$out"
+  import -window "${desk:-root}" "$1"
   xdotool windowclose "$id" 2>/dev/null || true
-  WINEPREFIX="$win/wineprefix" wineserver -k 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
+help_out=${out%.png}
+help_out=${help_out%"$shot_suffix"}-help$shot_suffix.png
+both() {
+  set -euo pipefail
+  shot "$out" 334 "^Flopdexing - "
+  shot "$help_out" 560 "^Flopdex Help$" help
+}
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  shot
+  both
 else
-  export -f shot
-  export here win disk out
-  "$here/scripts/with-display.sh" bash -c shot
+  export -f shot both
+  export here win disk out help_out dpi
+  export -f px
+  "$here/scripts/with-display.sh" bash -c both
 fi
-echo "wrote $out"
+echo "wrote $out $help_out"
