@@ -1,7 +1,8 @@
+#include "filecycle.h"
+
 #include <cstring>
 
 #include "convert.h"
-#include "decodora_win.h"
 #include "files.h"
 #include "winshared.h"
 

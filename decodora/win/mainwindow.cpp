@@ -1,10 +1,12 @@
+#include "mainwindow.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstring>
 
 #include "cmdline.h"
-#include "decodora_win.h"
+#include "filecycle.h"
 #include "helpwindow.h"
 #include "resource.h"
 #include "winshared.h"

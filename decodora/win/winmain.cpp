@@ -1,6 +1,6 @@
 // Decodora.exe: converts E-SEQ song files to MIDI files.
-#include "decodora_win.h"
 #include "helpwindow.h"
+#include "mainwindow.h"
 #include "winshared.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {

@@ -1,6 +1,7 @@
 // The file cycle: read the MIDI file, convert, write the E-SEQ file.
+#include "filecycle.h"
+
 #include "encode.h"
-#include "encodora_win.h"
 #include "files.h"
 #include "winshared.h"
 

@@ -1,4 +1,6 @@
 // Encodora's drop window (dialog 1), its batches, and the About box.
+#include "maindialog.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -8,7 +10,7 @@
 #include <vector>
 
 #include "arguments.h"
-#include "encodora_win.h"
+#include "filecycle.h"
 #include "resource.h"
 #include "winshared.h"
 

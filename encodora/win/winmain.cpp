@@ -5,8 +5,8 @@
 #include <string>
 
 #include "arguments.h"
-#include "encodora_win.h"
 #include "helpwindow.h"
+#include "maindialog.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (!GetProcessHeap()) return 0;

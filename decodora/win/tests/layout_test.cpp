@@ -4,9 +4,9 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
-#include "decodora_win.h"
 #include "helpwindow.h"
 #include "layoutcheck.h"
+#include "mainwindow.h"
 #include "resource.h"
 #include "wintest.h"
 

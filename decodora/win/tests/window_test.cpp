@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "convert.h"
-#include "decodora_win.h"
 #include "demo_songs.h"
+#include "filecycle.h"
 #include "layoutcheck.h"
+#include "mainwindow.h"
 #include "resource.h"
 #include "winshared.h"
 #include "wintest.h"

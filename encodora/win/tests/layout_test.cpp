@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "encodora_win.h"
 #include "layoutcheck.h"
+#include "maindialog.h"
 #include "resource.h"
 #include "wintest.h"
 

@@ -9,7 +9,8 @@
 
 #include "demo_songs.h"
 #include "encode.h"
-#include "encodora_win.h"
+#include "filecycle.h"
+#include "maindialog.h"
 #include "resource.h"
 #include "smf_chunks.h"
 #include "winshared.h"

@@ -1,4 +1,4 @@
-// Encodora's window layer: the file cycle on disk and the two dialogs.
+// Encodora's file cycle: one MIDI file of a batch to an E-SEQ song on disk.
 #pragma once
 
 #include <windows.h>
@@ -37,22 +37,5 @@ Outcome processFile(const char* path, HWND owner, Batch& batch, Failure& failure
 
 // The system's text for an error code, as Encodora words it.
 std::string errorText(DWORD code);
-
-// What the main dialog keeps for the program's lifetime.
-struct MainState {
-  HINSTANCE instance = nullptr;
-  const char* argument = "";  // the command line's argument text
-  OPENFILENAMEA open{};       // its buffers below also take dropped and command-line paths
-  char fileName[4096] = {};
-  char fileTitle[64] = {};
-  HWND prompt = nullptr;  // control 101, which shows the count
-  unsigned count = 0;     // files converted in the current batch
-};
-
-// The main dialog's procedure; the creation parameter is the MainState.
-INT_PTR CALLBACK mainDialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Runs dialog 1 modally; its result is the program's exit code.
-INT_PTR runMainDialog(MainState& state);
 
 }  // namespace encodora

@@ -1,4 +1,4 @@
-// Decodora's window layer: the main window, its commands and the file cycle.
+// Decodora's main window: its class, its state record and its commands.
 #pragma once
 
 #include <windows.h>
@@ -37,13 +37,5 @@ struct MainState {
 bool registerMainClass(HINSTANCE instance);
 // Creates the main window (visible) for `state`; null when creation failed.
 HWND createMainWindow(MainState& state);
-
-// The file cycle of one chosen file: name the output, read, convert, write,
-// and report in a message box owned by `owner` (success captioned with
-// `fileTitle`). True when the MIDI file was written.
-bool convertFile(const char* path, const char* fileTitle, HWND owner);
-
-// The output path for a chosen path, upper-cased as the system does.
-std::string outputPathFor(const char* path);
 
 }  // namespace decodora
