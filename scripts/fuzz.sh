@@ -5,6 +5,9 @@
 # that corpus (libFuzzer's -merge) and prints, per target, the executions,
 # the rate and the corpus size before and after. The test command replays
 # the kept corpus, so commit fuzz/corpus/ after a run that found something.
+#
+# ESEQ_FUZZ_RUNS=N ends a target sooner, after N executions; ESEQ_FUZZ_MAX_LEN
+# caps the inputs' length (65536 by default, as the test command's runs).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ESEQ_BUILD_ROOT:-$root/build}
@@ -15,6 +18,8 @@ if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 1 ]; then
 fi
 shift
 jobs=${ESEQ_JOBS:-2}
+runs=${ESEQ_FUZZ_RUNS:--1}
+max_len=${ESEQ_FUZZ_MAX_LEN:-65536}
 
 "$root/scripts/setup.sh" || exit 1
 CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -46,10 +51,10 @@ campaign() {
   local before
   before=$(python3 "$root/scripts/corpus.py" unpack "$kept" "$dir/run")
   cp -n "$work/seeds"/* "$dir/run"/ 2>/dev/null
-  "$target" -max_total_time=$((minutes * 60)) -max_len=65536 -print_final_stats=1 \
-    "$dir/run" >"$dir/fuzz.log" 2>&1
+  "$target" -max_total_time=$((minutes * 60)) -runs="$runs" -max_len="$max_len" \
+    -print_final_stats=1 "$dir/run" >"$dir/fuzz.log" 2>&1
   local rc=$?
-  "$target" -merge=1 -max_len=65536 "$dir/min" "$dir/run" >"$dir/merge.log" 2>&1 || rc=1
+  "$target" -merge=1 -max_len="$max_len" "$dir/min" "$dir/run" >"$dir/merge.log" 2>&1 || rc=1
   local after execs rate
   after=$(python3 "$root/scripts/corpus.py" pack "$dir/min" "$kept")
   execs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$dir/fuzz.log" | grep -oE '[0-9]+$')
