@@ -30,8 +30,8 @@ struct GrowthCounts {
 // an F7 byte, the data bytes that F1 and the undefined statuses take here
 // and conversion reads as statuses), so a stream this scan accepts may
 // still be one that Decodora refuses; no song edit may save such a song.
-bool converts(std::span<const uint8_t> file) {
-  eseq::RecordWalker walker(file, eseq::kConvertWalk);
+bool converts(std::span<const uint8_t> file, size_t start = eseq::kStreamOffset) {
+  eseq::RecordWalker walker(file, eseq::kConvertWalk, start);
   eseq::Record rec;
   while (walker.next(rec) == eseq::WalkResult::Record)
     if (rec.kind == eseq::RecordKind::EndMark) return true;
@@ -202,7 +202,9 @@ std::optional<size_t> compactEvents(std::span<uint8_t> song) {
         break;
     }
   }
-  if (out.overflowed()) return std::nullopt;
+  // The scan's rules keep the two walks together; this is the last word,
+  // since a song edit must never save what conversion refuses.
+  if (out.overflowed() || !converts(out.written(), 0)) return std::nullopt;
 
   size_t end = eseq::kStreamOffset + out.size();
   std::memcpy(song.data() + eseq::kStreamOffset, scratch.data(), out.size());

@@ -199,6 +199,7 @@ enum CheckedData : uint8_t {
   kCheckChannel = 1 << 0,
   kCheckPrefix = 1 << 1,  // FF
   kCheckWaits = 1 << 2,   // F3, F4
+  kCheckStartMark = 1 << 3,
 };
 
 struct WalkRules {
@@ -246,7 +247,9 @@ inline constexpr WalkRules kConvertWalk{
 // every status takes a fixed count of data bytes, and a system exclusive
 // message is copied up to its first F7 byte. The data bytes that
 // conversion refuses (channel messages, PrefixRecord) are refused here
-// too, so that no song edit saves a song that cannot be decoded.
+// too, so that no song edit saves a song that cannot be decoded. So is a
+// status as F1's data byte: conversion reads it as a record of its own,
+// and once the compaction has moved what follows, the two walks would part.
 inline constexpr WalkRules kScanWalk{
     .strays = StrayBytes::Malformed,
     .sysExEnd = SysExEnd::FirstF7,
@@ -254,7 +257,7 @@ inline constexpr WalkRules kScanWalk{
     .tempoRatioData = 2,
     .prefixData = 1,
     .undefinedData = 2,
-    .checked = kCheckChannel | kCheckPrefix,
+    .checked = kCheckChannel | kCheckPrefix | kCheckStartMark,
 };
 
 // The velocity walk (Dynatune), which reads songs as it reads MIDI files:
@@ -358,6 +361,7 @@ inline WalkResult RecordWalker::next(Record& rec) {
       case kStartMark:
         rec.kind = RecordKind::StartMark;
         n = rules_.startMarkData;
+        check = rules_.checked & kCheckStartMark;
         break;
       // The two waits take separate cases: a count computed from the
       // status would hold up the reads after it until the status is known.

@@ -61,8 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Exactly the room the bound names (the file itself may be longer, with
   // bytes after the end mark).
   if (capacity > song.size()) song.resize(capacity, 0);
+  // A stream that scans may still compact into one that conversion would
+  // read otherwise (the two part on the bytes that the undefined statuses
+  // take); compaction refuses those and leaves the song as it was.
+  const std::vector<uint8_t> before = song;
   auto end = flopdex::compactEvents(song);
-  check(end.has_value());
+  if (!end) {
+    check(song == before);
+    return 0;
+  }
   check(*end <= capacity);
   check(*end >= eseq::kHeaderSize + 4);
   check(song[*end - 4] == eseq::kLongWait && song[*end - 1] == eseq::kEndMark);

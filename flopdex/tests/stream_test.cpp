@@ -216,6 +216,9 @@ TEST(ScanEvents, Failures) {
       {"system exclusive whose wait holds F7", {0xF0, 0x41, 0xF3, 0xF7, 0xF2}},
       {"StartMark taking F0", {0xF1, 0xF0, 0xF2}},
       {"undefined status taking F0", {0xF5, 0xF0, 0x41, 0xF2}},
+      // Both walks reach the end mark here, but the compacted stream (waits
+      // merged behind the F1) would no longer convert.
+      {"StartMark taking a wait's status", {0xF1, 0xF4, 0xF4, 0x27, 0xF4, 0xF1, 0xE8, 0xF2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -307,7 +307,7 @@ TEST(Walker, RulesTable) {
       {"StartMark before a status", {0xF1, 0x90, 0x3C, 0x40, 0xF2},
        "F1 90 | ?3C | ?40 | F2 | end",
        "F1 | 90 3C 40 | F2 | end",
-       "F1 90 | malformed 3C",
+       "bad F1 90",
        "F1 | 90 3C 40 | F2 | end"},
       {"TempoRatio before a status", {0xFB, 0x90, 0x3C, 0x40, 0xF2},
        "FB 90 3C | ?40 | F2 | end",
