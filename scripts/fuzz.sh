@@ -28,7 +28,8 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TY
 cmake -S "$root" -B "$build/gen" -G Ninja -DCMAKE_BUILD_TYPE=Release -DESEQ_TESTS=OFF >/dev/null &&
   cmake --build "$build/gen" --target eseq-gen >/dev/null || exit 1
 
-work=$build/fuzz-campaign
+# A folder of its own, so that two campaigns can run side by side.
+work=$build/fuzz-campaign-$$
 rm -rf "$work" && mkdir -p "$work/seeds"
 "$build/gen/tools/gen/eseq-gen" "$work/seeds" >/dev/null || exit 1
 
