@@ -88,7 +88,7 @@ eseq::WalkRules rulesFrom(uint8_t a, uint8_t b) {
       uint8_t((a >> 4) % 3),
       uint8_t((a >> 6) % 3),
       uint8_t(b % 3),
-      uint8_t((b >> 2) & 7),
+      uint8_t((b >> 2) & 15),
   };
 }
 
@@ -117,6 +117,9 @@ void crossCheck(std::span<const uint8_t> stream, const eseq::WalkRules& rules) {
       case eseq::RecordKind::ShortWait:
       case eseq::RecordKind::LongWait:
         bit = eseq::kCheckWaits;
+        break;
+      case eseq::RecordKind::StartMark:
+        bit = eseq::kCheckStartMark;
         break;
       default:
         break;
