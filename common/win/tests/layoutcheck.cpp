@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "helpids.h"
 #include "helpwindow.h"
@@ -219,6 +220,19 @@ void postF1(HWND focus) {
   UINT scan = MapVirtualKeyA(VK_F1, 0);
   PostMessageA(focus, WM_KEYDOWN, VK_F1, LPARAM(1 | scan << 16));
   PostMessageA(focus, WM_KEYUP, VK_F1, LPARAM(1 | scan << 16 | 0xC0000000u));
+}
+
+HelpShown helpAfterF1(HWND focus, BoxAnswerer& answer) {
+  // Shared with the step, which may outlive this call when no box comes.
+  auto help = std::make_shared<HelpShown>();
+  answer.then([help](HWND box) {
+    *help = readHelpWindow(box);
+    pressButton(box, IDCANCEL);
+    return true;
+  });
+  postF1(focus);
+  pumpUntil([&answer] { return answer.pending() == 0; });
+  return *help;
 }
 
 namespace {

@@ -37,6 +37,11 @@ HelpShown readHelpWindow(HWND box);
 // thread's help key (win::installHelpKey) is installed first.
 void postF1(HWND focus);
 
+class BoxAnswerer;
+// F1 posted to `focus` in this process: the help window it opens, read and
+// then closed through `answer` (isHelpWindow false when none came).
+HelpShown helpAfterF1(HWND focus, BoxAnswerer& answer);
+
 // F1 for a started program: posts the key to `target`, one of its windows
 // (its thread's queue is where the program's help key looks), waits for
 // its help window (a dialog captioned "... Help"), reads it across the

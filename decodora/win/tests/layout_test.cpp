@@ -70,14 +70,7 @@ TEST_F(Layout, MainWindowAboutAndHelp) {
 // over the main window and shows the program's help text.
 TEST_F(Layout, F1OpensTheHelpWindow) {
   wintest::BoxAnswerer answer;
-  wintest::HelpShown help;
-  answer.then([&](HWND box) {
-    help = wintest::readHelpWindow(box);
-    wintest::pressButton(box, IDCANCEL);
-    return true;
-  });
-  wintest::postF1(GetDlgItem(hwnd_, IDC_TOOLBAR));
-  EXPECT_TRUE(wintest::pumpUntil([&] { return answer.pending() == 0; }));
+  const wintest::HelpShown help = wintest::helpAfterF1(GetDlgItem(hwnd_, IDC_TOOLBAR), answer);
   EXPECT_TRUE(help.isHelpWindow);
   EXPECT_EQ(help.owner, hwnd_);
   EXPECT_EQ(help.caption, "Decodora Help");

@@ -69,14 +69,7 @@ TEST_F(Layout, EditorAboutAndHelp) {
 TEST_F(Layout, F1OpensTheHelpWindow) {
   wintest::BoxAnswerer answer;
   ignoreMain(answer);
-  wintest::HelpShown help;
-  answer.then([&](HWND box) {
-    help = wintest::readHelpWindow(box);
-    wintest::pressButton(box, IDCANCEL);
-    return true;
-  });
-  wintest::postF1(GetDlgItem(window_, IDC_SMOOTHED));
-  EXPECT_TRUE(wintest::pumpUntil([&] { return answer.pending() == 0; }));
+  const wintest::HelpShown help = wintest::helpAfterF1(GetDlgItem(window_, IDC_SMOOTHED), answer);
   EXPECT_TRUE(help.isHelpWindow);
   EXPECT_EQ(help.owner, window_);
   EXPECT_EQ(help.caption, "Dynatune Help");

@@ -66,14 +66,7 @@ TEST_F(Layout, DropWindowAboutAndHelp) {
 TEST_F(Layout, F1OpensTheHelpWindow) {
   wintest::BoxAnswerer answer;
   ignoreMain(answer);
-  wintest::HelpShown help;
-  answer.then([&](HWND box) {
-    help = wintest::readHelpWindow(box);
-    wintest::pressButton(box, IDCANCEL);
-    return true;
-  });
-  wintest::postF1(GetDlgItem(dlg_, IDC_OPEN));
-  EXPECT_TRUE(wintest::pumpUntil([&] { return answer.pending() == 0; }));
+  const wintest::HelpShown help = wintest::helpAfterF1(GetDlgItem(dlg_, IDC_OPEN), answer);
   EXPECT_TRUE(help.isHelpWindow);
   EXPECT_EQ(help.owner, dlg_);
   EXPECT_EQ(help.caption, "Encodora Help");
