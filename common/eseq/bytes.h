@@ -134,7 +134,12 @@ class ByteWriter {
   }
   void put(std::span<const uint8_t> src) {
     if (!room(src.size())) return;
-    if (!src.empty()) std::memcpy(block_.data() + pos_, src.data(), src.size());
+    uint8_t* to = block_.data() + pos_;
+    // Most records are a few bytes: copied in place, not through a call.
+    if (src.size() <= 3)
+      for (size_t i = 0; i < src.size(); ++i) to[i] = src[i];
+    else
+      std::memcpy(to, src.data(), src.size());
     pos_ += src.size();
   }
   void put(std::string_view s) {
