@@ -3,6 +3,7 @@
 // produced, then the song jobs and the index commands run over the rows,
 // on files in memory.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -69,9 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)flopdex::titleLineText(index);
   (void)flopdex::menuMask(kinds);
 
-  // The song jobs on every row, the song's header taken from the input.
+  // The song jobs, the song's header taken from the input, on two rows of
+  // each kind: further rows of a kind take the same paths, and an index of
+  // 60 songs would otherwise spend most of the run copying files in memory.
   flopdex::HeaderBuffer header{};
+  std::array<int, flopdex::kRowKindCount> jobsOfKind{};
   for (const auto& r : rows) {
+    if (size_t(r.kind) >= jobsOfKind.size() || jobsOfKind[r.kind]++ >= 2) continue;
     flopdex::renameSong(index, header, r, "NEW.FIL", host);
     flopdex::saveSongProperties(index, header, r, host);
   }
