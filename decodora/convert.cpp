@@ -95,10 +95,18 @@ bool Converter::convertStream() {
   return false;
 }
 
+// The most frequent record, built whole in a word (delta, status, data:
+// 8 bytes at most) and written in one store.
 void Converter::putChannel(const eseq::Record& rec) {
-  putDelta();
-  if (rec.status != runningStatus_) out_.put(rec.status);
-  out_.put(rec.data);
+  const uint32_t delta = firstEventDone_ ? currentTime_ - lastWrittenTime_ : 0;
+  firstEventDone_ = true;
+  lastWrittenTime_ = currentTime_;
+  size_t n = 0;
+  uint64_t word = smf::varLenWord(delta, n);
+  if (rec.status != runningStatus_) word |= uint64_t(rec.status) << (8 * n++);
+  word |= uint64_t(rec.data[0]) << (8 * n++);
+  if (rec.data.size() > 1) word |= uint64_t(rec.data[1]) << (8 * n++);
+  out_.putWord(word, n);
   runningStatus_ = rec.status;
 }
 

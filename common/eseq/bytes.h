@@ -2,6 +2,7 @@
 // format module.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -147,6 +148,19 @@ class ByteWriter {
   }
   void put(std::initializer_list<uint8_t> list) {
     put(std::span<const uint8_t>(list.begin(), list.size()));
+  }
+
+  // n bytes (at most 8) held in a word, the first in its low byte. With 8
+  // bytes of room they go in one store; the bytes past n are written over
+  // by the next record or lie past size().
+  void putWord(uint64_t word, size_t n) {
+    if (std::endian::native == std::endian::little && !overflow_ && block_.size() - pos_ >= 8) {
+      std::memcpy(block_.data() + pos_, &word, 8);
+      pos_ += n;
+      return;
+    }
+    if (!room(n)) return;
+    for (size_t i = 0; i < n; ++i) block_[pos_++] = uint8_t(word >> (8 * i));
   }
 
   // Position-addressed patch of bytes already written (lengths filled in at the end).

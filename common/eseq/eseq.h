@@ -160,8 +160,8 @@ inline bool hasStatusByte(std::span<const uint8_t> data) {
 
 // Number of data bytes that follow a channel status (8n..En).
 inline size_t channelDataBytes(uint8_t status) {
-  uint8_t hi = status & 0xF0;
-  return (hi == 0xC0 || hi == 0xD0) ? 1 : 2;
+  // Cn and Dn (program change, channel pressure) are the one-byte kinds.
+  return (status & 0xE0) == 0xC0 ? 1 : 2;
 }
 
 enum class RecordKind {
@@ -344,9 +344,14 @@ inline WalkResult RecordWalker::next(Record& rec) {
     rec.data = {};
     return rules_.strays == StrayBytes::Yielded ? WalkResult::Record : stop(WalkResult::Malformed);
   } else if (s < 0xF0) {
+    // Most records of a song: taken here, apart from the rarer kinds.
     rec.kind = RecordKind::Channel;
     n = channelDataBytes(s);
-    check = rules_.checked & kCheckChannel;
+    rec.data = in_.bytes(n);
+    if (in_.failed()) return stop(WalkResult::Truncated);
+    if ((rules_.checked & kCheckChannel) && ((rec.data[0] | rec.data[n - 1]) & 0x80))
+      return stop(WalkResult::BadData);
+    return WalkResult::Record;
   } else {
     switch (s) {
       case kSysEx:
