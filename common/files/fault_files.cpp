@@ -32,6 +32,8 @@ const char* faultOpName(uint32_t op) {
       return "setModified";
     case kOpListFolder:
       return "listFolder";
+    case kOpMap:
+      return "map";
     default:
       return "?";
   }
@@ -137,6 +139,16 @@ bool listFolder(void* ctx, const char* folder, std::vector<std::string>& names, 
          f.inner.listFolder(f.inner.ctx, folder, names, error);
 }
 
+bool mapFile(void* ctx, Handle h, size_t& size, const uint8_t*& view, Error& error) {
+  FaultFiles& f = self(ctx);
+  return !failHere(f, kOpMap, error) && f.inner.map(f.inner.ctx, h, size, view, error);
+}
+
+void unmapFile(void* ctx, const uint8_t* view, size_t size) {
+  FaultFiles& f = self(ctx);
+  f.inner.unmap(f.inner.ctx, view, size);
+}
+
 std::string errorText(void* ctx, Error error) {
   FaultFiles& f = self(ctx);
   return f.inner.errorText(f.inner.ctx, error);
@@ -145,9 +157,15 @@ std::string errorText(void* ctx, Error error) {
 }  // namespace
 
 FileOps FaultFiles::ops() {
-  return FileOps{this,        infoOf,      openRead,   readSome,   createNew,      writeAll,
-                 flush,       closeFile,   renameFile, removeFile, copyAttributes, flushFolder,
-                 resolveLink, setModified, errorText,  listFolder};
+  FileOps ops{this,        infoOf,      openRead,   readSome,   createNew,      writeAll,
+              flush,       closeFile,   renameFile, removeFile, copyAttributes, flushFolder,
+              resolveLink, setModified, errorText,  listFolder};
+  // Mapped only where the operations under it map.
+  if (inner.map) {
+    ops.map = mapFile;
+    ops.unmap = unmapFile;
+  }
+  return ops;
 }
 
 }  // namespace files

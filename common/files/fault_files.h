@@ -26,7 +26,8 @@ enum FaultOp : uint32_t {
   kOpResolveLink = 1u << 11,
   kOpSetModified = 1u << 12,
   kOpListFolder = 1u << 13,
-  kAllOps = (1u << 14) - 1,
+  kOpMap = 1u << 14,
+  kAllOps = (1u << 15) - 1,
 };
 
 const char* faultOpName(uint32_t op);

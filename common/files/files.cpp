@@ -181,11 +181,21 @@ bool readUpTo(const FileOps& ops, Handle h, uint8_t* buf, size_t max, size_t& to
 }
 
 Status readOpened(const FileOps& ops, const std::string& path, Handle h, const FileInfo& info,
-                  Block& out, uint64_t maxSize) {
+                  Block& out, uint64_t maxSize, bool mayMap) {
   if (Error e = readableKind(info.kind)) return failed(e, path);
   static_assert(sizeof(size_t) >= sizeof(uint64_t), "any size under the limit fits a block");
   if (info.size > maxSize) return failed(kTooLarge, path);
   size_t size = size_t(info.size);
+  if (mayMap && ops.map && size >= kMapAtLeast) {
+    const uint8_t* view = nullptr;
+    Error e = 0;
+    if (!ops.map(ops.ctx, h, size, view, e)) return failed(e, path);
+    if (size > 0)
+      out.mapped =
+          std::unique_ptr<const uint8_t, Unmapper>(view, Unmapper{ops.unmap, ops.ctx, size});
+    out.size = size;
+    return {};
+  }
   // Uninitialised: every byte kept is read from the file.
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size ? size : 1]);
   if (!data) return failed(kOutOfMemory, path);
@@ -199,17 +209,31 @@ Status readOpened(const FileOps& ops, const std::string& path, Handle h, const F
 
 }  // namespace
 
-Status readWholeFile(const FileOps& ops, const std::string& path, Block& out, uint64_t maxSize) {
+namespace {
+
+Status readWhole(const FileOps& ops, const std::string& path, Block& out, uint64_t maxSize,
+                 bool mayMap) {
+  out = Block{};
   Handle h = kNoHandle;
   FileInfo info;
   Error e = 0;
   if (!ops.openRead(ops.ctx, path.c_str(), h, info, e)) return failed(e, path);
-  Status status = readOpened(ops, path, h, info, out, maxSize);
+  Status status = readOpened(ops, path, h, info, out, maxSize, mayMap);
   // A close that fails after a read loses nothing, but says the device is
   // in trouble: the caller hears of it like of any other failure.
   if (!ops.close(ops.ctx, h, e) && status.ok()) status = failed(e, path);
   if (!status.ok()) out = Block{};
   return status;
+}
+
+}  // namespace
+
+Status readWholeFile(const FileOps& ops, const std::string& path, Block& out, uint64_t maxSize) {
+  return readWhole(ops, path, out, maxSize, false);
+}
+
+Status mapWholeFile(const FileOps& ops, const std::string& path, Block& out, uint64_t maxSize) {
+  return readWhole(ops, path, out, maxSize, true);
 }
 
 Status readFileStart(const FileOps& ops, const std::string& path, uint8_t* buf, size_t max,

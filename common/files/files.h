@@ -4,6 +4,7 @@
 // are built on it once, portably, and are what the programs call:
 //
 //   readWholeFile   a whole file into one block of its size (64 MB at most)
+//   mapWholeFile    the same, mapped where that is faster
 //   readFileStart   the first bytes of a file (index and song headers)
 //   replaceFile     an existing file rewritten atomically
 //   createFile      a new output, replacing an existing one only when told
@@ -118,6 +119,13 @@ struct FileOps {
   // kind, without "." and ".."; in no particular order.
   bool (*listFolder)(void* ctx, const char* folder, std::vector<std::string>& names,
                      Error& error) = nullptr;
+  // Optional, null where a platform reads instead: maps the first `size`
+  // bytes of a file opened by openRead, read-only and already paged in, or
+  // fewer when the file has become shorter (`size` then says how many; at
+  // 0 nothing is mapped); `unmap` releases them. The mapping outlives the
+  // handle.
+  bool (*map)(void* ctx, Handle h, size_t& size, const uint8_t*& view, Error& error) = nullptr;
+  void (*unmap)(void* ctx, const uint8_t* view, size_t size) = nullptr;
 };
 
 // POSIX in the native build, Win32 ("A" functions) in the windows build.
@@ -140,11 +148,21 @@ struct Status {
   bool ok() const { return error == 0; }
 };
 
-// A block of exactly `size` bytes.
+// Releases a mapped file's bytes (Block::mapped).
+struct Unmapper {
+  void (*unmap)(void* ctx, const uint8_t* view, size_t size) = nullptr;
+  void* ctx = nullptr;
+  size_t size = 0;
+  void operator()(const uint8_t* view) const { unmap(ctx, view, size); }
+};
+
+// A block of exactly `size` bytes: in `data`, or, from mapWholeFile, the
+// file's own pages in `mapped` (data is then null). bytes() is either.
 struct Block {
   std::unique_ptr<uint8_t[]> data;
   size_t size = 0;
-  std::span<const uint8_t> bytes() const { return {data.get(), size}; }
+  std::unique_ptr<const uint8_t, Unmapper> mapped;
+  std::span<const uint8_t> bytes() const { return {mapped ? mapped.get() : data.get(), size}; }
 };
 
 // The whole file in one uninitialised block of the size the open file has;
@@ -154,6 +172,16 @@ struct Block {
 // kTooLarge text names the 64 MB of kMaxFileSize.
 Status readWholeFile(const FileOps& ops, const std::string& path, Block& out,
                      uint64_t maxSize = kMaxFileSize);
+
+// readWholeFile for a reader that is done with the bytes before it writes
+// anything: a file of kMapAtLeast bytes or more is mapped where the
+// platform can (no copy, no fresh pages: a song of megabytes is converted
+// in about half the time), anything else is read. The bytes are read-only.
+// On POSIX a file another program cuts short while it is mapped ends the
+// process (SIGBUS); the programs that keep a file open for long read it.
+inline constexpr size_t kMapAtLeast = size_t(1) << 20;
+Status mapWholeFile(const FileOps& ops, const std::string& path, Block& out,
+                    uint64_t maxSize = kMaxFileSize);
 
 // Up to max bytes from the file's start; `got` says how many there were.
 Status readFileStart(const FileOps& ops, const std::string& path, uint8_t* buf, size_t max,

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,23 @@ bool readSome(void*, Handle h, uint8_t* buf, size_t max, size_t& got, Error& err
     }
     if (errno != EINTR) return failErrno(error);
   }
+}
+
+bool mapFile(void*, Handle h, size_t& size, const uint8_t*& view, Error& error) {
+  // The size again: a file cut short since it was opened has fewer pages,
+  // and touching a page past its end would end the process.
+  struct stat st;
+  if (::fstat(int(h), &st) != 0) return failErrno(error);
+  if (uint64_t(st.st_size) < size) size = size_t(st.st_size);
+  if (size == 0) return true;
+  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, int(h), 0);
+  if (p == MAP_FAILED) return failErrno(error);
+  view = static_cast<const uint8_t*>(p);
+  return true;
+}
+
+void unmapFile(void*, const uint8_t* view, size_t size) {
+  ::munmap(const_cast<uint8_t*>(view), size);
 }
 
 bool createNew(void*, const char* path, Handle& h, Error& error) {
@@ -235,10 +253,10 @@ bool listFolder(void*, const char* folder, std::vector<std::string>& names, Erro
 }  // namespace
 
 const FileOps& systemFiles() {
-  static const FileOps ops{nullptr,     infoOf,      openRead,       readSome,
-                           createNew,   writeAll,    flush,          closeFile,
-                           renameFile,  removeFile,  copyAttributes, flushFolder,
-                           resolveLink, setModified, errorText,      listFolder};
+  static const FileOps ops{nullptr,        infoOf,      openRead,    readSome,    createNew,
+                           writeAll,       flush,       closeFile,   renameFile,  removeFile,
+                           copyAttributes, flushFolder, resolveLink, setModified, errorText,
+                           listFolder,     mapFile,     unmapFile};
   return ops;
 }
 

@@ -54,7 +54,7 @@ int runDecode(Args args, const files::FileOps& ops) {
   if (out.empty()) out = decodora::makeOutputName(in, kSeparators, upperFileName);
 
   files::Block song;
-  if (const files::Status s = files::readWholeFile(ops, in, song); !s.ok())
+  if (const files::Status s = files::mapWholeFile(ops, in, song); !s.ok())
     return fail(files::failureText(ops, "File load error", s, files::Medium::Console));
 
   // A block that holds any stream, so that one conversion suffices; the

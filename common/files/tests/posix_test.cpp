@@ -7,8 +7,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "fault_files.h"
 #include "files_test.h"
 #include "posix_files.h"
 
@@ -180,6 +182,11 @@ TEST_F(Posix, WhatIsNotARegularFileIsRefused) {
          Block b;
          return readWholeFile(o, p, b);
        }},
+      {"map",
+       [](const FileOps& o, const std::string& p) {
+         Block b;
+         return mapWholeFile(o, p, b);
+       }},
       {"read start",
        [](const FileOps& o, const std::string& p) {
          uint8_t buf[16];
@@ -210,6 +217,32 @@ TEST_F(Posix, WhatIsNotARegularFileIsRefused) {
   }
   ::close(sock);
   EXPECT_TRUE(place.contents().empty());
+}
+
+// A file from the threshold up is mapped, one under it read; both give the
+// file's bytes, and a failed map is the job's failure.
+TEST_F(Posix, MapWholeFileMapsFromItsThresholdUp) {
+  for (size_t size : {kMapAtLeast - 1, kMapAtLeast, kMapAtLeast + 1}) {
+    SCOPED_TRACE(size);
+    const Bytes bytes = pattern(size, 3);
+    place.put("BIG.FIL", bytes);
+    Block block;
+    ASSERT_TRUE(mapWholeFile(ops, path("BIG.FIL"), block).ok());
+    EXPECT_EQ(block.mapped != nullptr, size >= kMapAtLeast);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), block.bytes().begin(), block.bytes().end()));
+
+    FaultFiles fault(ops);
+    fault.kinds = kOpMap;
+    fault.failAt = 1;
+    const FileOps faulty = fault.ops();
+    Block failed;
+    const Status status = mapWholeFile(faulty, path("BIG.FIL"), failed);
+    EXPECT_EQ(status.ok(), size < kMapAtLeast);
+    if (!status.ok()) {
+      EXPECT_EQ(status.path, path("BIG.FIL"));
+    }
+    EXPECT_EQ(failed.mapped == nullptr && failed.data == nullptr, !status.ok());
+  }
 }
 
 TEST_F(Posix, SetFileTimeSetsTheLastWriteTimeOnly) {
