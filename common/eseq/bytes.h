@@ -152,7 +152,8 @@ class ByteWriter {
 
   // n bytes (at most 8) held in a word, the first in its low byte. With 8
   // bytes of room they go in one store; the bytes past n are written over
-  // by the next record or lie past size().
+  // by the next record or lie past size(). So it is not for a writer that
+  // writes over bytes still to be read (a compaction in place).
   void putWord(uint64_t word, size_t n) {
     if (std::endian::native == std::endian::little && !overflow_ && block_.size() - pos_ >= 8) {
       std::memcpy(block_.data() + pos_, &word, 8);

@@ -132,3 +132,28 @@ TEST(ByteReader, SeekAndStartStayInside) {
   EXPECT_EQ(past.position(), 8u);
   EXPECT_TRUE(bytes::ByteReader(std::span<const uint8_t>()).bytes(0).empty());
 }
+
+// A word goes in one 8-byte store only where 8 bytes fit; with less room
+// the bytes that fit are written one by one, and more than fit overflow
+// without a byte written. Whatever the way, the block holds the same.
+TEST(ByteWriter, PutWordAtAndBesideEightBytesOfRoom) {
+  const uint64_t word = 0x0807060504030201;
+  struct Case {
+    size_t room, n;
+    bool fits;
+  };
+  const Case cases[] = {
+      {9, 3, true},  {8, 3, true}, {7, 3, true},  {3, 3, true},
+      {2, 3, false}, {8, 8, true}, {7, 8, false}, {0, 1, false},
+  };
+  for (const auto& c : cases) {
+    Bytes block(c.room + 4, 0xEE);
+    bytes::ByteWriter w(std::span<uint8_t>(block.data(), c.room));
+    w.putWord(word, c.n);
+    EXPECT_EQ(w.overflowed(), !c.fits) << c.room << "/" << c.n;
+    EXPECT_EQ(w.size(), c.fits ? c.n : 0) << c.room << "/" << c.n;
+    for (size_t i = 0; i < (c.fits ? c.n : 0); ++i) EXPECT_EQ(block[i], i + 1);
+    // Nothing past the writer's block.
+    for (size_t i = c.room; i < block.size(); ++i) EXPECT_EQ(block[i], 0xEE);
+  }
+}
