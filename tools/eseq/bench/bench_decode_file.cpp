@@ -1,6 +1,7 @@
 // `eseq decode` of an 11 MB song file, file to file as the tool runs it,
-// beside the floor: the same file read whole and written whole. Costs per
-// byte of the song.
+// beside the floor: the same file read whole and written whole as the
+// tool writes (a temporary file, flushed, then renamed). Costs per byte of
+// the song.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@
 
 #include "commands.h"
 #include "demo_songs.h"
-#include "fileio.h"
+#include "files.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ struct SongFile {
     out = (dir / "BIG.MID").string();
     const auto bytes = demo::largeEseqSong(11 << 20);
     size = bytes.size();
-    std::string error;
-    if (!cli::writeWholeFile(song, bytes, error)) std::fprintf(stderr, "%s\n", error.c_str());
+    if (!files::createFile(files::systemFiles(), song, bytes, true).ok())
+      std::fprintf(stderr, "%s: cannot be written\n", song.c_str());
   }
   ~SongFile() { fs::remove_all(fs::path(song).parent_path()); }
 };
@@ -42,10 +43,10 @@ const SongFile& songFile() {
 void BM_CopyFile(benchmark::State& state) {
   const SongFile& f = songFile();
   for (auto _ : state) {
-    cli::Block block;
-    std::string error;
-    if (!cli::readWholeFile(f.song, block, error) || !cli::writeWholeFile(f.out, block, error))
-      state.SkipWithError(error.c_str());
+    files::Block block;
+    if (!files::readWholeFile(files::systemFiles(), f.song, block).ok() ||
+        !files::createFile(files::systemFiles(), f.out, block.bytes(), true).ok())
+      state.SkipWithError("copy failed");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.size));
 }
