@@ -21,12 +21,13 @@ class Converter {
  private:
   // Delta-time of the event about to be written. The first stream event
   // gets 0, which drops the song's lead-in.
-  void putDelta() {
-    uint32_t delta = firstEventDone_ ? currentTime_ - lastWrittenTime_ : 0;
+  uint32_t takeDelta() {
+    const uint32_t delta = firstEventDone_ ? currentTime_ - lastWrittenTime_ : 0;
     firstEventDone_ = true;
     lastWrittenTime_ = currentTime_;
-    smf::writeVarLen(out_, delta);
+    return delta;
   }
+  void putDelta() { smf::writeVarLen(out_, takeDelta()); }
   void putTempo(uint32_t tempo) {
     out_.put({0xFF, 0x51, 0x03, uint8_t(tempo >> 16), uint8_t(tempo >> 8), uint8_t(tempo)});
   }
@@ -98,11 +99,8 @@ bool Converter::convertStream() {
 // The most frequent record, built whole in a word (delta, status, data:
 // 8 bytes at most) and written in one store.
 void Converter::putChannel(const eseq::Record& rec) {
-  const uint32_t delta = firstEventDone_ ? currentTime_ - lastWrittenTime_ : 0;
-  firstEventDone_ = true;
-  lastWrittenTime_ = currentTime_;
   size_t n = 0;
-  uint64_t word = smf::varLenWord(delta, n);
+  uint64_t word = smf::varLenWord(takeDelta(), n);
   if (rec.status != runningStatus_) word |= uint64_t(rec.status) << (8 * n++);
   word |= uint64_t(rec.data[0]) << (8 * n++);
   if (rec.data.size() > 1) word |= uint64_t(rec.data[1]) << (8 * n++);
