@@ -175,8 +175,9 @@ Status readWholeFile(const FileOps& ops, const std::string& path, Block& out,
 
 // readWholeFile for a reader that is done with the bytes before it writes
 // anything: a file of kMapAtLeast bytes or more is mapped where the
-// platform can (no copy, no fresh pages: a song of megabytes is converted
-// in about half the time), anything else is read. The bytes are read-only.
+// platform can (no copy and no fresh pages: for a song of megabytes, a
+// fifth of the decode's time), anything else is read. The bytes are
+// read-only.
 // On POSIX a file another program cuts short while it is mapped ends the
 // process (SIGBUS); the programs that keep a file open for long read it.
 inline constexpr size_t kMapAtLeast = size_t(1) << 20;
