@@ -168,6 +168,36 @@ std::vector<uint8_t> bytesOf(const std::string& path) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+// A song of 1 MB or more is mapped rather than read (files::kMapAtLeast).
+// Songs one byte under, at and over that size, each ending in its end mark
+// at its last byte and padded before it with waits of 0 ticks, decode to
+// the same MIDI file: nothing of the file is lost to the mapping.
+TEST_F(EseqArguments, SongsAtTheMappingSizeDecodeAlike) {
+  constexpr size_t kMapAtLeast = size_t(1) << 20;
+  const std::vector<uint8_t> base = demo::largeEseqSong(kMapAtLeast - 4096);
+  ASSERT_EQ(base.back(), 0xF2);
+  std::vector<uint8_t> first;
+  for (size_t size : {kMapAtLeast - 1, kMapAtLeast, kMapAtLeast + 1}) {
+    std::vector<uint8_t> song(base.begin(), base.end() - 1);
+    ASSERT_GT(size - song.size(), 5u);
+    if ((size - 1 - song.size()) % 2) song.insert(song.end(), {0xF4, 0x00, 0x00});
+    while (song.size() < size - 1) song.insert(song.end(), {0xF3, 0x00});
+    song.push_back(0xF2);
+    ASSERT_EQ(song.size(), size);
+    write("big.fil", song);
+    std::string out;
+    ASSERT_EQ(run("decode -f -o big.mid big.fil", out), 0) << size << ": " << out;
+    const std::vector<uint8_t> midi = bytesOf(dir_ + "/big.mid");
+    if (first.empty()) {
+      ASSERT_GT(midi.size(), size_t(1000));
+      first = midi;
+    }
+    EXPECT_EQ(midi, first) << size;
+  }
+  remove("big.fil");
+  remove("big.mid");
+}
+
 // An output that stands already is replaced only with -f or --force;
 // without, nothing is written and the run fails naming the file. A
 // read-only output is refused even then, even to root.
