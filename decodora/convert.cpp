@@ -14,7 +14,8 @@ constexpr uint32_t kMaxTempo = 0xFFFFFF;
 
 class Converter {
  public:
-  Converter(std::span<const uint8_t> in, std::span<uint8_t> out) : in_(in), out_(out) {}
+  Converter(std::span<const uint8_t> in, std::span<uint8_t> out, bytes::ByteSink* sink)
+      : in_(in), out_(out, sink) {}
 
   ConvertResult run();
 
@@ -161,7 +162,9 @@ ConvertResult Converter::run() {
 
   const size_t trackLength = out_.size() - (lengthAt + 4);
   if (trackLength > 0xFFFFFFFFu) return {ConvertStatus::Corrupt, 0};
-  bytes::writeU32BE(out_.at(lengthAt), uint32_t(trackLength));
+  uint8_t length[4];
+  bytes::writeU32BE(length, uint32_t(trackLength));
+  if (!out_.patch(lengthAt, length) || !out_.finish()) return {ConvertStatus::OutputFull, 0};
   return {ConvertStatus::Ok, out_.size()};
 }
 
@@ -184,8 +187,9 @@ uint32_t ratioTempo(uint32_t v, uint8_t tempoCode) {
   return tempo > kMaxTempo ? kMaxTempo : uint32_t(tempo);
 }
 
-ConvertResult convertEseqToMidi(std::span<const uint8_t> input, std::span<uint8_t> output) {
-  return Converter(input, output).run();
+ConvertResult convertEseqToMidi(std::span<const uint8_t> input, std::span<uint8_t> output,
+                                bytes::ByteSink* sink) {
+  return Converter(input, output, sink).run();
 }
 
 ConvertResult convertToVector(std::span<const uint8_t> input, std::vector<uint8_t>& out) {

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace bytes {
+class ByteSink;
+}
+
 namespace decodora {
 
 inline constexpr const char* kNotEseq = "Not a recognized ESEQ file format";
@@ -32,7 +36,15 @@ struct ConvertResult {
 
 // Converts the whole E-SEQ file in `input` into `output`. On anything but Ok
 // the block's content is of no use.
-ConvertResult convertEseqToMidi(std::span<const uint8_t> input, std::span<uint8_t> output);
+//
+// With a sink, `output` is a buffer (64 bytes or more) that is sent to the
+// sink each time it fills and once at the end, and the track length is
+// written last, through the sink's writeAt once its place has been sent:
+// so a song of any size converts in a small buffer while the sink writes it
+// out. The result's size then counts every byte; OutputFull means that the
+// sink refused a write, and a corrupt song may have sent some bytes first.
+ConvertResult convertEseqToMidi(std::span<const uint8_t> input, std::span<uint8_t> output,
+                                bytes::ByteSink* sink = nullptr);
 
 // The first block tried: twice the input, which suffices for real songs.
 inline constexpr size_t firstOutputSize(size_t inputSize) { return 2 * inputSize; }

@@ -205,7 +205,7 @@ ConvertResult Encoder::finish(std::string_view outputName) {
   if (out_.overflowed()) return {ConvertStatus::OutputFull, 0, nullptr};
 
   const uint32_t fileLength = uint32_t(out_.size());
-  eseq::EseqHeader h(out_.at(0));
+  eseq::EseqHeader h(out_.written().data());
   h.setFileLength(fileLength);
   h.setEventLength(fileLength - uint32_t(eseq::kHeaderSize));
   h.setSongTicks(writtenTicks_);

@@ -122,18 +122,41 @@ class ByteReader {
   bool failed_ = false;
 };
 
+// Where a ByteWriter with a sink sends its bytes: an output too large to
+// hold, such as a file written while it is made.
+class ByteSink {
+ public:
+  // The next bytes of the output; false stops the writer.
+  virtual bool write(std::span<const uint8_t> bytes) = 0;
+  // Bytes already sent, written over at `pos` from the output's start.
+  virtual bool writeAt(size_t pos, std::span<const uint8_t> bytes) = 0;
+
+ protected:
+  ~ByteSink() = default;
+};
+
 // Writes into a fixed block and never past it: a write that does not fit
 // sets a sticky overflow flag and writes nothing, so callers test once at
 // the end instead of after every byte.
+//
+// With a sink, the block is a buffer instead: when a write does not fit,
+// what the buffer holds goes to the sink and the buffer starts again (a
+// write larger than the whole buffer goes to the sink directly). The flag
+// then means that the sink refused, and finish() sends what is left.
 class ByteWriter {
  public:
-  explicit ByteWriter(std::span<uint8_t> block) : block_(block) {}
+  explicit ByteWriter(std::span<uint8_t> block, ByteSink* sink = nullptr)
+      : block_(block), sink_(sink) {}
 
   void put(uint8_t b) {
     if (!room(1)) return;
     block_[pos_++] = b;
   }
   void put(std::span<const uint8_t> src) {
+    if (sink_ && src.size() > block_.size()) {
+      putPast(src);
+      return;
+    }
     if (!room(src.size())) return;
     uint8_t* to = block_.data() + pos_;
     // Most records are a few bytes: copied in place, not through a call.
@@ -164,23 +187,61 @@ class ByteWriter {
     for (size_t i = 0; i < n; ++i) block_[pos_++] = uint8_t(word >> (8 * i));
   }
 
-  // Position-addressed patch of bytes already written (lengths filled in at the end).
-  uint8_t* at(size_t pos) { return pos < pos_ ? block_.data() + pos : nullptr; }
-
-  bool room(size_t n) {
-    if (overflow_ || n > block_.size() - pos_) {
-      overflow_ = true;
-      return false;
+  // Writes over bytes already written, at `pos` from the start (lengths
+  // filled in at the end): in the block, or through the sink once they
+  // have gone there. False, and overflowed, when they were never written.
+  bool patch(size_t pos, std::span<const uint8_t> src) {
+    if (overflow_ || pos > size() || src.size() > size() - pos) return fail();
+    if (pos >= sent_) {
+      std::memcpy(block_.data() + (pos - sent_), src.data(), src.size());
+      return true;
     }
-    return true;
+    // Straddling what was sent and what is still here: send the rest first.
+    if (pos + src.size() > sent_ && !send()) return false;
+    return sink_->writeAt(pos, src) || fail();
   }
-  size_t size() const { return pos_; }
+
+  // Sends what the buffer holds to the sink; true without a sink. False
+  // when anything was refused, now or before.
+  bool finish() { return !overflow_ && (!sink_ || send()); }
+
+  // Every byte written, the ones sent to a sink included.
+  size_t size() const { return sent_ + pos_; }
   bool overflowed() const { return overflow_; }
+  // The bytes still in the block.
   std::span<uint8_t> written() { return block_.first(pos_); }
 
  private:
+  bool room(size_t n) {
+    if (!overflow_ && n <= block_.size() - pos_) return true;
+    // Only a buffer that can hold n once emptied is emptied for it.
+    if (!overflow_ && sink_ && n <= block_.size()) return send();
+    return fail();
+  }
+  bool fail() {
+    overflow_ = true;
+    return false;
+  }
+  bool send() {
+    if (pos_ > 0 && !sink_->write(block_.first(pos_))) return fail();
+    sent_ += pos_;
+    pos_ = 0;
+    return true;
+  }
+  // A write larger than the whole buffer, past it to the sink.
+  void putPast(std::span<const uint8_t> src) {
+    if (overflow_ || !send()) return;
+    if (!sink_->write(src)) {
+      fail();
+      return;
+    }
+    sent_ += src.size();
+  }
+
   std::span<uint8_t> block_;
+  ByteSink* sink_ = nullptr;
   size_t pos_ = 0;
+  size_t sent_ = 0;  // bytes already sent to the sink
   bool overflow_ = false;
 };
 

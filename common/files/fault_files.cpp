@@ -85,6 +85,22 @@ bool writeAll(void* ctx, Handle h, const uint8_t* data, size_t n, Error& error) 
   return f.inner.write(f.inner.ctx, h, data, n, error);
 }
 
+// Counted as a write, and failing like one.
+bool writeAllAt(void* ctx, Handle h, uint64_t offset, const uint8_t* data, size_t n, Error& error) {
+  FaultFiles& f = self(ctx);
+  if (failHere(f, kOpWrite, error)) {
+    Error ignored = 0;
+    f.inner.writeAt(f.inner.ctx, h, offset, data, n / 2, ignored);
+    return false;
+  }
+  return f.inner.writeAt(f.inner.ctx, h, offset, data, n, error);
+}
+
+void startWriteback(void* ctx, Handle h, uint64_t offset, size_t size) {
+  FaultFiles& f = self(ctx);
+  f.inner.startWriteback(f.inner.ctx, h, offset, size);
+}
+
 bool flush(void* ctx, Handle h, Error& error) {
   FaultFiles& f = self(ctx);
   return !failHere(f, kOpFlush, error) && f.inner.flush(f.inner.ctx, h, error);
@@ -160,11 +176,13 @@ FileOps FaultFiles::ops() {
   FileOps ops{this,        infoOf,      openRead,   readSome,   createNew,      writeAll,
               flush,       closeFile,   renameFile, removeFile, copyAttributes, flushFolder,
               resolveLink, setModified, errorText,  listFolder};
-  // Mapped only where the operations under it map.
+  ops.writeAt = writeAllAt;
+  // Mapped, and hinted, only where the operations under it are.
   if (inner.map) {
     ops.map = mapFile;
     ops.unmap = unmapFile;
   }
+  if (inner.startWriteback) ops.startWriteback = startWriteback;
   return ops;
 }
 

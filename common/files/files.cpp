@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace files {
@@ -108,22 +109,43 @@ void removeQuietly(const FileOps& ops, const std::string& path) {
   ops.remove(ops.ctx, path.c_str(), ignored);
 }
 
-// The bytes in a new temporary file beside `target`, on the disk and
-// closed, with the attributes of `attributesFrom` when it is given. On
-// failure nothing of it remains.
-bool writeTemp(const FileOps& ops, const std::string& target, std::span<const uint8_t> bytes,
-               const std::string* attributesFrom, std::string& temp, Error& error) {
-  Handle h = kNoHandle;
-  if (!createTemp(ops, target, temp, h, error)) return false;
-  bool ok =
-      ops.write(ops.ctx, h, bytes.data(), bytes.size(), error) && ops.flush(ops.ctx, h, error);
+// Bytes at `offset` of a file being written, sent on to the disk where
+// the platform can start that at once.
+bool writeData(const FileOps& ops, Handle h, uint64_t offset, std::span<const uint8_t> bytes,
+               Error& error) {
+  if (!ops.write(ops.ctx, h, bytes.data(), bytes.size(), error)) return false;
+  if (ops.startWriteback && !bytes.empty()) ops.startWriteback(ops.ctx, h, offset, bytes.size());
+  return true;
+}
+
+// A temporary file written in full: on the disk, closed, and with the
+// attributes of `attributesFrom` when it is given. The handle is released
+// on every path.
+bool finishTemp(const FileOps& ops, Handle h, const std::string& temp,
+                const std::string* attributesFrom, Error& error) {
+  bool ok = ops.flush(ops.ctx, h, error);
   Error closeError = 0;
   if (!ops.close(ops.ctx, h, closeError) && ok) {
     ok = false;
     error = closeError;
   }
-  if (ok && attributesFrom)
-    ok = ops.copyAttributes(ops.ctx, attributesFrom->c_str(), temp.c_str(), error);
+  return ok && (!attributesFrom ||
+                ops.copyAttributes(ops.ctx, attributesFrom->c_str(), temp.c_str(), error));
+}
+
+// The bytes in a new temporary file beside `target`, finished as above. On
+// failure nothing of it remains.
+bool writeTemp(const FileOps& ops, const std::string& target, std::span<const uint8_t> bytes,
+               const std::string* attributesFrom, std::string& temp, Error& error) {
+  Handle h = kNoHandle;
+  if (!createTemp(ops, target, temp, h, error)) return false;
+  bool ok = writeData(ops, h, 0, bytes, error);
+  if (!ok) {
+    Error ignored = 0;
+    ops.close(ops.ctx, h, ignored);
+  } else {
+    ok = finishTemp(ops, h, temp, attributesFrom, error);
+  }
   if (!ok) removeQuietly(ops, temp);
   return ok;
 }
@@ -263,20 +285,76 @@ Status replaceFile(const FileOps& ops, const std::string& path, std::span<const 
 
 Status createFile(const FileOps& ops, const std::string& path, std::span<const uint8_t> bytes,
                   bool allowReplace) {
-  std::string target;
+  OutputFile out(ops, path, allowReplace);
+  Status s = out.open();
+  if (s.ok()) s = out.append(bytes);
+  return s.ok() ? out.commit() : s;
+}
+
+OutputFile::OutputFile(const FileOps& ops, std::string path, bool allowReplace)
+    : ops_(ops), path_(std::move(path)), allowReplace_(allowReplace) {}
+
+OutputFile::~OutputFile() { discard(); }
+
+Status OutputFile::open() {
+  if (!status_.ok() || handle_ != kNoHandle) return status_;
   FileInfo info;
   Error e = 0;
-  if (!lookAt(ops, path, target, info, e)) return failed(e, path);
-  bool existing = info.kind != Kind::Missing;
-  if (existing) {
-    if (Error kindError = readableKind(info.kind)) return failed(kindError, path);
-    if (!allowReplace) return failed(kExists, path);
-    if (info.readOnly) return failed(kReadOnly, path);
+  if (!lookAt(ops_, path_, target_, info, e)) return fail(e);
+  existing_ = info.kind != Kind::Missing;
+  if (existing_) {
+    if (Error kindError = readableKind(info.kind)) return fail(kindError);
+    if (!allowReplace_) return fail(kExists);
+    if (info.readOnly) return fail(kReadOnly);
   }
-  if (!writeAndRename(ops, target, bytes, existing, allowReplace, e) ||
-      !ops.flushFolder(ops.ctx, folderOf(target).c_str(), e))
-    return failed(e, path);
+  if (!createTemp(ops_, target_, temp_, handle_, e)) {
+    handle_ = kNoHandle;
+    temp_.clear();
+    return fail(e);
+  }
   return {};
+}
+
+Status OutputFile::append(std::span<const uint8_t> bytes) {
+  if (!status_.ok()) return status_;
+  Error e = 0;
+  if (!writeData(ops_, handle_, size_, bytes, e)) return fail(e);
+  size_ += bytes.size();
+  return {};
+}
+
+Status OutputFile::writeAt(uint64_t offset, std::span<const uint8_t> bytes) {
+  if (!status_.ok()) return status_;
+  Error e = 0;
+  if (!ops_.writeAt(ops_.ctx, handle_, offset, bytes.data(), bytes.size(), e)) return fail(e);
+  return {};
+}
+
+Status OutputFile::commit() {
+  if (!status_.ok()) return status_;
+  Error e = 0;
+  const Handle h = handle_;
+  handle_ = kNoHandle;  // released by finishTemp, whatever it returns
+  if (!finishTemp(ops_, h, temp_, existing_ ? &target_ : nullptr, e) ||
+      !ops_.rename(ops_.ctx, temp_.c_str(), target_.c_str(), allowReplace_, e))
+    return fail(e);
+  temp_.clear();
+  if (!ops_.flushFolder(ops_.ctx, folderOf(target_).c_str(), e)) return fail(e);
+  return {};
+}
+
+Status OutputFile::fail(Error error) {
+  discard();
+  status_ = failed(error, path_);
+  return status_;
+}
+
+void OutputFile::discard() {
+  Error ignored = 0;
+  if (handle_ != kNoHandle) ops_.close(ops_.ctx, handle_, ignored);
+  handle_ = kNoHandle;
+  if (!temp_.empty()) removeQuietly(ops_, temp_);
+  temp_.clear();
 }
 
 Status renameFile(const FileOps& ops, const std::string& from, const std::string& to) {

@@ -8,6 +8,7 @@
 //   readFileStart   the first bytes of a file (index and song headers)
 //   replaceFile     an existing file rewritten atomically
 //   createFile      a new output, replacing an existing one only when told
+//   OutputFile      the same, written in parts while it is made
 //   replaceTogether several files changed as one (a song and its index)
 //   renameFile, removeFile, setFileTime
 //
@@ -126,6 +127,14 @@ struct FileOps {
   // handle.
   bool (*map)(void* ctx, Handle h, size_t& size, const uint8_t*& view, Error& error) = nullptr;
   void (*unmap)(void* ctx, const uint8_t* view, size_t size) = nullptr;
+  // Writes all n bytes at `offset` of a file opened by createNew; where the
+  // next write goes stays as it was.
+  bool (*writeAt)(void* ctx, Handle h, uint64_t offset, const uint8_t* data, size_t n,
+                  Error& error) = nullptr;
+  // Optional, a hint: starts writing those bytes to the disk now (Linux),
+  // so that the flush at the end waits for little more than the last of
+  // them. Null where the platform has nothing of the kind.
+  void (*startWriteback)(void* ctx, Handle h, uint64_t offset, size_t size) = nullptr;
 };
 
 // POSIX in the native build, Win32 ("A" functions) in the windows build.
@@ -199,6 +208,41 @@ Status replaceFile(const FileOps& ops, const std::string& path, std::span<const 
 // replaced as replaceFile does.
 Status createFile(const FileOps& ops, const std::string& path, std::span<const uint8_t> bytes,
                   bool allowReplace);
+
+// createFile for content made while it is written: a long output goes to
+// the disk in parts, and the disk is busy with the first while the rest
+// is made. open() makes createFile's checks and the temporary file;
+// append() adds bytes, writeAt() writes over bytes already appended (a
+// length known at the end), and commit() flushes and renames as createFile
+// does. Until commit succeeds the target is as it was; an output never
+// committed, or one that failed, leaves no temporary file. After a
+// failure every call returns that failure.
+class OutputFile {
+ public:
+  OutputFile(const FileOps& ops, std::string path, bool allowReplace);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  Status open();
+  Status append(std::span<const uint8_t> bytes);
+  Status writeAt(uint64_t offset, std::span<const uint8_t> bytes);
+  Status commit();
+
+ private:
+  Status fail(Error error);
+  void discard();
+
+  const FileOps& ops_;
+  std::string path_;    // as the caller named it
+  std::string target_;  // the file replaced (a link followed)
+  std::string temp_;
+  Handle handle_ = kNoHandle;
+  uint64_t size_ = 0;
+  bool allowReplace_;
+  bool existing_ = false;
+  Status status_;
+};
 
 // Renames a regular file, never onto an existing one (kExists).
 Status renameFile(const FileOps& ops, const std::string& from, const std::string& to);

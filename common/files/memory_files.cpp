@@ -75,6 +75,15 @@ bool writeAll(void* ctx, Handle h, const uint8_t* data, size_t n, Error& error) 
   return true;
 }
 
+bool writeAllAt(void* ctx, Handle h, uint64_t offset, const uint8_t* data, size_t n, Error& error) {
+  MemoryFiles::Open* o = openHandle(self(ctx), h);
+  if (!o || !o->writing) return fail(error, EBADF);
+  std::vector<uint8_t>& b = o->file->bytes;
+  if (b.size() < offset + n) b.resize(offset + n);
+  if (n) std::memcpy(b.data() + offset, data, n);
+  return true;
+}
+
 bool flush(void* ctx, Handle h, Error& error) {
   return openHandle(self(ctx), h) || fail(error, EBADF);
 }
@@ -154,9 +163,10 @@ bool listFolder(void* ctx, const char* folder, std::vector<std::string>& names, 
 }  // namespace
 
 FileOps MemoryFiles::ops() {
-  return FileOps{this,        infoOf,      openRead,   readSome,   createNew,      writeAll,
-                 flush,       closeFile,   renameFile, removeFile, copyAttributes, flushFolder,
-                 resolveLink, setModified, errorText,  listFolder};
+  return FileOps{this,           infoOf,      openRead,    readSome,    createNew,
+                 writeAll,       flush,       closeFile,   renameFile,  removeFile,
+                 copyAttributes, flushFolder, resolveLink, setModified, errorText,
+                 listFolder,     nullptr,     nullptr,     writeAllAt};
 }
 
 MemoryFile& MemoryFiles::put(const std::string& path, std::vector<uint8_t> content, Kind kind) {

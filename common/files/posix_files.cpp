@@ -146,6 +146,30 @@ bool writeAll(void*, Handle h, const uint8_t* data, size_t n, Error& error) {
   return true;
 }
 
+bool writeAllAt(void*, Handle h, uint64_t offset, const uint8_t* data, size_t n, Error& error) {
+  while (n > 0) {
+    ssize_t done = ::pwrite(int(h), data, std::min(n, kChunk), off_t(offset));
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return failErrno(error);
+    }
+    if (done == 0) return fail(error, ENOSPC);
+    data += done;
+    n -= size_t(done);
+    offset += uint64_t(done);
+  }
+  return true;
+}
+
+#ifdef __linux__
+void startWriteback(void*, Handle h, uint64_t offset, size_t size) {
+  // A hint: whatever this does not write, the flush at the end does.
+  ::sync_file_range(int(h), off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);
+}
+#else
+constexpr void (*startWriteback)(void*, Handle, uint64_t, size_t) = nullptr;
+#endif
+
 bool flush(void*, Handle h, Error& error) { return ::fsync(int(h)) == 0 || failErrno(error); }
 
 bool closeFile(void*, Handle h, Error& error) {
@@ -256,7 +280,7 @@ const FileOps& systemFiles() {
   static const FileOps ops{nullptr,        infoOf,      openRead,    readSome,    createNew,
                            writeAll,       flush,       closeFile,   renameFile,  removeFile,
                            copyAttributes, flushFolder, resolveLink, setModified, errorText,
-                           listFolder,     mapFile,     unmapFile};
+                           listFolder,     mapFile,     unmapFile,   writeAllAt,  startWriteback};
   return ops;
 }
 

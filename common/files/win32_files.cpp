@@ -112,6 +112,24 @@ bool writeAll(void*, Handle h, const uint8_t* data, size_t n, Error& error) {
   return true;
 }
 
+bool writeAllAt(void*, Handle h, uint64_t offset, const uint8_t* data, size_t n, Error& error) {
+  // A write at an offset moves the file pointer as well: it is put back.
+  LARGE_INTEGER zero{}, here{};
+  if (!SetFilePointerEx(toHandle(h), zero, &here, FILE_CURRENT)) return failLast(error);
+  do {
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD chunk = DWORD(std::min(n, kChunk)), written = 0;
+    if (!WriteFile(toHandle(h), data, chunk, &written, &at)) return failLast(error);
+    if (written != chunk) return fail(error, ERROR_DISK_FULL);
+    data += written;
+    n -= written;
+    offset += written;
+  } while (n > 0);
+  return SetFilePointerEx(toHandle(h), here, nullptr, FILE_BEGIN) || failLast(error);
+}
+
 bool flush(void*, Handle h, Error& error) {
   return FlushFileBuffers(toHandle(h)) || failLast(error);
 }
@@ -246,10 +264,11 @@ bool listFolder(void*, const char* folder, std::vector<std::string>& names, Erro
 }  // namespace
 
 const FileOps& systemFiles() {
-  static const FileOps ops{nullptr,     infoOf,      openRead,       readSome,
-                           createNew,   writeAll,    flush,          closeFile,
-                           renameFile,  removeFile,  copyAttributes, flushFolder,
-                           resolveLink, setModified, errorText,      listFolder};
+  static const FileOps ops{nullptr, infoOf, openRead, readSome, createNew, writeAll, flush,
+                           closeFile, renameFile, removeFile, copyAttributes, flushFolder,
+                           resolveLink, setModified, errorText, listFolder,
+                           // Files are read, not mapped; no writeback hint.
+                           nullptr, nullptr, writeAllAt};
   return ops;
 }
 

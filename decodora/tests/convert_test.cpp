@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "demo_songs.h"
 #include "eseq.h"
 
@@ -351,6 +352,73 @@ TEST(Convert, DemoSongsFitTwiceTheirSize) {
   const Bytes big = demo::largeEseqSong(1 << 20);
   Bytes out;
   EXPECT_EQ(convert(big, out, 2 * big.size()).status, ConvertStatus::Ok);
+}
+
+namespace {
+
+// Keeps what the conversion sends; refuses its `refuseFrom`th write.
+struct FileLikeSink final : bytes::ByteSink {
+  Bytes got;
+  size_t writes = 0;
+  size_t refuseFrom = SIZE_MAX;
+  bool write(std::span<const uint8_t> b) override {
+    if (++writes >= refuseFrom) return false;
+    got.insert(got.end(), b.begin(), b.end());
+    return true;
+  }
+  bool writeAt(size_t pos, std::span<const uint8_t> b) override {
+    if (pos > got.size() || b.size() > got.size() - pos) return false;
+    std::copy(b.begin(), b.end(), got.begin() + std::ptrdiff_t(pos));
+    return true;
+  }
+};
+
+}  // namespace
+
+// Converted through a sink, in buffers from the smallest allowed up, a
+// song gives the bytes it gives in one block: with the track length
+// written in the buffer (a short song), through the sink, or across both,
+// and a system exclusive message larger than the buffer.
+TEST(Convert, ThroughASinkInAnyBuffer) {
+  Bytes longSysEx = {0xF0};
+  for (int i = 0; i < 300; ++i) longSysEx.push_back(uint8_t(i & 0x7F));
+  append(longSysEx, {0xF3, 0x10, 0x01, 0xF7, 0x90, 0x3C, 0x40, 0xF2});
+  std::vector<Bytes> files = {song({0x90, 0x3C, 0x40, 0xF2}), song(longSysEx),
+                              demo::largeEseqSong(20000)};
+  for (const auto& s : demo::eseqSongs()) files.push_back(s.bytes);
+  for (const Bytes& file : files) {
+    const Bytes whole = convertOk(file);
+    for (size_t size : {64, 65, 100, 4096}) {
+      FileLikeSink sink;
+      Bytes buffer(size);
+      const auto r = decodora::convertEseqToMidi(file, buffer, &sink);
+      ASSERT_EQ(r.status, ConvertStatus::Ok) << size;
+      EXPECT_EQ(r.size, whole.size()) << size;
+      EXPECT_EQ(sink.got, whole) << file.size() << " bytes in a buffer of " << size;
+    }
+  }
+}
+
+// A refusal anywhere, the last write included, fails the conversion; a
+// corrupt song is still told as corrupt.
+TEST(Convert, ASinkThatRefusesFailsTheConversion) {
+  const Bytes file = demo::largeEseqSong(2000);
+  for (size_t refuseFrom = 1;; ++refuseFrom) {
+    FileLikeSink sink;
+    sink.refuseFrom = refuseFrom;
+    Bytes buffer(256);
+    const auto r = decodora::convertEseqToMidi(file, buffer, &sink);
+    if (sink.writes < refuseFrom) {
+      EXPECT_EQ(r.status, ConvertStatus::Ok);
+      EXPECT_GT(refuseFrom, 2u);
+      break;
+    }
+    EXPECT_EQ(r.status, ConvertStatus::OutputFull) << refuseFrom;
+  }
+  FileLikeSink sink;
+  Bytes buffer(64);
+  EXPECT_EQ(decodora::convertEseqToMidi(song({0x90, 0x3C, 0x80, 0xF2}), buffer, &sink).status,
+            ConvertStatus::Corrupt);
 }
 
 TEST(OutputName, Table) {

@@ -1,9 +1,11 @@
 // eseq decode SONG [-o OUT] [-f]: one E-SEQ song to a MIDI file.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "commands.h"
 #include "convert.h"
 #include "fileio.h"
@@ -44,6 +46,33 @@ void upperFileName(std::string& path) {
     path[i] = char(std::toupper(static_cast<unsigned char>(path[i])));
 }
 
+// The MIDI file, written while the song converts, from a buffer of this
+// size: a long song is on its way to the disk before its end is reached.
+constexpr size_t kBufferSize = size_t(1) << 20;
+
+// Opens the output on its first bytes. A failure is kept by the file, and
+// the bytes after it are taken and dropped, so that the conversion still
+// comes to its own verdict on the song, which is told first.
+class FileSink final : public bytes::ByteSink {
+ public:
+  explicit FileSink(files::OutputFile& file) : file_(file) {}
+
+  bool write(std::span<const uint8_t> bytes) override {
+    if (!opened_) file_.open();
+    opened_ = true;
+    file_.append(bytes);
+    return true;
+  }
+  bool writeAt(size_t pos, std::span<const uint8_t> bytes) override {
+    file_.writeAt(pos, bytes);
+    return true;
+  }
+
+ private:
+  files::OutputFile& file_;
+  bool opened_ = false;
+};
+
 }  // namespace
 
 int runDecode(Args args, const files::FileOps& ops) {
@@ -57,15 +86,14 @@ int runDecode(Args args, const files::FileOps& ops) {
   if (const files::Status s = files::mapWholeFile(ops, in, song); !s.ok())
     return fail(files::failureText(ops, "File load error", s, files::Medium::Console));
 
-  // A block that holds any stream, so that one conversion suffices; the
-  // pages past what the conversion writes are never touched.
-  Block midi(decodora::worstCaseOutputSize(song.size));
-  const auto result = decodora::convertEseqToMidi(song.bytes(), midi);
+  files::OutputFile file(ops, out, a.force.has_value());
+  FileSink sink(file);
+  Block buffer(std::min(decodora::worstCaseOutputSize(song.size), kBufferSize));
+  const auto result = decodora::convertEseqToMidi(song.bytes(), buffer, &sink);
   if (!result.ok())
     return fail(in + ": " + (result.message() ? result.message() : decodora::kCorrupt));
 
-  const files::Status s =
-      files::createFile(ops, out, midi.bytes().first(result.size), a.force.has_value());
+  const files::Status s = file.commit();
   if (s.error == files::kExists) return fail(out + " already exists (use --force to replace it)");
   if (!s.ok())
     return fail(files::failureText(ops, "Error writing file", s, files::Medium::Console));

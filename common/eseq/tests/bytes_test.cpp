@@ -157,3 +157,90 @@ TEST(ByteWriter, PutWordAtAndBesideEightBytesOfRoom) {
     for (size_t i = c.room; i < block.size(); ++i) EXPECT_EQ(block[i], 0xEE);
   }
 }
+
+namespace {
+
+// Takes what a writer sends, and refuses from its `refuseFrom`th write on.
+struct CollectingSink final : bytes::ByteSink {
+  Bytes got;
+  size_t writes = 0;
+  size_t refuseFrom = SIZE_MAX;
+
+  bool write(std::span<const uint8_t> b) override {
+    if (++writes >= refuseFrom) return false;
+    got.insert(got.end(), b.begin(), b.end());
+    return true;
+  }
+  bool writeAt(size_t pos, std::span<const uint8_t> b) override {
+    if (pos > got.size() || b.size() > got.size() - pos) return false;
+    std::copy(b.begin(), b.end(), got.begin() + std::ptrdiff_t(pos));
+    return true;
+  }
+};
+
+// Every way of writing, and patches at the start, across the middle and at
+// the end of what was written.
+void writeEveryWay(bytes::ByteWriter& w) {
+  w.put(uint8_t(0x01));
+  w.put({0x02, 0x03, 0x04});
+  w.putWord(0x0C0B0A0908070605, 8);
+  w.put(std::string_view("abcdefghijklmnopqrstuvwxyz"));
+  w.putWord(0x0201, 2);
+  const uint8_t start[] = {0xA1, 0xA2, 0xA3};
+  w.patch(1, start);
+  const uint8_t middle[] = {0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6};
+  w.patch(20, middle);
+  w.put(uint8_t(0x7F));
+  const uint8_t end[] = {0xC1, 0xC2};
+  w.patch(w.size() - 2, end);
+}
+
+}  // namespace
+
+// Through a sink the same bytes arrive as a plain writer holds, whatever
+// the buffer's size: one that fills on every kind of write, one smaller
+// than the 26-byte string (which then goes past it), and one that never
+// fills. Patches find their bytes wherever they are by then.
+TEST(ByteWriter, ThroughASinkTheSameBytesArrive) {
+  Bytes block(64);
+  bytes::ByteWriter plain(block);
+  writeEveryWay(plain);
+  ASSERT_FALSE(plain.overflowed());
+  const Bytes expected(block.begin(), block.begin() + std::ptrdiff_t(plain.size()));
+
+  for (size_t size : {8, 9, 13, 25, 26, 27, 40, 64}) {
+    CollectingSink sink;
+    Bytes buffer(size);
+    bytes::ByteWriter w(buffer, &sink);
+    writeEveryWay(w);
+    EXPECT_TRUE(w.finish()) << size;
+    EXPECT_EQ(sink.got, expected) << size;
+    EXPECT_EQ(w.size(), expected.size()) << size;
+    EXPECT_TRUE(w.written().empty()) << size;
+  }
+}
+
+// A sink that refuses stops the writer for good: nothing after the refusal
+// arrives, and patches and finish() report the failure.
+TEST(ByteWriter, ASinkThatRefusesStopsTheWriter) {
+  for (size_t refuseFrom : {1, 2, 3}) {
+    CollectingSink sink;
+    sink.refuseFrom = refuseFrom;
+    Bytes buffer(8);
+    bytes::ByteWriter w(buffer, &sink);
+    writeEveryWay(w);
+    EXPECT_TRUE(w.overflowed()) << refuseFrom;
+    EXPECT_FALSE(w.finish()) << refuseFrom;
+    EXPECT_EQ(sink.writes, refuseFrom) << "no write tried after the refusal";
+    const uint8_t b[] = {0};
+    EXPECT_FALSE(w.patch(0, b));
+  }
+  // A patch of bytes never written is refused, sink or not.
+  Bytes block(16);
+  bytes::ByteWriter w(block);
+  w.put({1, 2, 3});
+  const uint8_t two[] = {9, 9};
+  EXPECT_TRUE(w.patch(1, two));
+  EXPECT_FALSE(w.patch(2, two));
+  EXPECT_TRUE(w.overflowed());
+}

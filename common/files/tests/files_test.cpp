@@ -215,6 +215,22 @@ const JobCase kJobCases[] = {
      {{"OLD.FIL", kSongOld}, {"OTHER.FIL", kOther}},
      {{"OTHER.FIL", kOther}},
      [](const FileOps& ops, Place& p) { return removeFile(ops, p.path("OLD.FIL")); }},
+    {"OutputInParts",
+     {{"WALTZ.MID", kSongOld}},
+     {{"WALTZ.MID", kSongNew}},
+     [](const FileOps& ops, Place& p) {
+       // A byte of the first part is set right after it was written, and
+       // the second part still goes after the first.
+       const std::span<const uint8_t> all(kSongNew);
+       Bytes first(all.begin(), all.begin() + 60);
+       first[5] ^= 0xFF;
+       OutputFile out(ops, p.path("WALTZ.MID"), true);
+       Status s = out.open();
+       if (s.ok()) s = out.append(first);
+       if (s.ok()) s = out.writeAt(5, all.subspan(5, 1));
+       if (s.ok()) s = out.append(all.subspan(60));
+       return s.ok() ? out.commit() : s;
+     }},
 };
 
 class EveryFailure : public ::testing::TestWithParam<PlaceKind> {};
@@ -487,6 +503,29 @@ TEST_P(Jobs, ReadsWhatWasWritten) {
     EXPECT_EQ(Bytes(buf, buf + got),
               Bytes(kSongNew.begin(), kSongNew.begin() + std::min(max, kSongNew.size())));
   }
+}
+
+// An output given up before its commit, at any point, leaves the disk as it
+// was; once it has failed, it stays failed.
+TEST_P(Jobs, AnOutputGivenUpLeavesNothing) {
+  place->put("WALTZ.MID", kSongOld);
+  for (int steps = 0; steps <= 3; ++steps) {
+    {
+      OutputFile out(ops, place->path("WALTZ.MID"), true);
+      Status s;
+      if (steps > 0) s = out.open();
+      if (steps > 1 && s.ok()) s = out.append(kSongNew);
+      if (steps > 2 && s.ok()) s = out.writeAt(0, kOther);
+      EXPECT_TRUE(s.ok()) << steps << ": " << s.error;
+    }
+    EXPECT_EQ(place->contents(), (Files{{"WALTZ.MID", kSongOld}})) << steps;
+    EXPECT_EQ(place->openHandles(), 0u);
+  }
+  OutputFile taken(ops, place->path("WALTZ.MID"), false);
+  EXPECT_EQ(taken.open().error, kExists);
+  EXPECT_EQ(taken.append(kSongNew).error, kExists);
+  EXPECT_EQ(taken.commit().error, kExists);
+  EXPECT_EQ(place->contents(), (Files{{"WALTZ.MID", kSongOld}}));
 }
 
 // A file that appears while the new one is written is not replaced.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "convert.h"
 #include "demo_songs.h"
 #include "run_eseq.h"
 
@@ -196,6 +197,52 @@ TEST_F(EseqArguments, SongsAtTheMappingSizeDecodeAlike) {
   }
   remove("big.fil");
   remove("big.mid");
+}
+
+// A song whose MIDI file is exactly `midiSize` bytes: a long song with
+// program changes put before its end mark, each 2 bytes of MIDI under
+// running status, and a note for an odd remainder.
+std::vector<uint8_t> songGivingMidiOf(size_t midiSize) {
+  const std::vector<uint8_t> base = demo::largeEseqSong(midiSize - 60000);
+  auto withPadding = [&](size_t changes, bool note) {
+    std::vector<uint8_t> song(base.begin(), base.end() - 1);
+    if (note) song.insert(song.end(), {0x90, 0x3C, 0x40});
+    for (size_t i = 0; i < changes; ++i) song.insert(song.end(), {0xC0, 0x05});
+    song.push_back(0xF2);
+    return song;
+  };
+  auto midiOf = [](const std::vector<uint8_t>& song) {
+    std::vector<uint8_t> midi;
+    return decodora::convertToVector(song, midi).ok() ? midi.size() : 0;
+  };
+  for (bool note : {false, true}) {
+    const size_t one = midiOf(withPadding(1, note));
+    if (one < midiSize && (midiSize - one) % 2 == 0) {
+      std::vector<uint8_t> song = withPadding(1 + (midiSize - one) / 2, note);
+      if (midiOf(song) == midiSize) return song;
+    }
+  }
+  return {};
+}
+
+// The MIDI file goes out from a 1 MB buffer while the song converts, its
+// track length written last: files one byte under, at and over the
+// buffer's size, and one that fills it twice over, are the bytes the
+// conversion gives in one block.
+TEST_F(EseqArguments, MidiFilesAroundTheWriteBufferAreWhole) {
+  constexpr size_t kBuffer = size_t(1) << 20;
+  for (size_t midiSize : {kBuffer - 1, kBuffer, kBuffer + 1, 2 * kBuffer + 12345}) {
+    const std::vector<uint8_t> song = songGivingMidiOf(midiSize);
+    ASSERT_FALSE(song.empty()) << midiSize;
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(decodora::convertToVector(song, expected).ok());
+    write("long.fil", song);
+    std::string out;
+    ASSERT_EQ(run("decode -f -o long.mid long.fil", out), 0) << midiSize << ": " << out;
+    EXPECT_EQ(bytesOf(dir_ + "/long.mid"), expected) << midiSize;
+  }
+  remove("long.fil");
+  remove("long.mid");
 }
 
 // An output that stands already is replaced only with -f or --force;

@@ -73,8 +73,12 @@ class CommandFaults : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // A disk: A.FIL and C.FIL indexed, D.FIL a song outside the index, a text.
-  void makeDisk() {
+  // A disk: A.FIL and C.FIL indexed, D.FIL a song outside the index, a
+  // text; and for decode, L.FIL, a song whose MIDI file is longer than the
+  // buffer that decode writes it from (kept off the other disks, whose
+  // commands would scan it for nothing).
+  void makeDisk(bool withLongSong) {
+    static const Bytes kLong = demo::largeEseqSong(size_t(3) << 19);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     const auto songs = demo::eseqSongs();
@@ -83,6 +87,7 @@ class CommandFaults : public ::testing::Test {
     run(cli::runIndex, {"create"}, files::systemFiles(), true);
     writeFile(dir_ / "D.FIL", songs[0].bytes);
     writeFile(dir_ / "N.TXT", Bytes{'n'});
+    if (withLongSong) writeFile(dir_ / "L.FIL", kLong);
   }
 
   // Arguments: "@X" is the file X of the disk, "@" the disk's folder.
@@ -119,17 +124,21 @@ TEST_F(CommandFaults, EveryFailureLeavesTheFilesOldOrNew) {
       {"index delete", cli::runIndex, {"delete"}, true},
       {"touch", cli::runTouch, {"@A.FIL", "--time", "2000-01-01 00:00:00"}},
       {"velocity", cli::runVelocity, {"@A.FIL", "--min", "20", "--max", "90"}},
+      {"decode", cli::runDecode, {"@A.FIL", "-o", "@A.MID"}},
+      {"decode of a long song", cli::runDecode, {"@L.FIL", "-o", "@L.MID"}},
+      {"decode of a long song replacing a file", cli::runDecode, {"@L.FIL", "-o", "@N.TXT", "-f"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    makeDisk();
+    const bool decode = c.command == cli::runDecode;
+    makeDisk(decode);
     const Snapshot before = folderNow(dir_);
     ASSERT_EQ(run(c.command, c.args, files::systemFiles(), c.index), 0);
     const Snapshot after = folderNow(dir_);
     for (uint64_t n = 1;; ++n) {
       SCOPED_TRACE("failing file operation " + std::to_string(n));
       ASSERT_LT(n, 500u);
-      makeDisk();
+      makeDisk(decode);
       files::FaultFiles faults(files::systemFiles());
       faults.failAt = n;
       const int rc = run(c.command, c.args, faults.ops(), c.index);
