@@ -146,7 +146,7 @@ class ByteSink {
 class ByteWriter {
  public:
   explicit ByteWriter(std::span<uint8_t> block, ByteSink* sink = nullptr)
-      : block_(block), sink_(sink) {}
+      : block_(block), sink_(sink), limit_(block.size()) {}
 
   void put(uint8_t b) {
     if (!room(1)) return;
@@ -178,7 +178,7 @@ class ByteWriter {
   // by the next record or lie past size(). So it is not for a writer that
   // writes over bytes still to be read (a compaction in place).
   void putWord(uint64_t word, size_t n) {
-    if (std::endian::native == std::endian::little && !overflow_ && block_.size() - pos_ >= 8) {
+    if (std::endian::native == std::endian::little && limit_ - pos_ >= 8) {
       std::memcpy(block_.data() + pos_, &word, 8);
       pos_ += n;
       return;
@@ -213,16 +213,18 @@ class ByteWriter {
 
  private:
   bool room(size_t n) {
-    if (!overflow_ && n <= block_.size() - pos_) return true;
+    if (n <= limit_ - pos_) [[likely]]
+      return true;
     // Only a buffer that can hold n once emptied is emptied for it.
     if (!overflow_ && sink_ && n <= block_.size()) return send();
     return fail();
   }
   bool fail() {
     overflow_ = true;
+    limit_ = pos_;  // no room from now on: the fast paths need not test the flag
     return false;
   }
-  bool send() {
+  [[gnu::cold]] bool send() {
     if (pos_ > 0 && !sink_->write(block_.first(pos_))) return fail();
     sent_ += pos_;
     pos_ = 0;
@@ -242,6 +244,7 @@ class ByteWriter {
   ByteSink* sink_ = nullptr;
   size_t pos_ = 0;
   size_t sent_ = 0;  // bytes already sent to the sink
+  size_t limit_;     // the block's size; pos_ once the writer has failed
   bool overflow_ = false;
 };
 

@@ -244,3 +244,18 @@ TEST(ByteWriter, ASinkThatRefusesStopsTheWriter) {
   EXPECT_FALSE(w.patch(2, two));
   EXPECT_TRUE(w.overflowed());
 }
+
+// Once a write has not fit, the writer is done: a smaller write that
+// would fit, in any form, writes nothing either.
+TEST(ByteWriter, AfterAnOverflowNothingIsWritten) {
+  Bytes block(8, 0xEE);
+  bytes::ByteWriter w(std::span<uint8_t>(block.data(), 6));
+  w.put({1, 2, 3});
+  w.put({4, 5, 6, 7});
+  ASSERT_TRUE(w.overflowed());
+  w.put(uint8_t(9));
+  w.put({9, 9});
+  w.putWord(0x0909, 2);
+  EXPECT_EQ(w.size(), 3u);
+  EXPECT_EQ(block, (Bytes{1, 2, 3, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
+}
