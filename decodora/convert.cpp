@@ -21,9 +21,10 @@ class Converter {
 
  private:
   // Delta-time of the event about to be written. The first stream event
-  // gets 0, which drops the song's lead-in.
+  // gets 0, which drops the song's lead-in: until then the waits move the
+  // last written time along (convertStream), so that no test is made here.
   uint32_t takeDelta() {
-    const uint32_t delta = firstEventDone_ ? currentTime_ - lastWrittenTime_ : 0;
+    const uint32_t delta = currentTime_ - lastWrittenTime_;
     firstEventDone_ = true;
     lastWrittenTime_ = currentTime_;
     return delta;
@@ -78,6 +79,7 @@ bool Converter::convertStream() {
       case eseq::RecordKind::ShortWait:
       case eseq::RecordKind::LongWait:
         currentTime_ += rec.ticks;
+        if (!firstEventDone_) lastWrittenTime_ = currentTime_;
         break;
       case eseq::RecordKind::TempoRatio:
         putTempoRatio(rec);
@@ -98,15 +100,20 @@ bool Converter::convertStream() {
 }
 
 // The most frequent record, built whole in a word (delta, status, data:
-// 8 bytes at most) and written in one store.
+// 8 bytes at most) and written in one store. The message comes first, with
+// its data bytes in one load where there are two, then the delta before it.
 void Converter::putChannel(const eseq::Record& rec) {
+  uint64_t message = rec.data[0];
+  size_t length = rec.data.size();
+  if (length > 1) message |= uint64_t(rec.data[1]) << 8;
+  if (rec.status != runningStatus_) {
+    message = message << 8 | rec.status;
+    ++length;
+    runningStatus_ = rec.status;
+  }
   size_t n = 0;
-  uint64_t word = smf::varLenWord(takeDelta(), n);
-  if (rec.status != runningStatus_) word |= uint64_t(rec.status) << (8 * n++);
-  word |= uint64_t(rec.data[0]) << (8 * n++);
-  if (rec.data.size() > 1) word |= uint64_t(rec.data[1]) << (8 * n++);
-  out_.putWord(word, n);
-  runningStatus_ = rec.status;
+  const uint64_t delta = smf::varLenWord(takeDelta(), n);
+  out_.putWord(delta | message << (8 * n), n + length);
 }
 
 // Packets cut by the waits inside, each written with its byte count; the

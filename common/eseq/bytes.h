@@ -224,7 +224,7 @@ class ByteWriter {
     limit_ = pos_;  // no room from now on: the fast paths need not test the flag
     return false;
   }
-  [[gnu::cold]] bool send() {
+  bool send() {
     if (pos_ > 0 && !sink_->write(block_.first(pos_))) return fail();
     sent_ += pos_;
     pos_ = 0;
