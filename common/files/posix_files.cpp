@@ -146,19 +146,12 @@ bool writeAll(void*, Handle h, const uint8_t* data, size_t n, Error& error) {
   return true;
 }
 
-bool writeAllAt(void*, Handle h, uint64_t offset, const uint8_t* data, size_t n, Error& error) {
-  while (n > 0) {
-    ssize_t done = ::pwrite(int(h), data, std::min(n, kChunk), off_t(offset));
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return failErrno(error);
-    }
-    if (done == 0) return fail(error, ENOSPC);
-    data += done;
-    n -= size_t(done);
-    offset += uint64_t(done);
-  }
-  return true;
+// Where the next write goes is put back afterwards.
+bool writeAllAt(void* ctx, Handle h, uint64_t offset, const uint8_t* data, size_t n, Error& error) {
+  const off_t here = ::lseek(int(h), 0, SEEK_CUR);
+  if (here < 0 || ::lseek(int(h), off_t(offset), SEEK_SET) < 0) return failErrno(error);
+  if (!writeAll(ctx, h, data, n, error)) return false;
+  return ::lseek(int(h), here, SEEK_SET) >= 0 || failErrno(error);
 }
 
 #ifdef __linux__

@@ -112,21 +112,14 @@ bool writeAll(void*, Handle h, const uint8_t* data, size_t n, Error& error) {
   return true;
 }
 
-bool writeAllAt(void*, Handle h, uint64_t offset, const uint8_t* data, size_t n, Error& error) {
-  // A write at an offset moves the file pointer as well: it is put back.
-  LARGE_INTEGER zero{}, here{};
-  if (!SetFilePointerEx(toHandle(h), zero, &here, FILE_CURRENT)) return failLast(error);
-  do {
-    OVERLAPPED at{};
-    at.Offset = DWORD(offset);
-    at.OffsetHigh = DWORD(offset >> 32);
-    DWORD chunk = DWORD(std::min(n, kChunk)), written = 0;
-    if (!WriteFile(toHandle(h), data, chunk, &written, &at)) return failLast(error);
-    if (written != chunk) return fail(error, ERROR_DISK_FULL);
-    data += written;
-    n -= written;
-    offset += written;
-  } while (n > 0);
+// Where the next write goes is put back afterwards.
+bool writeAllAt(void* ctx, Handle h, uint64_t offset, const uint8_t* data, size_t n, Error& error) {
+  LARGE_INTEGER zero{}, here{}, at{};
+  at.QuadPart = LONGLONG(offset);
+  if (!SetFilePointerEx(toHandle(h), zero, &here, FILE_CURRENT) ||
+      !SetFilePointerEx(toHandle(h), at, nullptr, FILE_BEGIN))
+    return failLast(error);
+  if (!writeAll(ctx, h, data, n, error)) return false;
   return SetFilePointerEx(toHandle(h), here, nullptr, FILE_BEGIN) || failLast(error);
 }
 

@@ -8,25 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "bytes.h"
+#include "collecting_sink.h"
 #include "convert.h"
-
-namespace {
-
-struct Collector final : bytes::ByteSink {
-  std::vector<uint8_t> got;
-  bool write(std::span<const uint8_t> b) override {
-    got.insert(got.end(), b.begin(), b.end());
-    return true;
-  }
-  bool writeAt(size_t pos, std::span<const uint8_t> b) override {
-    if (pos > got.size() || b.size() > got.size() - pos) __builtin_trap();
-    std::copy(b.begin(), b.end(), got.begin() + std::ptrdiff_t(pos));
-    return true;
-  }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
@@ -54,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (g.status != r.status || grown.size() != (r.ok() ? r.size : 0) ||
       !std::equal(grown.begin(), grown.end(), worst.begin()))
     __builtin_trap();
-  Collector sink;
+  bytes::CollectingSink sink;
   std::vector<uint8_t> buffer(64 + size % 61);
   auto c = decodora::convertEseqToMidi(song, buffer, &sink);
   if (c.status != r.status || (r.ok() && (c.size != r.size || sink.got != grown))) __builtin_trap();

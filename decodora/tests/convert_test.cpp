@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
+#include "collecting_sink.h"
 #include "demo_songs.h"
 #include "eseq.h"
 
@@ -354,27 +354,6 @@ TEST(Convert, DemoSongsFitTwiceTheirSize) {
   EXPECT_EQ(convert(big, out, 2 * big.size()).status, ConvertStatus::Ok);
 }
 
-namespace {
-
-// Keeps what the conversion sends; refuses its `refuseFrom`th write.
-struct FileLikeSink final : bytes::ByteSink {
-  Bytes got;
-  size_t writes = 0;
-  size_t refuseFrom = SIZE_MAX;
-  bool write(std::span<const uint8_t> b) override {
-    if (++writes >= refuseFrom) return false;
-    got.insert(got.end(), b.begin(), b.end());
-    return true;
-  }
-  bool writeAt(size_t pos, std::span<const uint8_t> b) override {
-    if (pos > got.size() || b.size() > got.size() - pos) return false;
-    std::copy(b.begin(), b.end(), got.begin() + std::ptrdiff_t(pos));
-    return true;
-  }
-};
-
-}  // namespace
-
 // Converted through a sink, in buffers from the smallest allowed up, a
 // song gives the bytes it gives in one block: with the track length
 // written in the buffer (a short song), through the sink, or across both,
@@ -389,7 +368,7 @@ TEST(Convert, ThroughASinkInAnyBuffer) {
   for (const Bytes& file : files) {
     const Bytes whole = convertOk(file);
     for (size_t size : {64, 65, 100, 4096}) {
-      FileLikeSink sink;
+      bytes::CollectingSink sink;
       Bytes buffer(size);
       const auto r = decodora::convertEseqToMidi(file, buffer, &sink);
       ASSERT_EQ(r.status, ConvertStatus::Ok) << size;
@@ -404,7 +383,7 @@ TEST(Convert, ThroughASinkInAnyBuffer) {
 TEST(Convert, ASinkThatRefusesFailsTheConversion) {
   const Bytes file = demo::largeEseqSong(2000);
   for (size_t refuseFrom = 1;; ++refuseFrom) {
-    FileLikeSink sink;
+    bytes::CollectingSink sink;
     sink.refuseFrom = refuseFrom;
     Bytes buffer(256);
     const auto r = decodora::convertEseqToMidi(file, buffer, &sink);
@@ -415,7 +394,7 @@ TEST(Convert, ASinkThatRefusesFailsTheConversion) {
     }
     EXPECT_EQ(r.status, ConvertStatus::OutputFull) << refuseFrom;
   }
-  FileLikeSink sink;
+  bytes::CollectingSink sink;
   Bytes buffer(64);
   EXPECT_EQ(decodora::convertEseqToMidi(song({0x90, 0x3C, 0x80, 0xF2}), buffer, &sink).status,
             ConvertStatus::Corrupt);

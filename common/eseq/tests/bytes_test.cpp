@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "collecting_sink.h"
+
 using Bytes = std::vector<uint8_t>;
 
 TEST(ByteReader, ReadsEachByteOrder) {
@@ -160,24 +162,6 @@ TEST(ByteWriter, PutWordAtAndBesideEightBytesOfRoom) {
 
 namespace {
 
-// Takes what a writer sends, and refuses from its `refuseFrom`th write on.
-struct CollectingSink final : bytes::ByteSink {
-  Bytes got;
-  size_t writes = 0;
-  size_t refuseFrom = SIZE_MAX;
-
-  bool write(std::span<const uint8_t> b) override {
-    if (++writes >= refuseFrom) return false;
-    got.insert(got.end(), b.begin(), b.end());
-    return true;
-  }
-  bool writeAt(size_t pos, std::span<const uint8_t> b) override {
-    if (pos > got.size() || b.size() > got.size() - pos) return false;
-    std::copy(b.begin(), b.end(), got.begin() + std::ptrdiff_t(pos));
-    return true;
-  }
-};
-
 // Every way of writing, and patches at the start, across the middle and at
 // the end of what was written.
 void writeEveryWay(bytes::ByteWriter& w) {
@@ -209,7 +193,7 @@ TEST(ByteWriter, ThroughASinkTheSameBytesArrive) {
   const Bytes expected(block.begin(), block.begin() + std::ptrdiff_t(plain.size()));
 
   for (size_t size : {8, 9, 13, 25, 26, 27, 40, 64}) {
-    CollectingSink sink;
+    bytes::CollectingSink sink;
     Bytes buffer(size);
     bytes::ByteWriter w(buffer, &sink);
     writeEveryWay(w);
@@ -224,7 +208,7 @@ TEST(ByteWriter, ThroughASinkTheSameBytesArrive) {
 // arrives, and patches and finish() report the failure.
 TEST(ByteWriter, ASinkThatRefusesStopsTheWriter) {
   for (size_t refuseFrom : {1, 2, 3}) {
-    CollectingSink sink;
+    bytes::CollectingSink sink;
     sink.refuseFrom = refuseFrom;
     Bytes buffer(8);
     bytes::ByteWriter w(buffer, &sink);
