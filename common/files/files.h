@@ -216,7 +216,8 @@ Status createFile(const FileOps& ops, const std::string& path, std::span<const u
 // length known at the end), and commit() flushes and renames as createFile
 // does. Until commit succeeds the target is as it was; an output never
 // committed, or one that failed, leaves no temporary file. After a
-// failure every call returns that failure.
+// failure every call returns that failure; open() on an open output
+// returns at once.
 class OutputFile {
  public:
   OutputFile(const FileOps& ops, std::string path, bool allowReplace);

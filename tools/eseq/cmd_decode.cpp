@@ -58,8 +58,7 @@ class FileSink final : public bytes::ByteSink {
   explicit FileSink(files::OutputFile& file) : file_(file) {}
 
   bool write(std::span<const uint8_t> bytes) override {
-    if (!opened_) file_.open();
-    opened_ = true;
+    file_.open();
     file_.append(bytes);
     return true;
   }
@@ -70,7 +69,6 @@ class FileSink final : public bytes::ByteSink {
 
  private:
   files::OutputFile& file_;
-  bool opened_ = false;
 };
 
 }  // namespace
