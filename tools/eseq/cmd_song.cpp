@@ -287,7 +287,7 @@ int runRename(Args args, const files::FileOps& ops) {
   fs::path oldPath(a.names[0]);
   // The list's label edit types upper case only.
   std::string newName = upperName(std::string(a.names[1]));
-  if (!flopdex::validateShortName(newName)) return fail(flopdex::kInvalidNameText);
+  if (!flopdex::validateShortName(newName)) return fail(flopdex::invalidNameText(newName));
   if (newName.empty()) return fail(std::strerror(EINVAL));  // the move would refuse it
 
   ConsoleHost console(ops, folderOf(oldPath));
