@@ -183,7 +183,23 @@ std::vector<std::string> layoutProblems(HWND window) {
 
 std::vector<std::string> textProblems(HWND control) {
   std::vector<std::string> problems;
-  checkText(control, quoted(windowText(GetParent(control))).append(": "), problems, true);
+  std::string where = quoted(windowText(GetParent(control))).append(": ");
+  checkText(control, where, problems, true);
+  // With the caret after the last character, as typing leaves it, a field
+  // too narrow for text and caret scrolls its first characters out of view.
+  LONG style = GetWindowLongA(control, GWL_STYLE);
+  if (className(control) == "Edit" && !(style & ES_MULTILINE)) {
+    LRESULT length = SendMessageA(control, WM_GETTEXTLENGTH, 0, 0);
+    SendMessageA(control, EM_SETSEL, WPARAM(length), length);
+    SendMessageA(control, EM_SCROLLCARET, 0, 0);
+    LRESULT first = SendMessageA(control, EM_GETFIRSTVISIBLELINE, 0, 0);
+    if (first > 0) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, ": with the caret at the end, shown from character %d",
+                    int(first));
+      problems.push_back(where + describe(control) + buf);
+    }
+  }
   return problems;
 }
 
