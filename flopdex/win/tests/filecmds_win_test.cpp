@@ -261,6 +261,35 @@ TEST_F(FileCommands, SongPropertiesSaveRewritesFileAndIndex) {
   EXPECT_EQ(cellText(findRow("A.FIL"), flopdex::ColSize), "136");
 }
 
+// The Duration box shows what the list shows once Save has run, and what
+// the encoder wrote: 12.98 seconds of waits and 0.02 inside a system
+// exclusive message make 13 seconds.
+TEST_F(FileCommands, SongPropertiesDurationIsTheDurationSaved) {
+  // clang-format off
+  const Bytes stream = {0xF1, 0x00, 0xF4, 0x00, 0x4C,             // 9728 ticks
+                        0xF0, 0x41, 0xF3, 0x0F, 0x10, 0xF7,       // 15 inside the message
+                        0x90, 0x3C, 0x40, 0xF4, 0x07, 0x00, 0xF2};  // 7 more
+  // clang-format on
+  writeBytes(path("A.FIL"), makeSong(stream, eseq::Solo, 0, 9728 + 15 + 7));
+  writeIndex({"A.FIL"});
+  openWindow();
+  int row = findRow("A.FIL");
+  EXPECT_EQ(cellText(row, flopdex::ColDuration), "0:13");
+  select({"A.FIL"});
+  wintest::BoxAnswerer driver(IDCANCEL);
+  std::string shown;
+  driver.then([&](HWND dlg) {
+    shown = itemText(dlg, IDC_SP_DURATION);
+    wintest::pressButton(dlg, IDOK);
+    return true;
+  });
+  flopdex::editSongProperties(main_);
+  EXPECT_TRUE(unexpected(driver).empty());
+  EXPECT_EQ(shown, "0:13 ");
+  EXPECT_EQ(cellText(row, flopdex::ColDuration), "0:13");
+  EXPECT_EQ(eseq::ConstEseqHeader(readBytes(path("A.FIL")).data()).songTicks(), 9728u + 15 + 7);
+}
+
 TEST_F(FileCommands, SongPropertiesCancelLeavesTheFile) {
   writeBytes(path("A.FIL"), makeSong(kStream, eseq::LRSplit, 0x80, 32));
   writeIndex({"A.FIL"});
