@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "helpwindow.h"
 #include "mainwin_fixture.h"
 #include "menus.h"
 
@@ -282,6 +283,31 @@ TEST_F(MenuBarTest, RefreshAndExit) {
   EXPECT_EQ(rowsText(), "IndexAbsent PIANODIR.FIL | NotIndexed NEW.FIL");
   command(IDM_EXIT);
   EXPECT_FALSE(IsWindow(main_));
+}
+
+// The help names every command of the menu bar and every key, so that it
+// keeps up with them: its text with the line breaks read as blanks.
+TEST(FlopdexHelp, NamesEveryMenuCommandAndKey) {
+  std::string help;
+  for (char c : win::helpText(GetModuleHandleA(nullptr))) {
+    if (c == '\r') continue;
+    if (c == '\n') c = ' ';
+    if (c == ' ' && !help.empty() && help.back() == ' ') continue;
+    help.push_back(c);
+  }
+  ASSERT_FALSE(help.empty());
+  for (const MenuPopup& popup : kMenuBar)
+    for (const MenuCommand& item : popup.items) {
+      if (!item.text) continue;
+      std::string name;
+      for (const char* c = item.text; *c && *c != '\t'; ++c)
+        if (*c != '&') name.push_back(*c);
+      if (name.size() > 3 && name.compare(name.size() - 3, 3, "...") == 0)
+        name.resize(name.size() - 3);
+      EXPECT_NE(help.find(name), std::string::npos) << name;
+    }
+  for (const char* key : {"Delete", "F2", "F5", "Ctrl+O", "Enter", "F1"})
+    EXPECT_NE(help.find(key), std::string::npos) << key;
 }
 
 }  // namespace
