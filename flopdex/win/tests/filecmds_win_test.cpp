@@ -524,6 +524,41 @@ TEST_F(FileCommands, SongPropertiesRefusedWriteLeavesTheOriginal) {
   CloseHandle(held);
 }
 
+// A read-only index refuses the save of its song as a whole: the box names
+// the index, and neither file changes.
+TEST_F(FileCommands, SongPropertiesOnAReadOnlyIndexNamesTheIndex) {
+  writeBytes(path("A.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
+  writeIndex({"A.FIL"});
+  Bytes song = readBytes(path("A.FIL"));
+  Bytes index = readBytes(path("PIANODIR.FIL"));
+  ASSERT_TRUE(SetFileAttributesA(path("PIANODIR.FIL").c_str(), FILE_ATTRIBUTE_READONLY));
+  openWindow();
+  select({"A.FIL"});
+  wintest::BoxAnswerer driver(IDCANCEL);
+  HWND dialog = nullptr;
+  std::string box;
+  driver.then([&](HWND w) {
+    if (!dialog) {
+      dialog = w;
+      wintest::pressButton(w, IDOK);
+      return false;
+    }
+    if (w != dialog) {
+      box = wintest::readBox(w).text;
+      wintest::pressButton(w, IDOK);
+      return false;
+    }
+    wintest::pressButton(w, IDCANCEL);
+    return true;
+  });
+  flopdex::editSongProperties(main_);
+  EXPECT_EQ(driver.pending(), 0u);
+  EXPECT_EQ(box, "PIANODIR.FIL: The file is read-only.");
+  EXPECT_EQ(readBytes(path("A.FIL")), song);
+  EXPECT_EQ(readBytes(path("PIANODIR.FIL")), index);
+  SetFileAttributesA(path("PIANODIR.FIL").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(FileCommands, RewriteKeepsAttributes) {
   writeBytes(path("A.FIL"), Bytes{1, 2, 3, 4, 5});
   ASSERT_TRUE(SetFileAttributesA(path("A.FIL").c_str(), FILE_ATTRIBUTE_HIDDEN));
