@@ -85,9 +85,8 @@ HIMAGELIST loadRowImages(HINSTANCE instance, int dpi) {
   return images;
 }
 
-// The widest text a column shows, for its width: every column at least as
-// wide as its widths for 96 DPI grown with the DPI, and wide enough for its
-// header and its widest usual text in the list's font.
+// The widest usual text of a column (Last Modified's comes from the
+// locale's date and time format).
 const char* widestText(int column) {
   switch (column) {
     case ColName:
@@ -103,6 +102,8 @@ const char* widestText(int column) {
   }
 }
 
+// A column's width: its width for 96 DPI grown with the DPI, and at least
+// what its header and its widest text need in the list's font.
 int columnWidth(const FlopdexState& s, int column, int dpi) {
   auto textWidth = [&](const std::string& text) {
     return int(SendMessageA(s.list, LVM_GETSTRINGWIDTHA, 0, LPARAM(text.c_str())));
