@@ -2,9 +2,12 @@
 // target) through the shell, for the tests of its subcommands.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #ifndef ESEQ_TOOL
@@ -25,5 +28,27 @@ inline int runEseq(const std::string& args, std::string& out, const std::string&
   int status = pclose(p);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// An empty folder of the test's own in the temporary folder, removed with
+// all it holds when the test ends (read-only files and folders included).
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& prefix)
+      : path(::testing::TempDir() + prefix + "-" + std::to_string(getpid()) + "-" +
+             std::to_string(count()++) + "/") {
+    std::system(("rm -rf '" + path + "' && mkdir -p '" + path + "'").c_str());
+  }
+  ~ScratchFolder() { std::system(("chmod -R u+w '" + path + "'; rm -rf '" + path + "'").c_str()); }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string path;  // ends in '/'
+
+ private:
+  static int& count() {
+    static int n = 0;
+    return n;
+  }
+};
 
 }  // namespace cli::testing
