@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #ifndef ESEQ_TOOL
@@ -50,5 +51,24 @@ class ScratchFolder {
     return n;
   }
 };
+
+// After the last test of the program: nothing in the temporary folder that
+// bears this process's id ("NAME-PID" or "NAME-PID-N") is left behind.
+class NothingLeftBehind : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    const std::string pid = "-" + std::to_string(getpid());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(::testing::TempDir(), ec)) {
+      const std::string name = entry.path().filename().string();
+      const bool ours = name.find(pid + "-") != std::string::npos ||
+                        (name.size() >= pid.size() && name.ends_with(pid));
+      EXPECT_FALSE(ours) << entry.path() << " is left in the temporary folder";
+    }
+  }
+};
+
+inline ::testing::Environment* const kNothingLeftBehind =
+    ::testing::AddGlobalTestEnvironment(new NothingLeftBehind);
 
 }  // namespace cli::testing
