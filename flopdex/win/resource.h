@@ -54,5 +54,4 @@
 
 // ---- About box ----
 #define IDC_ABOUT_NAME 401
-#define IDC_ABOUT_TEXT 402
-#define IDC_ABOUT_SUITE 403
+#define IDC_ABOUT_SUITE 402

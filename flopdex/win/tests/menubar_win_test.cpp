@@ -285,6 +285,26 @@ TEST_F(MenuBarTest, RefreshAndExit) {
   EXPECT_FALSE(IsWindow(main_));
 }
 
+// About, from the Help menu: the program's name and version, then the
+// suite's, both from the version resource the file carries.
+TEST_F(MenuBarTest, AboutBoxNamesTheProgramAndTheSuite) {
+  openWindow();
+  std::string name, suite;
+  driver_.then([&](HWND box) {
+    name = itemText(box, IDC_ABOUT_NAME);
+    suite = itemText(box, IDC_ABOUT_SUITE);
+    wintest::pressButton(box, IDOK);
+    return true;
+  });
+  command(IDM_ABOUT);
+  ASSERT_EQ(driver_.boxes.size(), 1u);
+  EXPECT_EQ(driver_.boxes[0].caption, "About Flopdex");
+  EXPECT_NE(driver_.boxes[0].icon, nullptr);
+  std::string version = suite.substr(suite.rfind(' ') + 1);
+  EXPECT_EQ(suite, "E-SEQ disk suite, version " + version);
+  EXPECT_EQ(name, "Flopdex " + version);
+}
+
 // The help names every command of the menu bar and every key, so that it
 // keeps up with them: its text with the line breaks read as blanks.
 TEST(FlopdexHelp, NamesEveryMenuCommandAndKey) {
