@@ -107,23 +107,9 @@ void refreshCommand(HWND main) {
 
 void exitCommand(HWND main) { DestroyWindow(main); }
 
-INT_PTR CALLBACK aboutProc(HWND dlg, UINT message, WPARAM, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG:
-      SetDlgItemTextA(dlg, IDC_ABOUT_SUITE,
-                      win::suiteVersionText(reinterpret_cast<HINSTANCE>(lParam)).c_str());
-      return TRUE;
-    case WM_COMMAND:  // OK, Escape and the close box alike
-      EndDialog(dlg, IDOK);
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
-
 void aboutCommand(HWND main) {
   if (FlopdexState* s = stateOf(main))
-    DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_ABOUT), main, aboutProc,
+    DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_ABOUT), main, win::suiteAboutProc,
                     reinterpret_cast<LPARAM>(s->instance));
 }
 

@@ -54,4 +54,3 @@
 
 // ---- About box ----
 #define IDC_ABOUT_NAME 401
-#define IDC_ABOUT_SUITE 402

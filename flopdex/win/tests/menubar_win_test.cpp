@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "dialogs.rc.h"
 #include "helpwindow.h"
 #include "mainwin_fixture.h"
 #include "menus.h"
@@ -292,7 +293,7 @@ TEST_F(MenuBarTest, AboutBoxNamesTheProgramAndTheSuite) {
   std::string name, suite;
   driver_.then([&](HWND box) {
     name = itemText(box, IDC_ABOUT_NAME);
-    suite = itemText(box, IDC_ABOUT_SUITE);
+    suite = itemText(box, IDC_SUITE_ABOUT);
     wintest::pressButton(box, IDOK);
     return true;
   });
