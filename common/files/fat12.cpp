@@ -36,7 +36,8 @@ std::string charText(uint8_t c) {
 
 // The text of a name field as the entry list shows it.
 std::string nameText(const uint8_t* f) {
-  std::string base(reinterpret_cast<const char*>(f), 8), ext(reinterpret_cast<const char*>(f + 8), 3);
+  std::string base(reinterpret_cast<const char*>(f), 8),
+      ext(reinterpret_cast<const char*>(f + 8), 3);
   if (!base.empty() && uint8_t(base[0]) == kKanjiE5) base[0] = char(kDeleted);
   while (!base.empty() && base.back() == ' ') base.pop_back();
   while (!ext.empty() && ext.back() == ' ') ext.pop_back();
@@ -304,8 +305,7 @@ void Volume::scanChain(size_t index, std::vector<int32_t>& owner) {
     noteDamage(std::move(what));
   };
   if (e.firstCluster == 0) {
-    if (needed > 0)
-      damaged(e.name + " has " + number(e.size) + " bytes but no clusters");
+    if (needed > 0) damaged(e.name + " has " + number(e.size) + " bytes but no clusters");
     return;
   }
   uint64_t steps = 0;
@@ -318,8 +318,8 @@ void Volume::scanChain(size_t index, std::vector<int32_t>& owner) {
       return damaged("the cluster chain of " + e.name + " loops at cluster " + number(c));
     if (owner[c] >= 0) {
       Entry& other = entries_[size_t(owner[c])];
-      if (other.damage.empty()) other.damage = e.name + " and " + other.name + " share cluster " +
-                                               number(c);
+      if (other.damage.empty())
+        other.damage = e.name + " and " + other.name + " share cluster " + number(c);
       return damaged(other.name + " and " + e.name + " share cluster " + number(c));
     }
     owner[c] = int32_t(index);
@@ -353,9 +353,8 @@ const Entry* Volume::find(std::string_view name) const {
 std::vector<uint16_t> Volume::chain(const Entry& entry) const {
   std::vector<uint16_t> clusters;
   if (!entry.damage.empty()) return clusters;
-  for (uint32_t c = entry.firstCluster; c >= 2 && c <= g_.clusterCount + 1 &&
-                                        clusters.size() <= g_.clusterCount;
-       c = fatEntry(c))
+  for (uint32_t c = entry.firstCluster;
+       c >= 2 && c <= g_.clusterCount + 1 && clusters.size() <= g_.clusterCount; c = fatEntry(c))
     clusters.push_back(uint16_t(c));
   return clusters;
 }
@@ -420,8 +419,8 @@ Result Volume::write(std::string_view name, std::span<const uint8_t> data, uint8
   }
 
   // The old clusters first, in their order, then the lowest free ones.
-  std::vector<uint16_t> clusters(old.begin(), old.begin() + std::min<size_t>(old.size(),
-                                                                             clustersNeeded));
+  std::vector<uint16_t> clusters(old.begin(),
+                                 old.begin() + std::min<size_t>(old.size(), clustersNeeded));
   if (existing) freeChain(*existing);
   for (uint32_t c = 2; c <= g_.clusterCount + 1 && clusters.size() < clustersNeeded; ++c)
     if (fatEntry(c) == 0 && std::find(clusters.begin(), clusters.end(), c) == clusters.end())

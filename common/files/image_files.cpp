@@ -51,10 +51,10 @@ DosStamp now() {
 
 ImageFiles::ImageFiles(const FileOps& host, std::string image)
     : host_(host), image_(std::move(image)) {
-  ops_ = FileOps{this,       info,        openRead,       read,        createNew,   write,
-                 flush,      close,       rename,         remove,      copyAttributes,
-                 flushFolder, resolveLink, setModified,   errorTextOf, listFolder,  nullptr,
-                 nullptr,    writeAt,     nullptr};
+  ops_ = FileOps{this,           info,        openRead,    read,        createNew,
+                 write,          flush,       close,       rename,      remove,
+                 copyAttributes, flushFolder, resolveLink, setModified, errorTextOf,
+                 listFolder,     nullptr,     nullptr,     writeAt,     nullptr};
 }
 
 Status ImageFiles::load() {
@@ -90,7 +90,8 @@ Status ImageFiles::save(bool allowReplace) {
 
 std::string ImageFiles::errorText(Error error) const {
   if (error == kImageDamaged || error == kImageFull || error == kImageRefused) return detail_;
-  return host_.errorText(host_.ctx, error);
+  // A job names files by their names in the image: the reason says where.
+  return host_.errorText(host_.ctx, error) + " (in " + image_ + ")";
 }
 
 bool ImageFiles::fail(Error& error, Error code, std::string detail) {
@@ -102,8 +103,10 @@ bool ImageFiles::fail(Error& error, Error code, std::string detail) {
 bool ImageFiles::refusedName(std::string_view name, Error& error) {
   std::string why;
   Field field;
-  if (!inRoot(name)) why = "only the files of the image's root folder are used";
-  else if (fieldOf(name, field, &why)) return false;
+  if (!inRoot(name))
+    why = "only the files of the image's root folder are used";
+  else if (fieldOf(name, field, &why))
+    return false;
   return !fail(error, kImageRefused, std::string(name) + " is not an 8.3 name: " + why);
 }
 
@@ -121,7 +124,8 @@ bool ImageFiles::changeResult(fat12::Result result, std::string_view name, Error
       damaged(error);
       return false;
     case fat12::Result::Full:
-      return fail(error, kImageFull, image_ + " is full: " + std::string(name) + " needs more room");
+      return fail(error, kImageFull,
+                  image_ + " is full: " + std::string(name) + " needs more room");
     case fat12::Result::RootFull:
       return fail(error, kImageFull,
                   image_ + " is full: its root folder holds " +
@@ -230,7 +234,8 @@ bool ImageFiles::writeAt(void* ctx, Handle h, uint64_t offset, const uint8_t* da
 bool ImageFiles::write(void* ctx, Handle h, const uint8_t* data, size_t n, Error& error) {
   ImageFiles& m = self(ctx);
   Open* o = m.handle(h);
-  if (!o || !writeAt(ctx, h, o->position, data, n, error)) return o ? false : m.fail(error, kNotFound);
+  if (!o || !writeAt(ctx, h, o->position, data, n, error))
+    return o ? false : m.fail(error, kNotFound);
   o->position += n;
   return true;
 }
@@ -263,8 +268,8 @@ bool ImageFiles::rename(void* ctx, const char* from, const char* to, bool replac
     // The written file takes its clusters now, the replaced file's freed.
     const DosStamp stamp = now();
     uint64_t needed = 0, free = 0;
-    auto result = m.volume_.write(to, p->second.bytes, p->second.attributes, stamp.date,
-                                  stamp.time, needed, free);
+    auto result = m.volume_.write(to, p->second.bytes, p->second.attributes, stamp.date, stamp.time,
+                                  needed, free);
     if (result == fat12::Result::Full)
       return m.fail(error, kImageFull,
                     m.image_ + " is full: " + std::string(to) + " needs " + std::to_string(needed) +
@@ -315,8 +320,7 @@ bool ImageFiles::setModified(void* ctx, const char* path, uint64_t fileTime, Err
   DosStamp stamp;
   const uint64_t seconds = fileTime / kUnitsPerSecond;
   if (seconds < kSecondsTo1970 || !dosStamp(std::time_t(seconds - kSecondsTo1970), stamp))
-    return m.fail(error, kImageRefused,
-                  m.image_ + " holds file times from 1980 to 2107 only");
+    return m.fail(error, kImageRefused, m.image_ + " holds file times from 1980 to 2107 only");
   return m.changeResult(m.volume_.setTime(path, stamp.date, stamp.time), path, error);
 }
 
@@ -407,8 +411,7 @@ Status Places::commit() {
 }
 
 std::string Places::failureText(const Status& status) const {
-  if (status.error == kImageDamaged || status.error == kImageFull ||
-      status.error == kImageRefused)
+  if (status.error == kImageDamaged || status.error == kImageFull || status.error == kImageRefused)
     return lastImageError_;
   return files::failureText(host_, "", status, Medium::Console);
 }

@@ -133,7 +133,7 @@ class ImageFiles {
 //   Status s = places.commit();
 struct Place {
   const FileOps* ops = nullptr;
-  std::string path;        // the file's or folder's path for ops
+  std::string path;             // the file's or folder's path for ops
   ImageFiles* image = nullptr;  // the image it lies in; null on the host
 };
 

@@ -104,7 +104,8 @@ int makeImage(const files::FileOps& ops, const std::string& path, const ImageArg
   files::Status st = image.save(a.force.has_value());
   if (st.error == files::kExists) return alreadyThere(path);
   if (!st.ok()) return fail(ops, st, "Error writing file");
-  std::printf("%s: %s image made\n", path.c_str(), size == files::fat12::Size::k720K ? "720K" : "1.44M");
+  std::printf("%s: %s image made\n", path.c_str(),
+              size == files::fat12::Size::k720K ? "720K" : "1.44M");
   return 0;
 }
 
@@ -157,8 +158,8 @@ int putFiles(files::ImageFiles& image, Args names, bool force) {
     if (info.kind == files::Kind::Folder) return fail(ops, {files::kIsFolder, name});
     const bool there = info.kind != files::Kind::Missing;
     if (there && !force) return alreadyThere(image.imagePath() + "::" + name);
-    changes.push_back({there ? files::ChangeKind::Replace : files::ChangeKind::Create, name,
-                       blocks[i].bytes()});
+    changes.push_back(
+        {there ? files::ChangeKind::Replace : files::ChangeKind::Create, name, blocks[i].bytes()});
     inImage.push_back(name);
   }
   if (files::Status st = files::replaceTogether(ops, changes); !st.ok())
@@ -176,7 +177,8 @@ int getFiles(const files::ImageFiles& image, Args names, std::string_view folder
     if (files::Status st = files::readWholeFile(image.ops(), name, block); !st.ok())
       return st.error == files::kImageDamaged
                  ? imageFailure(image, st)
-                 : fail(files::failureText(image.ops(), "", {st.error, image.imagePath() + "::" + name},
+                 : fail(files::failureText(image.ops(), "",
+                                           {st.error, image.imagePath() + "::" + name},
                                            files::Medium::Console));
     const std::string out = joined(folder, name);
     files::Status st = files::createFile(image.host(), out, block.bytes(), force);
@@ -189,13 +191,13 @@ int getFiles(const files::ImageFiles& image, Args names, std::string_view folder
 
 int removeFiles(files::ImageFiles& image, Args names) {
   std::vector<files::Change> changes;
-  for (std::string_view n : names) changes.push_back({files::ChangeKind::Remove, std::string(n), {}});
+  for (std::string_view n : names)
+    changes.push_back({files::ChangeKind::Remove, std::string(n), {}});
   if (files::Status st = files::replaceTogether(image.ops(), changes); !st.ok()) {
     if (st.error == files::kImageDamaged || st.error == files::kImageFull ||
         st.error == files::kImageRefused)
       return imageFailure(image, st);
-    return fail(files::failureText(image.ops(), "",
-                                   {st.error, image.imagePath() + "::" + st.path},
+    return fail(files::failureText(image.ops(), "", {st.error, image.imagePath() + "::" + st.path},
                                    files::Medium::Console));
   }
   if (files::Status st = image.save(); !st.ok())
@@ -219,10 +221,10 @@ int runImage(Args args, const files::FileOps& ops) {
   const std::string path(a.operands[1]);
   const Args names = Args(a.operands).subspan(2);
   const bool takesNames = action == "put" || action == "get" || action == "rm";
-  if ((action != "new" && (a.size || a.label)) || (action == "new" && !names.empty()) || (a.out && action != "get") ||
+  if ((action != "new" && (a.size || a.label)) || (action == "new" && !names.empty()) ||
+      (a.out && action != "get") ||
       (a.force && action != "new" && action != "put" && action != "get") ||
-      (takesNames == names.empty()) ||
-      (action != "new" && action != "list" && !takesNames))
+      (takesNames == names.empty()) || (action != "new" && action != "list" && !takesNames))
     return usage(kUsage);
   if (action == "new") return makeImage(ops, path, a);
 

@@ -143,13 +143,8 @@ int runCommand(Disk& disk, std::string_view command, Args rest, const IndexArgum
   return 0;
 }
 
-}  // namespace
-
-int runIndex(Args args, const files::FileOps& ops) {
-  IndexArguments a;
-  if (!parseArguments(args, kSyntax, a)) return usage(kUsage);
+int indexIn(const IndexArguments& a, const files::FileOps& ops, const std::string& folder) {
   const Args operands(a.operands);
-  const std::string folder(operands[0]);
   files::FileInfo info;
   files::Error error = 0;
   if (!ops.info(ops.ctx, folder.c_str(), info, error))
@@ -176,6 +171,17 @@ int runIndex(Args args, const files::FileOps& ops) {
   }
   disk.print();
   return disk.console.failed() ? 1 : 0;
+}
+
+}  // namespace
+
+int runIndex(Args args, const files::FileOps& host) {
+  IndexArguments a;
+  if (!parseArguments(args, kSyntax, a)) return usage(kUsage);
+  files::Places places(host);
+  files::Place disk;
+  if (!openFolder(places, a.operands[0], disk)) return 1;
+  return commitPlaces(places, indexIn(a, *disk.ops, disk.path));
 }
 
 }  // namespace cli

@@ -238,12 +238,7 @@ bool readSong(const files::FileOps& ops, const std::string& path, std::vector<ui
   return true;
 }
 
-}  // namespace
-
-int runSong(Args args, const files::FileOps& ops) {
-  SongArguments a;
-  if (!parseArguments(args, kSongSyntax, a)) return usage(kSongSyntax.usage);
-  const std::string path(a.files[0]);
+int songIn(const SongArguments& a, const files::FileOps& ops, const std::string& path) {
   SongEdits edits;
   if (a.title1) edits.title1 = std::string(*a.title1);
   if (a.title2) edits.title2 = std::string(*a.title2);
@@ -266,6 +261,17 @@ int runSong(Args args, const files::FileOps& ops) {
   return editSong(fs::path(path), std::move(file), edits, ops);
 }
 
+}  // namespace
+
+int runSong(Args args, const files::FileOps& host) {
+  SongArguments a;
+  if (!parseArguments(args, kSongSyntax, a)) return usage(kSongSyntax.usage);
+  files::Places places(host);
+  files::Place song;
+  if (!openFile(places, a.files[0], song)) return 1;
+  return commitPlaces(places, songIn(a, *song.ops, song.path));
+}
+
 // ---- eseq rename ----
 
 namespace {
@@ -279,12 +285,7 @@ constexpr Syntax<RenameArguments> kRenameSyntax{.usage = "eseq rename OLD NEW",
                                                 .minOperands = 2,
                                                 .maxOperands = 2};
 
-}  // namespace
-
-int runRename(Args args, const files::FileOps& ops) {
-  RenameArguments a;
-  if (!parseArguments(args, kRenameSyntax, a)) return usage(kRenameSyntax.usage);
-  fs::path oldPath(a.names[0]);
+int renameIn(const RenameArguments& a, const files::FileOps& ops, const fs::path& oldPath) {
   // The list's label edit types upper case only.
   std::string newName = upperName(std::string(a.names[1]));
   if (!flopdex::validateShortName(newName)) return fail(flopdex::kInvalidNameText);
@@ -320,6 +321,17 @@ int runRename(Args args, const files::FileOps& ops) {
   if (row->kind == flopdex::SongPresent)
     std::printf("%s: slot %d updated\n", flopdex::kIndexFileName, row->entryRef + 1);
   return 0;
+}
+
+}  // namespace
+
+int runRename(Args args, const files::FileOps& host) {
+  RenameArguments a;
+  if (!parseArguments(args, kRenameSyntax, a)) return usage(kRenameSyntax.usage);
+  files::Places places(host);
+  files::Place old;
+  if (!openFile(places, a.names[0], old)) return 1;
+  return commitPlaces(places, renameIn(a, *old.ops, fs::path(old.path)));
 }
 
 // ---- eseq touch ----
@@ -365,7 +377,7 @@ constexpr Syntax<TouchArguments> kTouchSyntax{
 
 }  // namespace
 
-int runTouch(Args args, const files::FileOps& ops) {
+int runTouch(Args args, const files::FileOps& host) {
   TouchArguments a;
   const std::string_view kUsage = kTouchSyntax.usage;
   if (!parseArguments(args, kTouchSyntax, a) || !a.time) return usage(kUsage);
@@ -381,13 +393,17 @@ int runTouch(Args args, const files::FileOps& ops) {
   uint64_t utc = uint64_t(int64_t(local) - bias);
 
   // In order; the first failure stops, the files before it keep the new time.
+  files::Places places(host);
   for (std::string_view name : names) {
-    const std::string path(name);
+    files::Place file;
+    if (!openFile(places, name, file)) return commitPlaces(places, 1);
+    const files::FileOps& ops = *file.ops;
+    const std::string& path = file.path;
     files::Status st = files::setFileTime(ops, path, utc);
-    if (!st.ok()) return fail(ops, st);
-    std::printf("%s: %s\n", path.c_str(), std::string(*timeText).c_str());
+    if (!st.ok()) return commitPlaces(places, fail(ops, st));
+    std::printf("%.*s: %s\n", int(name.size()), name.data(), std::string(*timeText).c_str());
   }
-  return 0;
+  return commitPlaces(places, 0);
 }
 
 }  // namespace cli

@@ -65,13 +65,7 @@ void printSummary(const dynatune::VelocityHistogram& h, bool counts) {
     if (h.counts[v - 1]) std::printf("%8u  %u\n", v, h.counts[v - 1]);
 }
 
-}  // namespace
-
-int runVelocity(Args args, const files::FileOps& ops) {
-  VelocityArguments a;
-  if (!parseArguments(args, kSyntax, a)) return usage(kSyntax.usage);
-  const std::string path(a.files[0]);
-
+int velocityIn(const VelocityArguments& a, const files::FileOps& ops, const std::string& path) {
   files::Block song;
   files::Status st = files::readWholeFile(ops, path, song);
   if (!st.ok()) return fail(ops, st);
@@ -107,6 +101,17 @@ int runVelocity(Args args, const files::FileOps& ops) {
   std::printf("saved %s\n", path.c_str());
   printSummary(current, false);
   return 0;
+}
+
+}  // namespace
+
+int runVelocity(Args args, const files::FileOps& host) {
+  VelocityArguments a;
+  if (!parseArguments(args, kSyntax, a)) return usage(kSyntax.usage);
+  files::Places places(host);
+  files::Place song;
+  if (!openFile(places, a.files[0], song)) return 1;
+  return commitPlaces(places, velocityIn(a, *song.ops, song.path));
 }
 
 }  // namespace cli
