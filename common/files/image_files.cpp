@@ -41,9 +41,10 @@ bool dosStamp(std::time_t t, DosStamp& stamp) {
   return true;
 }
 
-DosStamp now() {
+DosStamp now(int64_t (*clock)()) {
   DosStamp stamp;
-  if (!dosStamp(std::time(nullptr), stamp)) stamp.date = fat12::dosDate(1980, 1, 1);
+  if (!dosStamp(clock ? std::time_t(clock()) : std::time(nullptr), stamp))
+    stamp.date = fat12::dosDate(1980, 1, 1);
   return stamp;
 }
 
@@ -72,7 +73,7 @@ Status ImageFiles::load() {
 }
 
 void ImageFiles::makeNew(fat12::Size size, std::string_view label, uint32_t serial) {
-  const DosStamp stamp = now();
+  const DosStamp stamp = now(clock);
   volume_.open(fat12::newImage(size, label, serial, stamp.date, stamp.time));
   pending_.clear();
   made_ = true;
@@ -86,6 +87,11 @@ Status ImageFiles::save(bool allowReplace) {
     st = replaceFile(host_, image_, volume_.image());
   if (st.ok()) changed_ = made_ = false;
   return st;
+}
+
+size_t ImageFiles::openCount() const {
+  return size_t(
+      std::count_if(handles_.begin(), handles_.end(), [](const Open& o) { return o.open; }));
 }
 
 std::string ImageFiles::errorText(Error error) const {
@@ -266,7 +272,7 @@ bool ImageFiles::rename(void* ctx, const char* from, const char* to, bool replac
   auto p = m.pending_.find(fromField);
   if (p != m.pending_.end()) {
     // The written file takes its clusters now, the replaced file's freed.
-    const DosStamp stamp = now();
+    const DosStamp stamp = now(m.clock);
     uint64_t needed = 0, free = 0;
     auto result = m.volume_.write(to, p->second.bytes, p->second.attributes, stamp.date, stamp.time,
                                   needed, free);

@@ -56,6 +56,12 @@ class ImageFiles {
   const std::string& imagePath() const { return image_; }
   const fat12::Volume& volume() const { return volume_; }
 
+  // The time files get when written; null for the system's clock. Tests
+  // that compare images set a fixed one.
+  int64_t (*clock)() = nullptr;
+
+  // Handles not yet closed.
+  size_t openCount() const;
   // True once a change has been made since load.
   bool changed() const { return changed_; }
   // Writes the image back when it changed (replaceFile), or creates it
@@ -106,7 +112,7 @@ class ImageFiles {
   static bool listFolder(void* ctx, const char* folder, std::vector<std::string>& names,
                          Error& error);
 
-  const FileOps& host_;
+  FileOps host_;  // a copy: a record of pointers
   std::string image_;
   FileOps ops_;
   fat12::Volume volume_;
@@ -158,7 +164,7 @@ class Places {
  private:
   Status imageAt(const std::string& path, ImageFiles*& image);
 
-  const FileOps& host_;
+  FileOps host_;
   std::vector<std::unique_ptr<ImageFiles>> images_;
   std::string lastImageError_;
 };
