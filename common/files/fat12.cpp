@@ -166,7 +166,7 @@ bool Volume::readBoot() {
   bytes::ByteReader r(image_);
   r.skip(11);
   std::span<const uint8_t> bpb = r.bytes(51);  // through the extended fields
-  if (r.failed()) {
+  if (r.failed() || image_.size() < 512) {
     noteDamage("the image is cut short: " + number(image_.size()) +
                " bytes, less than a boot sector");
     return false;
