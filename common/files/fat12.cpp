@@ -56,6 +56,11 @@ constexpr Format kFormats[] = {
 
 }  // namespace
 
+bool looksLikeBootSector(std::span<const uint8_t> b) {
+  return (b.size() >= 3 && ((b[0] == 0xEB && b[2] == 0x90) || b[0] == 0xE9)) ||
+         (b.size() >= 512 && b[510] == 0x55 && b[511] == 0xAA);
+}
+
 uint16_t dosDate(int year, int month, int day) {
   return uint16_t(((year - 1980) << 9) | (month << 5) | day);
 }

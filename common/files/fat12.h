@@ -88,6 +88,10 @@ std::string shortNameField(std::string_view name, uint8_t field[kNameSize]);
 // The same for a volume label: up to 11 characters, spaces allowed, no dot.
 std::string labelField(std::string_view label, uint8_t field[kNameSize]);
 
+// The first bytes of a file start like a boot sector: a jump instruction,
+// or the 55 AA signature at the sector's end.
+bool looksLikeBootSector(std::span<const uint8_t> start);
+
 // DOS date and time of a calendar time (year 1980 to 2107).
 uint16_t dosDate(int year, int month, int day);
 uint16_t dosTime(int hour, int minute, int second);

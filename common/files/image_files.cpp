@@ -401,7 +401,17 @@ Status Places::folder(std::string_view argument, Place& place) {
     }
   }
   ImageFiles* open = nullptr;
-  if (Status st = imageAt(image, open); !st.ok()) return st;
+  if (Status st = imageAt(image, open); !st.ok()) {
+    // A file that is no image at all, named where a folder belongs, is
+    // told as that rather than as a damaged image.
+    uint8_t start[512];
+    size_t got = 0;
+    if (st.error == kImageDamaged && name.empty() &&
+        readFileStart(host_, image, start, sizeof start, got).ok() &&
+        !fat12::looksLikeBootSector({start, got}))
+      lastImageError_ = image + ": not a folder, nor a disk image";
+    return st;
+  }
   place = Place{&open->ops(), std::string(), open};
   return {};
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fault_files.h"
 #include "fat12.h"
+#include "fault_files.h"
 #include "files.h"
 #include "image_files.h"
 #include "memory_files.h"
@@ -142,7 +142,7 @@ TEST(ShortNames, TakesEightDotThreeAndSaysWhyNot) {
       {"A", "A          ", ""},
       {"X~1.$$$", "X~1     $$$", ""},
       {"\x8E\x99.FIL", "\x8E\x99      FIL", ""},  // OEM letters stay as they are
-      {"\xE5X.FIL", "\x05X      FIL", ""},      // a first E5 is kept as 05
+      {"\xE5X.FIL", "\x05X      FIL", ""},        // a first E5 is kept as 05
       {"ABCDEFGHI.ABC", "", "at most 8 characters before the dot"},
       {"ABCDEFGHI", "", "at most 8 characters before the dot"},
       {"ABCDEFGH.ABCD", "", "at most 3 characters after the dot"},
@@ -174,8 +174,9 @@ TEST(ShortNames, ARefusedNameIsToldThroughTheFiles) {
   image.makeNew(Size::k1440K, "", 1);
   const Status st = createFile(image.ops(), "LONG NAME.FIL", pattern(10, 1), false);
   ASSERT_EQ(st.error, kImageRefused);
-  EXPECT_EQ(image.errorText(st.error),
-            "LONG NAME.FIL is not an 8.3 name: an 8.3 name has at most 8 characters before the dot");
+  EXPECT_EQ(
+      image.errorText(st.error),
+      "LONG NAME.FIL is not an 8.3 name: an 8.3 name has at most 8 characters before the dot");
   EXPECT_FALSE(renameFile(image.ops(), "A.FIL", "TOOLONGNAME.FIL").ok());
   EXPECT_TRUE(image.volume().entries().empty());
 }
@@ -211,8 +212,8 @@ const DamageCase kDamage[] = {
      "A.FIL has 1500 bytes but no clusters", true, false, true},
     {"cross-linked", [](Bytes& b) { put16(b, kRoot144 + 32 + 26, 3); },
      "A.FIL and B.FIL share cluster 3", true, false, false},
-    {"FAT copies disagree", [](Bytes& b) { setFat(b, 100, 0xFFF, 1); },
-     "its FAT copies disagree", true, true, true},
+    {"FAT copies disagree", [](Bytes& b) { setFat(b, 100, 0xFFF, 1); }, "its FAT copies disagree",
+     true, true, true},
     {"0 bytes per sector", [](Bytes& b) { put16(b, 11, 0); },
      "the boot sector says 0 bytes per sector", false, false, false},
     {"513 bytes per sector", [](Bytes& b) { put16(b, 11, 513); },
@@ -230,11 +231,12 @@ const DamageCase kDamage[] = {
      "the boot sector says 0 root folder entries", false, false, false},
     {"0 sectors per FAT", [](Bytes& b) { put16(b, 22, 0); },
      "the boot sector says 0 sectors per FAT", false, false, false},
-    {"media byte", [](Bytes& b) { b[21] = 0x12; }, "the boot sector says media byte 0x12", false, false, false},
+    {"media byte", [](Bytes& b) { b[21] = 0x12; }, "the boot sector says media byte 0x12", false,
+     false, false},
     {"too few sectors", [](Bytes& b) { put16(b, 19, 33); },
      "the boot sector says 33 sectors, too few for its FATs and root folder", false, false, false},
-    {"too many clusters for FAT12", [](Bytes& b) { b[13] = 1, put16(b, 19, 0), b[32] = 0xFF,
-                                                   b[33] = 0xFF; },
+    {"too many clusters for FAT12",
+     [](Bytes& b) { b[13] = 1, put16(b, 19, 0), b[32] = 0xFF, b[33] = 0xFF; },
      "the boot sector says 65502 clusters, which is no FAT12 volume", false, false, false},
     {"FAT too small", [](Bytes& b) { put16(b, 22, 1); },
      "the boot sector says 1 sectors per FAT, too few for 2863 clusters", false, false, false},
@@ -343,9 +345,9 @@ TEST(Limits, AFileFillsTheDiskToItsLastClusterAndNoFurther) {
       if (n > r.bytes) {
         ASSERT_EQ(st.error, kImageFull);
         const uint64_t cluster = r.size == Size::k720K ? 1024 : 512;
-        EXPECT_EQ(image.errorText(st.error),
-                  "DISK.IMG is full: BIG.FIL needs " + std::to_string(r.bytes + cluster) +
-                      " bytes, " + std::to_string(r.bytes) + " are free");
+        EXPECT_EQ(image.errorText(st.error), "DISK.IMG is full: BIG.FIL needs " +
+                                                 std::to_string(r.bytes + cluster) + " bytes, " +
+                                                 std::to_string(r.bytes) + " are free");
         EXPECT_TRUE(image.volume().entries().empty());
         EXPECT_EQ(image.volume().freeBytes(), r.bytes);
         continue;
@@ -358,8 +360,8 @@ TEST(Limits, AFileFillsTheDiskToItsLastClusterAndNoFurther) {
       EXPECT_EQ(again.damage(), "");
       Block block;
       ASSERT_TRUE(readWholeFile(image.ops(), "BIG.FIL", block).ok());
-      EXPECT_TRUE(std::equal(content.begin(), content.end(), block.bytes().begin(),
-                             block.bytes().end()));
+      EXPECT_TRUE(
+          std::equal(content.begin(), content.end(), block.bytes().begin(), block.bytes().end()));
       // A full disk still takes a new version of the file, by its own clusters.
       EXPECT_TRUE(replaceFile(image.ops(), "BIG.FIL", pattern(size_t(n), 8)).ok());
       EXPECT_EQ(createFile(image.ops(), "ONE.FIL", pattern(1, 1), false).error, kImageFull);
@@ -415,16 +417,20 @@ TEST(Changes, TouchOnlyTheFileTheyChange) {
   struct Row {
     const char* what;
     std::function<void(const FileOps&)> change;
-    const char* file;       // the file changed; its old and new ranges may differ
+    const char* file;  // the file changed; its old and new ranges may differ
     bool fatMayChange;
   } rows[] = {
-      {"same size", [](const FileOps& o) { EXPECT_TRUE(replaceFile(o, "B.FIL", pattern(600, 9)).ok()); },
+      {"same size",
+       [](const FileOps& o) { EXPECT_TRUE(replaceFile(o, "B.FIL", pattern(600, 9)).ok()); },
        "B.FIL", false},
-      {"grown", [](const FileOps& o) { EXPECT_TRUE(replaceFile(o, "B.FIL", pattern(2000, 9)).ok()); },
+      {"grown",
+       [](const FileOps& o) { EXPECT_TRUE(replaceFile(o, "B.FIL", pattern(2000, 9)).ok()); },
        "B.FIL", true},
-      {"shrunk", [](const FileOps& o) { EXPECT_TRUE(replaceFile(o, "B.FIL", pattern(10, 9)).ok()); },
-       "B.FIL", true},
-      {"time set", [](const FileOps& o) { EXPECT_TRUE(setFileTime(o, "B.FIL", 133000000000000000u).ok()); },
+      {"shrunk",
+       [](const FileOps& o) { EXPECT_TRUE(replaceFile(o, "B.FIL", pattern(10, 9)).ok()); }, "B.FIL",
+       true},
+      {"time set",
+       [](const FileOps& o) { EXPECT_TRUE(setFileTime(o, "B.FIL", 133000000000000000u).ok()); },
        "B.FIL", false},
       {"renamed", [](const FileOps& o) { EXPECT_TRUE(renameFile(o, "B.FIL", "RENAMED.FIL").ok()); },
        "B.FIL", false},
@@ -583,7 +589,8 @@ TEST(Places, RefuseWhatNamesNoFileOfTheRoot) {
       {"DISK.IMG::", false, kImageRefused, "DISK.IMG::: name a file in the image's root folder"},
       {"DISK.IMG::SUB/A.FIL", false, kImageRefused,
        "DISK.IMG::SUB/A.FIL: name a file in the image's root folder"},
-      {"DISK.IMG::SUB", true, kImageRefused, "DISK.IMG::SUB: an image's only folder here is its root"},
+      {"DISK.IMG::SUB", true, kImageRefused,
+       "DISK.IMG::SUB: an image's only folder here is its root"},
       {"BAD.IMG::A.FIL", false, kImageDamaged,
        "BAD.IMG is damaged: the image is cut short: 100 bytes, less than a boot sector"},
       {"BAD.IMG", true, kImageDamaged,

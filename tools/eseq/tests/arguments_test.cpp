@@ -33,7 +33,14 @@ constexpr char kToolUsage[] =
     "  eseq song FILE [OPTIONS]         show or edit a song's header\n"
     "  eseq rename OLD NEW              rename a song file\n"
     "  eseq touch NAME... --time T      set files' last-modified time\n"
-    "  eseq velocity FILE [--min V] [--max V]  show or remap velocities\n";
+    "  eseq velocity FILE [--min V] [--max V]  show or remap velocities\n"
+    "  eseq image new|list|put|get|rm DISK.IMG ...  make, list and fill floppy images\n";
+constexpr char kImageUsage[] =
+    "usage: eseq image new DISK.IMG [--size 720K|1.44M] [--label NAME] [-f]\n"
+    "       eseq image list DISK.IMG\n"
+    "       eseq image put DISK.IMG FILE... [-f]\n"
+    "       eseq image get DISK.IMG NAME... [-o DIR] [-f]\n"
+    "       eseq image rm DISK.IMG NAME...\n";
 
 // A folder of its own with a demo song and a demo MIDI file in it; the
 // commands run inside it, so that the cases can name files plainly.
@@ -99,6 +106,20 @@ TEST_F(EseqArguments, UsageErrorsPrintTheUsageLineAndExitWith2) {
       {"velocity tune.mid --max -5", kVelocityUsage},
       {"velocity tune.mid --mid 60", kVelocityUsage},
       {"velocity tune.mid --min 0 --min 60", kVelocityUsage},
+      {"image", kImageUsage},
+      {"image new", kImageUsage},
+      {"image format D.IMG", kImageUsage},
+      {"image new D.IMG --size 2.88M", kImageUsage},
+      {"image new D.IMG --size 720k", kImageUsage},
+      {"image new D.IMG A.FIL", kImageUsage},
+      {"image list D.IMG A.FIL", kImageUsage},
+      {"image list D.IMG -f", kImageUsage},
+      {"image put D.IMG", kImageUsage},
+      {"image put D.IMG --label X song.fil", kImageUsage},
+      {"image get D.IMG", kImageUsage},
+      {"image put D.IMG song.fil -o sub", kImageUsage},
+      {"image rm D.IMG", kImageUsage},
+      {"image rm D.IMG A.FIL -f", kImageUsage},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -127,6 +148,15 @@ TEST_F(EseqArguments, FailuresNameTheFileAndExitWith1) {
       {"encode --force -x", "eseq: -x: No such file or directory\n"},
       {"velocity missing.mid", "eseq: missing.mid: No such file or directory\n"},
       {"velocity -x", "eseq: -x: No such file or directory\n"},
+      {"image list missing.img", "eseq: missing.img: No such file or directory\n"},
+      {"image list sub", "eseq: sub: Is a folder, not a file\n"},
+      {"image put song.fil tune.mid",
+       "eseq: song.fil is damaged: the boot sector says 21317 bytes per sector\n"},
+      {"image new D.IMG --label 'TWELVE CHARS'",
+       "eseq: TWELVE CHARS: a volume label has at most 11 characters\n"},
+      {"image new D.IMG --label A.B", "eseq: A.B: a volume label cannot hold '.'\n"},
+      {"index song.fil", "eseq: song.fil: not a folder, nor a disk image\n"},
+      {"song missing.img::A.FIL", "eseq: missing.img: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     std::string out;
