@@ -60,6 +60,9 @@ class ImageFiles {
   // that compare images set a fixed one.
   int64_t (*clock)() = nullptr;
 
+  // For a front end that tells of damage once per image.
+  bool damageTold = false;
+
   // Handles not yet closed.
   size_t openCount() const;
   // True once a change has been made since load.
