@@ -1,6 +1,7 @@
 #include "fat12.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "bytes.h"
@@ -27,11 +28,15 @@ bool forbidden(uint8_t c) {
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; }
 
-std::string charText(uint8_t c) {
-  if (c >= 0x20 && c < 0x7F) return std::string("'") + char(c) + "'";
+std::string hexByte(uint8_t c) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", c);
-  return std::string("byte ") + hex;
+  return hex;
+}
+
+std::string charText(uint8_t c) {
+  if (c >= 0x20 && c < 0x7F) return std::string("'") + char(c) + "'";
+  return "byte " + hexByte(c);
 }
 
 // The text of a name field as the entry list shows it.
@@ -43,16 +48,6 @@ std::string nameText(const uint8_t* f) {
   while (!ext.empty() && ext.back() == ' ') ext.pop_back();
   return ext.empty() ? base : base + "." + ext;
 }
-
-struct Format {
-  uint32_t sectorsPerCluster, rootEntries, totalSectors, sectorsPerFat, sectorsPerTrack;
-  uint8_t media;
-};
-
-constexpr Format kFormats[] = {
-    {2, 112, 1440, 3, 9, 0xF9},   // 720K
-    {1, 224, 2880, 9, 18, 0xF0},  // 1.44M
-};
 
 }  // namespace
 
@@ -105,8 +100,12 @@ std::string labelField(std::string_view label, uint8_t field[kNameSize]) {
 
 std::vector<uint8_t> newImage(Size size, std::string_view label, uint32_t serial, uint16_t date,
                               uint16_t time) {
-  const Format& f = kFormats[size == Size::k720K ? 0 : 1];
-  constexpr uint32_t kSector = 512;
+  return newImage(size == Size::k720K ? k720K : k1440K, label, serial, date, time);
+}
+
+std::vector<uint8_t> newImage(const Format& f, std::string_view label, uint32_t serial,
+                              uint16_t date, uint16_t time) {
+  const uint32_t kSector = f.bytesPerSector;
   std::vector<uint8_t> image(size_t(f.totalSectors) * kSector, 0);
   uint8_t* b = image.data();
   uint8_t labelBytes[kNameSize];
@@ -114,7 +113,7 @@ std::vector<uint8_t> newImage(Size size, std::string_view label, uint32_t serial
   static const uint8_t kJump[] = {0xEB, 0x3C, 0x90};
   std::memcpy(b, kJump, 3);
   std::memcpy(b + 3, "MSDOS5.0", 8);
-  bytes::writeU16LE(b + 11, kSector);
+  bytes::writeU16LE(b + 11, uint16_t(kSector));
   b[13] = uint8_t(f.sectorsPerCluster);
   bytes::writeU16LE(b + 14, 1);  // reserved sectors: the boot sector
   b[16] = 2;                     // FATs
@@ -132,8 +131,8 @@ std::vector<uint8_t> newImage(Size size, std::string_view label, uint32_t serial
   // Started from it, the disk waits for a key, then tries the next one.
   static const uint8_t kBootCode[] = {0x31, 0xC0, 0xCD, 0x16, 0xCD, 0x19};
   std::memcpy(b + 62, kBootCode, sizeof kBootCode);
-  b[510] = 0x55;
-  b[511] = 0xAA;
+  b[kSector - 2] = 0x55;
+  b[kSector - 1] = 0xAA;
   for (uint32_t copy = 0; copy < 2; ++copy) {
     uint8_t* fat = b + kSector * (1 + copy * f.sectorsPerFat);
     fat[0] = f.media;
@@ -201,7 +200,7 @@ bool Volume::readBoot() {
   if (g.rootEntries == 0) return impossible("0 root folder entries");
   if (g.sectorsPerFat == 0) return impossible("0 sectors per FAT");
   if (g.media < 0xF0 || (g.media > 0xF0 && g.media < 0xF8))
-    return impossible("media byte " + charText(g.media).substr(5));
+    return impossible("media byte " + hexByte(g.media));
 
   const uint64_t bps = g.bytesPerSector;
   const uint64_t rootSectors = (uint64_t(g.rootEntries) * kEntrySize + bps - 1) / bps;
@@ -441,6 +440,9 @@ Result Volume::write(std::string_view name, std::span<const uint8_t> data, uint8
 
   uint8_t* e = entryBytes(slot);
   if (!existing) {
+    // Past an end mark nothing counts: the entry after the one taken from
+    // it becomes the new end, whatever bytes it held.
+    if (e[0] == 0 && slot + 1 < g_.rootEntries) entryBytes(slot + 1)[0] = 0;
     std::memset(e, 0, kEntrySize);
     std::memcpy(e, field, kNameSize);
     bytes::writeU16LE(e + 14, time);  // created

@@ -76,9 +76,24 @@ struct Entry {
 
 enum class Size : uint8_t { k720K, k1440K };
 
+// A layout of a new image: one reserved sector, two FATs, two heads.
+struct Format {
+  uint16_t bytesPerSector;
+  uint8_t sectorsPerCluster;
+  uint16_t rootEntries;
+  uint16_t totalSectors;
+  uint16_t sectorsPerFat;
+  uint8_t media;
+  uint16_t sectorsPerTrack;
+};
+inline constexpr Format k720K{512, 2, 112, 1440, 3, 0xF9, 9};
+inline constexpr Format k1440K{512, 1, 224, 2880, 9, 0xF0, 18};
+
 // A blank formatted image: both FATs, an empty root holding the label
 // entry when a label is given, the 55 AA signature. `label` must have
 // passed labelField.
+std::vector<uint8_t> newImage(const Format& format, std::string_view label, uint32_t serial,
+                              uint16_t date, uint16_t time);
 std::vector<uint8_t> newImage(Size size, std::string_view label, uint32_t serial, uint16_t date,
                               uint16_t time);
 

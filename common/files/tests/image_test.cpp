@@ -580,6 +580,8 @@ TEST(Places, RefuseWhatNamesNoFileOfTheRoot) {
   MemoryFiles host;
   host.put("DISK.IMG", twoFiles());
   host.put("BAD.IMG", Bytes(100, 0));
+  const Bytes sound = twoFiles();
+  host.put("CUT.IMG", Bytes(sound.begin(), sound.begin() + 100));
   struct Row {
     const char* argument;
     bool folder;
@@ -593,8 +595,10 @@ TEST(Places, RefuseWhatNamesNoFileOfTheRoot) {
        "DISK.IMG::SUB: an image's only folder here is its root"},
       {"BAD.IMG::A.FIL", false, kImageDamaged,
        "BAD.IMG is damaged: the image is cut short: 100 bytes, less than a boot sector"},
-      {"BAD.IMG", true, kImageDamaged,
-       "BAD.IMG is damaged: the image is cut short: 100 bytes, less than a boot sector"},
+      // Where a folder is expected, a file that is no image at all is told as that.
+      {"BAD.IMG", true, kImageDamaged, "BAD.IMG: not a folder, nor a disk image"},
+      {"CUT.IMG", true, kImageDamaged,
+       "CUT.IMG is damaged: the image is cut short: 100 bytes, less than a boot sector"},
       {"NONE.IMG::A.FIL", false, kNotFound, "NONE.IMG: No such file or directory"},
   };
   for (const Row& r : rows) {
