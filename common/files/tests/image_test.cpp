@@ -233,6 +233,8 @@ const DamageCase kDamage[] = {
      "the boot sector says 0 sectors per FAT", false, false, false},
     {"media byte", [](Bytes& b) { b[21] = 0x12; }, "the boot sector says media byte 0x12", false,
      false, false},
+    {"media byte of a letter", [](Bytes& b) { b[21] = 'A'; },
+     "the boot sector says media byte 0x41", false, false, false},
     {"too few sectors", [](Bytes& b) { put16(b, 19, 33); },
      "the boot sector says 33 sectors, too few for its FATs and root folder", false, false, false},
     {"too many clusters for FAT12",
@@ -506,6 +508,24 @@ TEST(Changes, LongNameEntriesGoWithTheirFile) {
     EXPECT_TRUE(std::equal(after.begin() + kRoot144 + 96, after.begin() + kRoot144 + 128,
                            b.begin() + kRoot144 + 96));
   }
+}
+
+// Entries past the end mark are free, whatever they hold: one taken from
+// the mark moves the mark, so that none of them comes to light.
+TEST(Changes, ANewEntryAtTheEndMarkKeepsWhatLiesPastItHidden) {
+  Bytes b = twoFiles();
+  std::copy_n(b.begin() + kRoot144, 32, b.begin() + kRoot144 + 96);  // A.FIL again, past the end
+  b[kRoot144 + 32] = 0;                                              // B.FIL's entry ends the root
+  b[kRoot144 + 64] = 'X';                                            // and a stray byte after it
+  Volume v;
+  ASSERT_TRUE(v.open(b));
+  ASSERT_EQ(v.entries().size(), 1u);
+  uint64_t needed = 0, free = 0;
+  ASSERT_EQ(v.write("NEW.FIL", pattern(10, 1), 0, kDate, kTime, needed, free), Result::Ok);
+  ASSERT_EQ(v.entries().size(), 2u);
+  EXPECT_EQ(v.entries()[1].name, "NEW.FIL");
+  EXPECT_EQ(v.damage(), "");
+  EXPECT_EQ(v.image()[kRoot144 + 64], 0);
 }
 
 TEST(Changes, SubfoldersAreListedAndLeftAlone) {
