@@ -66,7 +66,7 @@ uint16_t dosTime(int hour, int minute, int second) {
 std::string shortNameField(std::string_view name, uint8_t field[kNameSize]) {
   std::memset(field, ' ', kNameSize);
   if (name.empty()) return "the name is empty";
-  if (name == "." || name == "..") return "\"" + std::string(name) + "\" names a folder";
+  if (name == "." || name == "..") return "a name of dots names a folder";
   const size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
