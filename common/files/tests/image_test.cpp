@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -378,8 +379,11 @@ TEST(Limits, TheRootFolderHoldsItsEntriesAndNoMore) {
     MemoryFiles host;
     ImageFiles image(host.ops(), "DISK.IMG");
     image.makeNew(size, "", 1);
-    for (int i = 0; i < entries - 1; ++i)
-      ASSERT_TRUE(createFile(image.ops(), "F" + std::to_string(i), {}, false).ok()) << i;
+    for (int i = 0; i < entries - 1; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "F%d", i);
+      ASSERT_TRUE(createFile(image.ops(), name, {}, false).ok()) << name;
+    }
     EXPECT_TRUE(createFile(image.ops(), "LAST.FIL", pattern(10, 1), false).ok());
     const Status st = createFile(image.ops(), "MORE.FIL", pattern(10, 1), false);
     ASSERT_EQ(st.error, kImageFull);
