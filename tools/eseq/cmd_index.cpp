@@ -178,10 +178,9 @@ int indexIn(const IndexArguments& a, const files::FileOps& ops, const std::strin
 int runIndex(Args args, const files::FileOps& host) {
   IndexArguments a;
   if (!parseArguments(args, kSyntax, a)) return usage(kUsage);
-  files::Places places(host);
-  files::Place disk;
-  if (!openFolder(places, a.operands[0], disk)) return 1;
-  return commitPlaces(places, indexIn(a, *disk.ops, disk.path));
+  return inPlace(
+      host, a.operands[0], true,
+      [&](const files::FileOps& ops, const std::string& path) { return indexIn(a, ops, path); });
 }
 
 }  // namespace cli

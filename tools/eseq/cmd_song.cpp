@@ -266,10 +266,9 @@ int songIn(const SongArguments& a, const files::FileOps& ops, const std::string&
 int runSong(Args args, const files::FileOps& host) {
   SongArguments a;
   if (!parseArguments(args, kSongSyntax, a)) return usage(kSongSyntax.usage);
-  files::Places places(host);
-  files::Place song;
-  if (!openFile(places, a.files[0], song)) return 1;
-  return commitPlaces(places, songIn(a, *song.ops, song.path));
+  return inPlace(host, a.files[0], false, [&](const files::FileOps& ops, const std::string& path) {
+    return songIn(a, ops, path);
+  });
 }
 
 // ---- eseq rename ----
@@ -328,10 +327,9 @@ int renameIn(const RenameArguments& a, const files::FileOps& ops, const fs::path
 int runRename(Args args, const files::FileOps& host) {
   RenameArguments a;
   if (!parseArguments(args, kRenameSyntax, a)) return usage(kRenameSyntax.usage);
-  files::Places places(host);
-  files::Place old;
-  if (!openFile(places, a.names[0], old)) return 1;
-  return commitPlaces(places, renameIn(a, *old.ops, fs::path(old.path)));
+  return inPlace(host, a.names[0], false, [&](const files::FileOps& ops, const std::string& path) {
+    return renameIn(a, ops, fs::path(path));
+  });
 }
 
 // ---- eseq touch ----

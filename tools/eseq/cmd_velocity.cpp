@@ -108,10 +108,9 @@ int velocityIn(const VelocityArguments& a, const files::FileOps& ops, const std:
 int runVelocity(Args args, const files::FileOps& host) {
   VelocityArguments a;
   if (!parseArguments(args, kSyntax, a)) return usage(kSyntax.usage);
-  files::Places places(host);
-  files::Place song;
-  if (!openFile(places, a.files[0], song)) return 1;
-  return commitPlaces(places, velocityIn(a, *song.ops, song.path));
+  return inPlace(host, a.files[0], false, [&](const files::FileOps& ops, const std::string& path) {
+    return velocityIn(a, ops, path);
+  });
 }
 
 }  // namespace cli

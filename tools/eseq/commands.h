@@ -36,6 +36,16 @@ bool openFolder(files::Places& places, std::string_view argument, files::Place& 
 // could not be written (shown).
 int commitPlaces(files::Places& places, int rc);
 
+// A job(ops, path) on the file or folder an argument names, its image
+// written back after; 1 when the place cannot be opened.
+template <class Job>
+int inPlace(const files::FileOps& host, std::string_view argument, bool folder, Job job) {
+  files::Places places(host);
+  files::Place place;
+  if (!(folder ? openFolder : openFile)(places, argument, place)) return 1;
+  return commitPlaces(places, job(*place.ops, place.path));
+}
+
 // Prints the usage line to stderr and returns 2.
 int usage(std::string_view line);
 

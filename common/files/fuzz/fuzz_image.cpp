@@ -13,6 +13,7 @@
 
 #include "fat12.h"
 #include "files.h"
+#include "fuzz_input.h"
 #include "image_files.h"
 #include "memory_files.h"
 
@@ -21,11 +22,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Disk = std::map<std::string, Bytes>;
 
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  uint8_t next() { return size ? (--size, *data++) : 0; }
-};
+using fuzzing::Input;
 
 const char* const kNames[] = {"A.FIL", "B.FIL", "PIANODIR.FIL", "C.MID", "NEW.FIL"};
 

@@ -52,7 +52,8 @@ struct Disks {
     disk.makeNew(files::fat12::Size::k1440K, "BENCH", 1);
     bool ok = disk.save(true).ok() && disk.load().ok();
     for (const auto& song : demo::eseqSongs())
-      ok = ok && files::createFile(ops, (dir / "disk" / song.name).string(), song.bytes, true).ok() &&
+      ok = ok &&
+           files::createFile(ops, (dir / "disk" / song.name).string(), song.bytes, true).ok() &&
            files::createFile(disk.ops(), song.name, song.bytes, true).ok();
     ok = ok && disk.save().ok();
     const std::string folder = (dir / "disk").string();
