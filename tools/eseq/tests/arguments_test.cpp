@@ -396,4 +396,39 @@ TEST_F(EseqArguments, EncodeFoldsAccentedNames) {
   remove("AEEEE.FIL");
 }
 
+// A call on an image that cannot be done whole is refused before the image
+// is written: a file past the last cluster, a name that is no 8.3 name, a
+// file that is missing among those named; the image stays byte for byte.
+TEST_F(EseqArguments, ImageChangesThatCannotBeDoneWriteNothing) {
+  std::string out;
+  ASSERT_EQ(run("image new D.IMG --size 720K -f", out), 0) << out;
+  write("FITS.BIN", std::vector<uint8_t>(730112, 0x11));  // every cluster
+  write("MORE.BIN", std::vector<uint8_t>(730113, 0x22));  // one byte more
+  write("my song.fil", {1, 2, 3});
+  const std::vector<uint8_t> blank = bytesOf(dir_ + "/D.IMG");
+  ASSERT_EQ(blank.size(), 737280u);
+  const FailureCase cases[] = {
+      {"image put D.IMG MORE.BIN",
+       "eseq: D.IMG is full: MORE.BIN needs 731136 bytes, 730112 are free\n"},
+      // The song goes first and takes a cluster; then nothing goes.
+      {"image put D.IMG song.fil MORE.BIN",
+       "eseq: D.IMG is full: MORE.BIN needs 731136 bytes, 729088 are free\n"},
+      {"image put D.IMG 'my song.fil'",
+       "eseq: my song.fil is not an 8.3 name: an 8.3 name holds no spaces\n"},
+      {"image put D.IMG song.fil missing.fil", "eseq: missing.fil: No such file or directory\n"},
+      {"image rm D.IMG SONG.FIL", "eseq: D.IMG::SONG.FIL: No such file or directory (in D.IMG)\n"},
+      {"song D.IMG::SONG.FIL", "eseq: SONG.FIL: No such file or directory (in D.IMG)\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.args, out), 1) << c.args;
+    EXPECT_EQ(out, c.output) << c.args;
+    EXPECT_TRUE(bytesOf(dir_ + "/D.IMG") == blank) << c.args;
+  }
+  ASSERT_EQ(run("image put D.IMG FITS.BIN", out), 0) << out;
+  ASSERT_EQ(run("image list D.IMG", out), 0) << out;
+  EXPECT_NE(out.find("\nFITS.BIN\t730112\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n0 bytes free\n"), std::string::npos) << out;
+  for (const char* name : {"D.IMG", "FITS.BIN", "MORE.BIN", "my song.fil"}) remove(name);
+}
+
 }  // namespace
