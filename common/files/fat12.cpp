@@ -168,24 +168,28 @@ void Volume::noteDamage(std::string what) {
 
 bool Volume::readBoot() {
   bytes::ByteReader r(image_);
+  Geometry g;
   r.skip(11);
-  std::span<const uint8_t> bpb = r.bytes(51);  // through the extended fields
+  g.bytesPerSector = r.u16LE();
+  g.sectorsPerCluster = r.u8();
+  g.reservedSectors = r.u16LE();
+  g.fatCount = r.u8();
+  g.rootEntries = r.u16LE();
+  g.totalSectors = r.u16LE();
+  g.media = r.u8();
+  g.sectorsPerFat = r.u16LE();
+  r.skip(8);  // sectors per track, heads, hidden sectors
+  const uint32_t largeTotal = r.u32LE();
+  r.skip(2);  // drive number, reserved
+  const bool extended = r.u8() == 0x29;
+  r.skip(4);  // serial number
+  const std::span<const uint8_t> bootLabel = r.bytes(kNameSize);
   if (r.failed() || image_.size() < 512) {
     noteDamage("the image is cut short: " + number(image_.size()) +
                " bytes, less than a boot sector");
     return false;
   }
-  const uint8_t* p = bpb.data() - 11;
-  Geometry g;
-  g.bytesPerSector = bytes::readU16LE(p + 11);
-  g.sectorsPerCluster = p[13];
-  g.reservedSectors = bytes::readU16LE(p + 14);
-  g.fatCount = p[16];
-  g.rootEntries = bytes::readU16LE(p + 17);
-  g.totalSectors = bytes::readU16LE(p + 19);
-  if (g.totalSectors == 0) g.totalSectors = bytes::readU32LE(p + 32);
-  g.media = p[21];
-  g.sectorsPerFat = bytes::readU16LE(p + 22);
+  if (g.totalSectors == 0) g.totalSectors = largeTotal;
 
   auto impossible = [this](const std::string& what) {
     noteDamage("the boot sector says " + what);
@@ -226,8 +230,8 @@ bool Volume::readBoot() {
   g.dataOffset = size_t(systemSectors * bps);
   g.clusterBytes = size_t(g.sectorsPerCluster * bps);
   g_ = g;
-  if (p[38] == 0x29) {
-    std::string boot(reinterpret_cast<const char*>(p + 43), kNameSize);
+  if (extended) {
+    std::string boot(bootLabel.begin(), bootLabel.end());
     while (!boot.empty() && boot.back() == ' ') boot.pop_back();
     if (boot != "NO NAME") label_ = boot;
   }
@@ -260,13 +264,22 @@ void Volume::scan() {
   bool hasRootLabel = false;
   size_t longStart = SIZE_MAX;
   for (size_t slot = 0; slot < g_.rootEntries; ++slot) {
-    const uint8_t* e = image_.data() + g_.rootOffset + slot * kEntrySize;
+    bytes::ByteReader r(image_, g_.rootOffset + slot * kEntrySize);
+    const std::span<const uint8_t> name = r.bytes(kNameSize);
+    const uint8_t attributes = r.u8();
+    r.skip(10);  // case marks, creation time, last access
+    Entry entry;
+    entry.time = r.u16LE();
+    entry.date = r.u16LE();
+    entry.firstCluster = r.u16LE();
+    entry.size = r.u32LE();
+    if (r.failed()) break;  // the geometry keeps the root inside the image
+    const uint8_t* e = name.data();
     if (e[0] == 0) break;  // no entry follows
     if (e[0] == kDeleted) {
       longStart = SIZE_MAX;
       continue;
     }
-    const uint8_t attributes = e[11];
     if ((attributes & 0x3F) == kAttrLongName) {
       if (longStart == SIZE_MAX) longStart = slot;
       continue;
@@ -282,13 +295,8 @@ void Volume::scan() {
       }
       continue;
     }
-    Entry entry;
     entry.name = nameText(e);
     entry.attributes = attributes;
-    entry.time = bytes::readU16LE(e + 22);
-    entry.date = bytes::readU16LE(e + 24);
-    entry.firstCluster = bytes::readU16LE(e + 26);
-    entry.size = bytes::readU32LE(e + 28);
     entry.slot = slot;
     entry.longFirst = first;
     entries_.push_back(std::move(entry));
