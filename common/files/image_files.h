@@ -156,9 +156,10 @@ class Places {
   Status folder(std::string_view argument, Place& place);
   // Writes back every image that changed, each in one replacement.
   Status commit();
-  // A failure of the calls above or of a job in one of the places, in the
-  // console's words: the image's own messages as they stand, any other as
-  // failureText gives it ("PATH: reason").
+  // A failure of file(), folder() or commit() in the console's words: the
+  // image's own messages as they stand, any other as failureText gives it
+  // ("PATH: reason"). A job's failures inside an image are worded by its
+  // ops' errorText, as on the host.
   std::string failureText(const Status& status) const;
 
   // Splits "IMAGE::NAME"; false when the argument holds no "::".
