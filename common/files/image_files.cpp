@@ -59,8 +59,9 @@ ImageFiles::ImageFiles(const FileOps& host, std::string image)
 }
 
 Status ImageFiles::load() {
+  // Copied at once into the volume's own block: mapped where that saves a copy.
   Block block;
-  Status st = readWholeFile(host_, image_, block);
+  Status st = mapWholeFile(host_, image_, block);
   if (!st.ok()) return st;
   const std::span<const uint8_t> b = block.bytes();
   if (!volume_.open(std::vector<uint8_t>(b.begin(), b.end()))) {
