@@ -23,14 +23,25 @@ struct DecodeArguments {
 };
 
 constexpr Option<DecodeArguments> kOptions[] = {
-    {"-o", "", true, &DecodeArguments::out, nullptr, true},
-    {"-f", "--force", false, &DecodeArguments::force},
+    {.name = "-o",
+     .takesValue = true,
+     .field = &DecodeArguments::out,
+     .once = true,
+     .value = "OUT",
+     .help = "the MIDI file to write (default: SONG with extension MID)"},
+    {.name = "-f",
+     .alias = "--force",
+     .takesValue = false,
+     .field = &DecodeArguments::force,
+     .help = "replace OUT when it exists"},
 };
 
-constexpr Syntax<DecodeArguments> kSyntax{.usage = "eseq decode SONG [-o OUT] [-f]",
-                                          .options = kOptions,
-                                          .operands = &DecodeArguments::songs,
-                                          .optionPrefix = "-"};
+constexpr Syntax<DecodeArguments> kSyntax{
+    .usage = "eseq decode SONG [-o OUT] [-f]",
+    .options = kOptions,
+    .operands = &DecodeArguments::songs,
+    .optionPrefix = "-",
+    .about = "Converts an E-SEQ song (.FIL, .ESQ) into a Standard MIDI File."};
 
 #ifdef _WIN32
 constexpr std::string_view kSeparators = "\\/:";
@@ -97,7 +108,8 @@ int decodeIn(const DecodeArguments& a, const files::FileOps& inOps, const std::s
 // The MIDI file goes beside the song by default, in an image too.
 int runDecode(Args args, const files::FileOps& host) {
   DecodeArguments a;
-  if (!parseArguments(args, kSyntax, a) || a.songs[0].empty()) return usage(kSyntax.usage);
+  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
+  if (a.songs[0].empty()) return usageError("the song's name is empty", kSyntax.usage);
   files::Places places(host);
   files::Place in, out;
   if (!openFile(places, a.songs[0], in)) return 1;

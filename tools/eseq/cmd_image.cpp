@@ -26,7 +26,7 @@ constexpr char kUsage[] =
     "       eseq image get DISK.IMG NAME... [-o DIR] [-f]\n"
     "       eseq image rm DISK.IMG NAME...";
 
-constexpr char kHelp[] =
+constexpr char kAbout[] =
     "FAT12 floppy images, as a USB floppy emulator or a diskette drive takes them.\n"
     "  new   makes a blank image: 1.44M (the default) or 720K, with a volume label\n"
     "        when one is given; an existing file is replaced only with -f\n"
@@ -38,7 +38,7 @@ constexpr char kHelp[] =
     "        default); a file there is replaced only with -f\n"
     "  rm    removes files from the image's root\n"
     "Every change is made whole or not at all. Other commands reach files in an\n"
-    "image as DISK.IMG::NAME, and take DISK.IMG where they take a folder.\n";
+    "image as DISK.IMG::NAME, and take DISK.IMG where they take a folder.";
 
 struct ImageArguments {
   std::vector<std::string_view> operands;  // the action, the image, the names
@@ -48,17 +48,21 @@ struct ImageArguments {
 bool isSize(std::string_view v) { return v == "720K" || v == "1.44M"; }
 
 constexpr Option<ImageArguments> kOptions[] = {
-    {"--size", "", true, &ImageArguments::size, isSize, true},
-    {"--label", "", true, &ImageArguments::label, nullptr, true},
-    {"-o", "", true, &ImageArguments::out, nullptr, true},
-    {"-f", "--force", false, &ImageArguments::force},
+    {"--size", "", true, &ImageArguments::size, isSize, true, "720K|1.44M",
+     "new: the image's size (1.44M when not given)", "the size is 720K or 1.44M"},
+    {"--label", "", true, &ImageArguments::label, nullptr, true, "NAME",
+     "new: the volume label, up to 11 characters"},
+    {"-o", "", true, &ImageArguments::out, nullptr, true, "DIR", "get: the folder the files go to"},
+    {"-f", "--force", false, &ImageArguments::force, nullptr, false, "",
+     "new, put, get: replace a file that stands already"},
 };
 
 constexpr Syntax<ImageArguments> kSyntax{.usage = kUsage,
                                          .options = kOptions,
                                          .operands = &ImageArguments::operands,
                                          .minOperands = 2,
-                                         .maxOperands = kAnyNumber};
+                                         .maxOperands = kAnyNumber,
+                                         .about = kAbout};
 
 // The last part of a host path: the name a file gets in the image.
 std::string baseName(std::string_view path) {
@@ -210,22 +214,23 @@ int removeFiles(files::ImageFiles& image, Args names) {
 }  // namespace
 
 int runImage(Args args, const files::FileOps& ops) {
-  for (std::string_view arg : args)
-    if (arg == "--help") {
-      std::printf("usage: %s\n\n%s", kUsage, kHelp);
-      return 0;
-    }
   ImageArguments a;
-  if (!parseArguments(args, kSyntax, a)) return usage(kUsage);
+  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
   const std::string_view action = a.operands[0];
   const std::string path(a.operands[1]);
   const Args names = Args(a.operands).subspan(2);
   const bool takesNames = action == "put" || action == "get" || action == "rm";
-  if ((action != "new" && (a.size || a.label)) || (action == "new" && !names.empty()) ||
-      (a.out && action != "get") ||
-      (a.force && action != "new" && action != "put" && action != "get") ||
-      (takesNames == names.empty()) || (action != "new" && action != "list" && !takesNames))
-    return usage(kUsage);
+  auto refuse = [](const std::string& why) { return usageError(why, kUsage); };
+  if (action != "new" && action != "list" && !takesNames)
+    return refuse("unknown image command: " + std::string(action));
+  if (!takesNames && !names.empty()) return refuse(std::string(action) + " takes no names");
+  if (takesNames && names.empty())
+    return refuse(std::string(action) + " needs at least one " +
+                  (action == "put" ? "FILE" : "NAME"));
+  if (action != "new" && (a.size || a.label)) return refuse("--size and --label go with new only");
+  if (a.out && action != "get") return refuse("-o goes with get only");
+  if (a.force && action != "new" && action != "put" && action != "get")
+    return refuse("-f goes with new, put and get only");
   if (action == "new") return makeImage(ops, path, a);
 
   files::ImageFiles image(ops, path);
