@@ -59,8 +59,15 @@ class MenuBarTest : public MainWindowTest {
   Browsed browse(const char* typed, bool staysOpen = false) {
     Browsed b;
     HWND browser = nullptr;
-    driver_.then([&b, &browser, typed, staysOpen](HWND w) {
+    // The folder open now, which the browser selects as it opens; its Folder
+    // field follows the selection a moment later.
+    const std::string open = openFolderName();
+    int ticks = 0;
+    driver_.then([&b, &browser, &ticks, open, typed, staysOpen](HWND w) {
       if (!browser) {
+        if (wintest::windowText(FindWindowExA(w, nullptr, WC_EDITA, nullptr)) != open &&
+            ++ticks < kSettleTicks)
+          return false;
         browser = w;
         b.seen = true;
         HWND tree = FindWindowExA(w, nullptr, WC_TREEVIEWA, nullptr);
@@ -97,6 +104,13 @@ class MenuBarTest : public MainWindowTest {
   }
 
   std::string folderName() const { return dir_.substr(dir_.find_last_of('\\') + 1); }
+  std::string openFolderName() {
+    std::string title = windowTitle();
+    return title.substr(title.find_last_of('\\') + 1);
+  }
+  // How long a step waits, in the answerer's ticks, for the browser to
+  // settle on its selection.
+  static constexpr int kSettleTicks = 200;
 };
 
 TEST_F(MenuBarTest, HoldsEveryCommandOfTheContextMenus) {
@@ -226,9 +240,11 @@ TEST_F(MenuBarTest, DeleteAndF2OnTheSelection) {
 TEST_F(MenuBarTest, CtrlOOpensTheBrowserAtTheOpenFolder) {
   openWindow();
   Browsed b;
+  int ticks = 0;
   driver_.then([&](HWND w) {
     b.seen = true;
     b.field = wintest::windowText(FindWindowExA(w, nullptr, WC_EDITA, nullptr));
+    if (b.field != folderName() && ++ticks < kSettleTicks) return false;
     wintest::pressButton(w, IDCANCEL);
     return true;
   });
