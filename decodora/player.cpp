@@ -173,8 +173,8 @@ uint64_t Player::positionUs() const {
 std::array<char, 16> formatPosition(uint64_t timeUs) {
   std::array<char, 16> text{};
   const uint64_t seconds = timeUs / 1000000;
-  std::snprintf(text.data(), text.size(), "%llu:%02u", static_cast<unsigned long long>(seconds / 60),
-                unsigned(seconds % 60));
+  std::snprintf(text.data(), text.size(), "%llu:%02u",
+                static_cast<unsigned long long>(seconds / 60), unsigned(seconds % 60));
   return text;
 }
 

@@ -97,6 +97,9 @@ class Player {
   bool stopped() const { return stopped_; }
   // The song time now, while run() plays (startUs before it starts).
   uint64_t positionUs() const;
+  // The clock's time of song time 0 once run() has started: a message of
+  // song time t is due at originUs() + t.
+  uint64_t originUs() const { return originUs_; }
 
  private:
   void send(std::span<const uint8_t> message);

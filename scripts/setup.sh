@@ -11,6 +11,8 @@ packages=(
   wine wine64 fonts-wine xvfb x11-utils xdotool imagemagick
   nsis zip
   python3 python3-mido midicsv
+  libfluidsynth-dev  # eseq render: the synthesizer
+  timgm6mb-soundfont  # eseq render: the small General MIDI sound font
 )
 
 missing=()

@@ -29,8 +29,20 @@ Bytes song(const Bytes& stream) {
 // A MIDI file of one track at the given division.
 Bytes midi(const Bytes& track, uint16_t division = 96, const Bytes& secondTrack = {}) {
   const bool two = !secondTrack.empty();
-  Bytes f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(two ? 1 : 0), 0, uint8_t(two ? 2 : 1),
-             uint8_t(division >> 8), uint8_t(division)};
+  Bytes f = {'M',
+             'T',
+             'h',
+             'd',
+             0,
+             0,
+             0,
+             6,
+             0,
+             uint8_t(two ? 1 : 0),
+             0,
+             uint8_t(two ? 2 : 1),
+             uint8_t(division >> 8),
+             uint8_t(division)};
   for (const Bytes* t : {&track, &secondTrack}) {
     if (t->empty()) continue;
     const size_t n = t->size();
@@ -124,7 +136,9 @@ TEST(Schedule, MessagesAndTimesTable) {
       {"MIDI: two tracks merged by time, ties to the first track, length from the later end",
        midi({0x00, 0xB0, 0x40, 0x7F, 0x60, 0xB0, 0x40, 0x00, 0x00, 0xFF, 0x2F, 0x00}, 96,
             {0x60, 0x91, 0x30, 0x50, 0x81, 0x40, 0x81, 0x30, 0x00, 0x00, 0xFF, 0x2F, 0x00}),
-       {{0, {0xB0, 0x40, 0x7F}}, {500000, {0xB0, 0x40, 0x00}}, {500000, {0x91, 0x30, 0x50}},
+       {{0, {0xB0, 0x40, 0x7F}},
+        {500000, {0xB0, 0x40, 0x00}},
+        {500000, {0x91, 0x30, 0x50}},
         {1500000, {0x81, 0x30, 0x00}}},
        1500000},
       {"MIDI: an F7 escape sends its bytes as they stand; meta events send nothing",
@@ -258,8 +272,8 @@ TEST(Player, SendsEveryMessageAtItsTimeThenSilences) {
 TEST(Player, StartsAtAPositionWithTheStateBeforeIt) {
   // Program and pedal at 0, a note at 0 released at 96 ticks (128,205 us)
   // where another starts, released at 192 ticks (256,410 us), the end.
-  const Bytes file = song({0xC0, 0x05, 0xB0, 0x40, 0x7F, 0x90, 0x3C, 0x40, 0xF3, 0x60, 0x80, 0x3C,
-                           0x00, 0x90, 0x3E, 0x40, 0xF3, 0x60, 0x80, 0x3E, 0x00, 0xF2});
+  const Bytes file = song({0xC0, 0x05, 0xB0, 0x40, 0x7F, 0x90, 0x3C, 0x40, 0xF3, 0x60, 0x80,
+                           0x3C, 0x00, 0x90, 0x3E, 0x40, 0xF3, 0x60, 0x80, 0x3E, 0x00, 0xF2});
   PlaySchedule s;
   ASSERT_EQ(decodora::buildSchedule(file, s), nullptr);
   // Around the limit of the messages at 128,205 us: due at the start from
@@ -272,13 +286,26 @@ TEST(Player, StartsAtAPositionWithTheStateBeforeIt) {
     std::vector<Sent> sent;
   } cases[] = {
       {0,
-       {{1000, program}, {1000, pedalDown}, {1000, {0x90, 0x3C, 0x40}}, {129205, off1},
-        {129205, on2}, {257410, off2}, {257410, pedalUp}}},
+       {{1000, program},
+        {1000, pedalDown},
+        {1000, {0x90, 0x3C, 0x40}},
+        {129205, off1},
+        {129205, on2},
+        {257410, off2},
+        {257410, pedalUp}}},
       {128204,
-       {{1000, program}, {1000, pedalDown}, {1001, off1}, {1001, on2}, {129206, off2},
+       {{1000, program},
+        {1000, pedalDown},
+        {1001, off1},
+        {1001, on2},
+        {129206, off2},
         {129206, pedalUp}}},
       {128205,
-       {{1000, program}, {1000, pedalDown}, {1000, off1}, {1000, on2}, {129205, off2},
+       {{1000, program},
+        {1000, pedalDown},
+        {1000, off1},
+        {1000, on2},
+        {129205, off2},
         {129205, pedalUp}}},
       {128206, {{1000, program}, {1000, pedalDown}, {129204, off2}, {129204, pedalUp}}},
       {256410, {{1000, program}, {1000, pedalDown}, {1000, off2}, {1000, pedalUp}}},
@@ -338,8 +365,8 @@ TEST(Player, FormatPositionTable) {
     uint64_t us;
     const char* text;
   } cases[] = {
-      {0, "0:00"},          {999999, "0:00"},     {1000000, "0:01"},
-      {59999999, "0:59"},   {60000000, "1:00"},   {60000001, "1:00"},
+      {0, "0:00"},           {999999, "0:00"},      {1000000, "0:01"},
+      {59999999, "0:59"},    {60000000, "1:00"},    {60000001, "1:00"},
       {3599999999, "59:59"}, {3600000000, "60:00"}, {4260000000, "71:00"},
   };
   for (const auto& c : cases) EXPECT_STREQ(decodora::formatPosition(c.us).data(), c.text) << c.us;

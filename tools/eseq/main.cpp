@@ -35,6 +35,10 @@ constexpr Subcommand kSubcommands[] = {
      "touch NAME... --time T      set files' last-modified time"},
     {"velocity", onSystemFiles<cli::runVelocity>,
      "velocity FILE [--min V] [--max V]  show or remap velocities"},
+    {"play", onSystemFiles<cli::runPlay>,
+     "play SONG [--device N]      play a song on a MIDI output (Windows)"},
+    {"render", onSystemFiles<cli::runRender>,
+     "render SONG -o OUT.wav [--soundfont FILE.sf2] [-f]  a song to a WAV file"},
 };
 
 int printUsage() {
