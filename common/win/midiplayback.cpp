@@ -73,8 +73,8 @@ class DeviceOutput final : public decodora::PlayOutput {
               std::to_string(count) + ", from 0)";
       return false;
     }
-    const MMRESULT r = midiOutOpen(&handle_, device == kMidiMapper ? MIDI_MAPPER : device, 0, 0,
-                                   CALLBACK_NULL);
+    const MMRESULT r =
+        midiOutOpen(&handle_, device == kMidiMapper ? MIDI_MAPPER : device, 0, 0, CALLBACK_NULL);
     if (r != MMSYSERR_NOERROR) {
       handle_ = nullptr;
       error = "The MIDI output could not be opened: " + errorText(r);
@@ -145,6 +145,10 @@ uint64_t clockNowUs() {
 }
 
 void useOutputForTests(decodora::PlayOutput* output) { testOutput = output; }
+
+Playback::Playback() = default;
+
+Playback::~Playback() { stop(); }
 
 bool Playback::start(decodora::PlaySchedule schedule, unsigned device, std::string& error,
                      uint64_t startUs, void* window, unsigned message) {

@@ -31,8 +31,8 @@ void useOutputForTests(decodora::PlayOutput* output);
 
 class Playback {
  public:
-  Playback() = default;
-  ~Playback() { stop(); }
+  Playback();
+  ~Playback();
   Playback(const Playback&) = delete;
   Playback& operator=(const Playback&) = delete;
 

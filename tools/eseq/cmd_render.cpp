@@ -92,8 +92,7 @@ int runRender(Args args, const files::FileOps& ops) {
   if (!r.message.empty()) return fail(r.message);
   if (r.status.error == files::kExists)
     return fail(out + " already exists (use --force to replace it)");
-  if (!r.status.ok())
-    return fail(ops, r.status, "Error writing file");
+  if (!r.status.ok()) return fail(ops, r.status, "Error writing file");
   std::printf("%s\n", out.c_str());
   return 0;
 #endif

@@ -46,14 +46,29 @@ class SynthRender final : public decodora::PlayClock, public decodora::PlayOutpu
     const int ch = m[0] & 0x0F;
     const int a = m.size() > 1 ? m[1] : 0, b = m.size() > 2 ? m[2] : 0;
     switch (m[0] & 0xF0) {
-      case 0x80: fluid_synth_noteoff(synth_, ch, a); break;
-      case 0x90: fluid_synth_noteon(synth_, ch, a, b); break;
-      case 0xA0: fluid_synth_key_pressure(synth_, ch, a, b); break;
-      case 0xB0: fluid_synth_cc(synth_, ch, a, b); break;
-      case 0xC0: fluid_synth_program_change(synth_, ch, a); break;
-      case 0xD0: fluid_synth_channel_pressure(synth_, ch, a); break;
-      case 0xE0: fluid_synth_pitch_bend(synth_, ch, a | b << 7); break;
-      default: break;
+      case 0x80:
+        fluid_synth_noteoff(synth_, ch, a);
+        break;
+      case 0x90:
+        fluid_synth_noteon(synth_, ch, a, b);
+        break;
+      case 0xA0:
+        fluid_synth_key_pressure(synth_, ch, a, b);
+        break;
+      case 0xB0:
+        fluid_synth_cc(synth_, ch, a, b);
+        break;
+      case 0xC0:
+        fluid_synth_program_change(synth_, ch, a);
+        break;
+      case 0xD0:
+        fluid_synth_channel_pressure(synth_, ch, a);
+        break;
+      case 0xE0:
+        fluid_synth_pitch_bend(synth_, ch, a | b << 7);
+        break;
+      default:
+        break;
     }
   }
 
@@ -157,7 +172,8 @@ Result renderWav(const decodora::PlaySchedule& schedule, const std::string& soun
   if (!fitsWav(schedule.lengthUs)) return {"The song is too long for a WAV file", {}};
   const uint64_t frames = songFrames(schedule.lengthUs);
   // FluidSynth's own messages would only repeat what the result says.
-  for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, quiet, nullptr);
+  for (int level = 0; level < LAST_LOG_LEVEL; ++level)
+    fluid_set_log_function(level, quiet, nullptr);
   if (!fluid_is_soundfont(soundFont.c_str()))
     return {soundFont + ": Not a SoundFont (.sf2) file", {}};
 

@@ -42,7 +42,7 @@ inline uint64_t songFrames(uint64_t lengthUs) { return frameAt(lengthUs + kRelea
 bool fitsWav(uint64_t lengthUs);
 
 struct Result {
-  std::string message;  // empty on success; otherwise names the sound font or says what failed
+  std::string message;   // empty on success; otherwise names the sound font or says what failed
   files::Status status;  // a failure of the output file
   bool ok() const { return message.empty() && status.ok(); }
 };

@@ -1,5 +1,7 @@
 // eseq render in-process over files in memory: the WAV file's form and
 // length, where its sound starts, and the refusals.
+#include "render.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +14,6 @@
 #include "eseq.h"
 #include "memory_files.h"
 #include "player.h"
-#include "render.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -24,8 +25,8 @@ Bytes lateNoteSong() {
   auto h = eseq::newSongHeader();
   eseq::EseqHeader(h.data()).setTempoCode(0x58);
   Bytes f(h.begin(), h.end());
-  for (uint8_t b : {0xC0, 0x00, 0xF4, 0x00, 0x03, 0x90, 0x3C, 0x64, 0xF4, 0x00, 0x03, 0x80, 0x3C,
-                    0x00, 0xF2})
+  for (uint8_t b :
+       {0xC0, 0x00, 0xF4, 0x00, 0x03, 0x90, 0x3C, 0x64, 0xF4, 0x00, 0x03, 0x80, 0x3C, 0x00, 0xF2})
     f.push_back(uint8_t(b));
   return f;
 }
@@ -50,7 +51,8 @@ Wav readWav(const Bytes& f) {
   w.rate = bytes::readU32LE(&f[24]);
   w.bits = bytes::readU16LE(&f[34]);
   w.dataBytes = bytes::readU32LE(&f[40]);
-  for (size_t i = 44; i + 1 < f.size(); i += 2) w.samples.push_back(int16_t(bytes::readU16LE(&f[i])));
+  for (size_t i = 44; i + 1 < f.size(); i += 2)
+    w.samples.push_back(int16_t(bytes::readU16LE(&f[i])));
   return w;
 }
 
@@ -108,10 +110,14 @@ TEST(Render, RefusalsTable) {
       {"two songs", {"d/S.FIL", "d/T.FIL", "-o", "d/S.WAV"}, 2, false},
       {"an unknown option", {"d/S.FIL", "-o", "d/S.WAV", "--fast"}, 2, false},
       {"the output stands already", {"d/S.FIL", "-o", "d/OLD.WAV"}, 1, true},
-      {"a sound font that is not there", {"d/S.FIL", "-o", "d/S.WAV", "--soundfont", "d/GM.SF2"},
-       1, false},
+      {"a sound font that is not there",
+       {"d/S.FIL", "-o", "d/S.WAV", "--soundfont", "d/GM.SF2"},
+       1,
+       false},
       {"a sound font that is no sound font",
-       {"d/S.FIL", "-o", "d/S.WAV", "--soundfont", "d/S.FIL"}, 1, false},
+       {"d/S.FIL", "-o", "d/S.WAV", "--soundfont", "d/S.FIL"},
+       1,
+       false},
       {"a song that is not one", {"d/OLD.WAV", "-o", "d/S.WAV"}, 1, true},
       {"a song that is missing", {"d/NONE.FIL", "-o", "d/S.WAV"}, 1, true},
   };
