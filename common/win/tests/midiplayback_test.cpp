@@ -3,8 +3,8 @@
 // Stop, the end's notice and the missing device.
 #include "midiplayback.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <mmsystem.h>
 
 #include <algorithm>
@@ -37,7 +37,8 @@ Bytes midiSong(unsigned notes, unsigned step, unsigned hold) {
     evs.push_back({i * step, {0x90, key, uint8_t(40 + i % 80)}});
     evs.push_back({i * step + hold, {0x80, key, 0x40}});
   }
-  std::stable_sort(evs.begin(), evs.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
+  std::stable_sort(evs.begin(), evs.end(),
+                   [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
   uint32_t last = 0;
   for (const auto& e : evs) {
     varLen(e.tick - last);
@@ -45,8 +46,28 @@ Bytes midiSong(unsigned notes, unsigned step, unsigned hold) {
     t.insert(t.end(), e.m.begin(), e.m.end());
   }
   t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
-  Bytes f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0,
-             uint8_t(t.size() >> 16), uint8_t(t.size() >> 8), uint8_t(t.size())};
+  Bytes f = {'M',
+             'T',
+             'h',
+             'd',
+             0,
+             0,
+             0,
+             6,
+             0,
+             0,
+             0,
+             1,
+             0,
+             96,
+             'M',
+             'T',
+             'r',
+             'k',
+             0,
+             uint8_t(t.size() >> 16),
+             uint8_t(t.size() >> 8),
+             uint8_t(t.size())};
   f.insert(f.end(), t.begin(), t.end());
   return f;
 }
@@ -115,10 +136,11 @@ TEST(Playback, SendsInOrderAtItsTimesAndEndsSilent) {
   // Nothing is sent before its time.
   EXPECT_GE(*std::min_element(lateness.begin(), lateness.end()), 0);
   std::sort(lateness.begin(), lateness.end());
-  std::printf("lateness over %zu messages: median %lld us, 99th percentile %lld us, worst %lld us\n",
-              lateness.size(), static_cast<long long>(lateness[lateness.size() / 2]),
-              static_cast<long long>(lateness[lateness.size() * 99 / 100]),
-              static_cast<long long>(lateness.back()));
+  std::printf(
+      "lateness over %zu messages: median %lld us, 99th percentile %lld us, worst %lld us\n",
+      lateness.size(), static_cast<long long>(lateness[lateness.size() / 2]),
+      static_cast<long long>(lateness[lateness.size() * 99 / 100]),
+      static_cast<long long>(lateness.back()));
   // After the song: only the pedal released.
   const std::vector<Bytes> tail = {{0xB0, 0x40, 0x00}};
   std::vector<Bytes> got;
@@ -163,13 +185,14 @@ TEST(Playback, AnotherSongStopsTheFirstSilently) {
   for (size_t i = 3; i < out.sent.size(); ++i)
     if (out.sent[i].message == Bytes{0xC0, 0x00}) secondStart = i;
   ASSERT_GT(secondStart, 0u);
-  EXPECT_FALSE(anySounding(std::vector<Recorder::Sent>(out.sent.begin(),
-                                                       out.sent.begin() + long(secondStart))));
+  EXPECT_FALSE(anySounding(
+      std::vector<Recorder::Sent>(out.sent.begin(), out.sent.begin() + long(secondStart))));
   EXPECT_FALSE(anySounding(out.sent));
 }
 
 TEST(Playback, TheEndIsPostedToTheWindow) {
-  HWND window = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  HWND window =
+      CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   const UINT kEnded = WM_APP + 7;
   Recorder out;
