@@ -24,8 +24,9 @@ using Texts = std::vector<std::string>;
 
 TEST(ContextMenu, CommandsOfTheExampleSelections) {
   EXPECT_EQ(menuTexts({}), Texts{});
-  EXPECT_EQ(menuTexts({SongPresent}), (Texts{"Song Properties", "Remove Song(s) from Index",
-                                             "Rename Song File", "Set File Time"}));
+  EXPECT_EQ(menuTexts({SongPresent}),
+            (Texts{"Song Properties", "Play Song", "Remove Song(s) from Index", "Rename Song File",
+                   "Set File Time"}));
   EXPECT_EQ(menuTexts({IndexAbsent, SongPresent}), Texts{});
   EXPECT_EQ(menuTexts({IndexPresent, SongPresent}), Texts{"Set File Time"});
   EXPECT_EQ(menuTexts({IndexAbsent}), Texts{"Create Index"});

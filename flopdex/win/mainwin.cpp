@@ -50,6 +50,7 @@ const win::CommandEntry kCommands[] = {
     {IDM_DELETEINDEX, deleteIndex},
     {IDM_SONGPROPERTIES, editSongProperties},
     {IDM_PLAYSONG, playSong},
+    {IDM_STOPSONG, [](HWND main) { stopSong(main); }},
     {IDM_REMOVESONGS, removeSongsFromIndex},
     {IDM_RENAMESONG, startRename},
     {IDM_ADDSONGS, addSongsToIndex},
@@ -77,6 +78,10 @@ void contextMenu(FlopdexState& s) {
   if (!menu) return;
   for (const MenuCommand& item : contextMenuItems(kinds))
     AppendMenuA(menu, item.text ? MF_STRING : MF_SEPARATOR, item.id, item.text);
+  if (s.playback.active()) {
+    InsertMenuA(menu, 0, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING, IDM_STOPSONG, "Stop Song");
+  }
   DWORD pos = GetMessagePos();
   TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, GET_X_LPARAM(pos), GET_Y_LPARAM(pos), 0,
                  s.main, nullptr);
@@ -109,8 +114,13 @@ bool onListNotify(FlopdexState& s, NMHDR* nh, LRESULT& result) {
         case VK_F5:
           refreshList(s);
           return true;
-        case VK_ESCAPE:
-          return dragCancel(main);
+        case VK_SPACE:
+          playSong(main);
+          return true;
+        case VK_ESCAPE: {
+          const bool stopped = stopSong(main);
+          return dragCancel(main) || stopped;
+        }
         default:
           return false;
       }
@@ -170,6 +180,7 @@ bool onCreate(HWND hwnd, WPARAM, LPARAM lParam, LRESULT& result) {
 }
 
 bool onDestroy(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
+  stopSong(hwnd);
   if (FlopdexState* s = stateOf(hwnd)) {
     s->drag.dragging = false;
     s->statusBar = s->toolbar = s->titleBar = s->list = nullptr;
@@ -276,12 +287,24 @@ bool onRButtonUp(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
   return dragCancel(hwnd);
 }
 
+bool onPlayed(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
+  stopSong(hwnd);
+  result = 0;
+  return true;
+}
+
 const win::MessageEntry kMessages[] = {
-    {WM_CREATE, onCreate},         {WM_DESTROY, onDestroy},
-    {WM_SETFOCUS, onSetFocus},     {WM_SIZE, onSize},
-    {WM_CANCELMODE, onCancelMode}, {WM_NOTIFY, onNotify},
-    {WM_MENUSELECT, onMenuSelect}, {WM_COMMAND, onCommand},
-    {WM_LBUTTONUP, onLButtonUp},   {WM_MOUSEMOVE, onMouseMove},
+    {WM_FLOPDEX_PLAYED, onPlayed},
+    {WM_CREATE, onCreate},
+    {WM_DESTROY, onDestroy},
+    {WM_SETFOCUS, onSetFocus},
+    {WM_SIZE, onSize},
+    {WM_CANCELMODE, onCancelMode},
+    {WM_NOTIFY, onNotify},
+    {WM_MENUSELECT, onMenuSelect},
+    {WM_COMMAND, onCommand},
+    {WM_LBUTTONUP, onLButtonUp},
+    {WM_MOUSEMOVE, onMouseMove},
     {WM_RBUTTONUP, onRButtonUp},
 };
 

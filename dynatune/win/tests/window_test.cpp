@@ -2,7 +2,6 @@
 // with the messages a user's actions send.
 #include <windows.h>
 #include <gtest/gtest.h>
-#include <mmsystem.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -733,7 +732,7 @@ TEST_F(EditorWindow, StopCloseAndAnotherSongLeaveNoNoteSounding) {
 }
 
 TEST_F(EditorWindow, PlayWithoutAMidiDeviceSaysSoAndChangesNothing) {
-  if (midiOutGetNumDevs() != 0) GTEST_SKIP() << "this system has a MIDI output device";
+  if (!winmidi::deviceNames().empty()) GTEST_SKIP() << "this system has a MIDI output device";
   open(file("NODEV.FIL", songs::demoEseq()));
   scroll(IDC_MINBAR, SB_LINEUP);
   const std::string before = fields() + caption();
