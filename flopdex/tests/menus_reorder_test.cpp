@@ -63,8 +63,13 @@ TEST(ContextMenu, HelpEndsEveryMenu) {
   for (const MenuCommand& c : kMenuCommands) EXPECT_NE(c.id, kHelpCommand.id) << c.text;
 }
 
-TEST(ContextMenu, PlaySongIsNeverOffered) {
-  for (uint32_t m : kKindMasks) EXPECT_EQ(m & 0x020, 0u);
+TEST(ContextMenu, PlaySongIsOfferedForOneSongRowOnly) {
+  constexpr uint32_t kPlaySong = 0x020;
+  for (size_t k = 0; k < kRowKindCount; ++k)
+    EXPECT_EQ(kKindMasks[k] & kPlaySong, k == SongPresent ? kPlaySong : 0u) << k;
+  const RowKind one[] = {SongPresent}, two[] = {SongPresent, SongPresent};
+  EXPECT_EQ(menuMask(one) & kPlaySong, kPlaySong);
+  EXPECT_EQ(menuMask(two) & kPlaySong, 0u);
 }
 
 TEST(DragBand, PointerHeldInTheBandAndScrollEveryTwentyPixels) {
