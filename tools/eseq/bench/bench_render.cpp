@@ -13,7 +13,7 @@
 namespace {
 
 struct PianoSong {
-  std::vector<uint8_t> bytes = demo::largeEseqSong(24 << 10);
+  std::vector<uint8_t> bytes = demo::largeEseqSong(8 << 10);
   decodora::PlaySchedule schedule;
   PianoSong() { decodora::buildSchedule(bytes, schedule); }
 };
@@ -42,7 +42,8 @@ void BM_RenderWav(benchmark::State& state) {
   }
   for (auto _ : state) {
     files::MemoryFiles disk;
-    files::OutputFile out(disk.ops(), "SONG.WAV", false);
+    const files::FileOps ops = disk.ops();  // the output keeps a reference to it
+    files::OutputFile out(ops, "SONG.WAV", false);
     if (!render::renderWav(song.schedule, font, out).ok()) state.SkipWithError("render failed");
   }
   const double songSeconds = double(song.schedule.lengthUs + render::kReleaseUs) / 1e6;
