@@ -140,13 +140,13 @@ void Player::send(std::span<const uint8_t> message) {
 
 bool Player::run(uint64_t startUs) {
   const auto& events = schedule_.events;
+  startUs_ = startUs;
   size_t i = 0;
   for (; i < events.size() && events[i].timeUs < startUs; ++i) {
     if (stopped_) break;
     const auto m = schedule_.message(events[i]);
     if (setsState(m)) send(m);
   }
-  startUs_ = startUs;
   originUs_ = clock_.nowUs() - startUs;
   running_ = true;
   for (; i < events.size() && !stopped_; ++i) {
@@ -156,17 +156,18 @@ bool Player::run(uint64_t startUs) {
   }
   if (!stopped_ && schedule_.lengthUs > startUs) clock_.waitUntil(originUs_ + schedule_.lengthUs);
   const bool ended = !stopped_;
-  running_ = false;
   for (const auto& m : sounding_.silence()) output_.send(m);
   sounding_.clear();
+  startUs_ = positionUs();
+  running_ = false;
   return ended;
 }
 
 uint64_t Player::positionUs() const {
   if (!running_) return startUs_;
-  const uint64_t now = clock_.nowUs();
-  const uint64_t origin = originUs_;
-  const uint64_t position = now > origin ? now - origin : 0;
+  // Modulo 2^64: the origin lies before the clock's zero when the clock
+  // started less than startUs ago.
+  const uint64_t position = clock_.nowUs() - originUs_;
   return std::min(position, std::max<uint64_t>(schedule_.lengthUs, startUs_));
 }
 

@@ -95,10 +95,11 @@ class Player {
     clock_.wake();
   }
   bool stopped() const { return stopped_; }
-  // The song time now, while run() plays (startUs before it starts).
+  // The song time now while run() plays; before, its start, and after,
+  // where it ended.
   uint64_t positionUs() const;
   // The clock's time of song time 0 once run() has started: a message of
-  // song time t is due at originUs() + t.
+  // song time t is due at originUs() + t (modulo 2^64).
   uint64_t originUs() const { return originUs_; }
 
  private:
@@ -110,7 +111,7 @@ class Player {
   SoundingNotes sounding_;
   std::atomic<bool> stopped_{false};
   std::atomic<uint64_t> originUs_{0};  // clock time of song time 0
-  std::atomic<uint64_t> startUs_{0};
+  std::atomic<uint64_t> startUs_{0};   // while it plays; after, where it ended
   std::atomic<bool> running_{false};
 };
 

@@ -97,8 +97,10 @@ struct Recorder final : decodora::PlayOutput {
   size_t stopAfter = SIZE_MAX;
   std::vector<Sent> sent;
   explicit Recorder(VirtualClock& c) : clock(c) {}
+  std::vector<uint64_t> positions;  // the player's song time at each message
   void send(std::span<const uint8_t> m) override {
     sent.push_back({clock.now, Bytes(m.begin(), m.end())});
+    if (player) positions.push_back(player->positionUs());
     if (sent.size() == stopAfter) player->stop();
   }
 };
@@ -318,7 +320,10 @@ TEST(Player, StartsAtAPositionWithTheStateBeforeIt) {
     out.player = &player;
     EXPECT_TRUE(player.run(c.start)) << c.start;
     EXPECT_EQ(show(out.sent), show(c.sent)) << c.start;
-    EXPECT_EQ(player.positionUs(), c.start) << c.start;
+    // The position is the song time: the start for what is sent at once.
+    for (size_t i = 0; i < out.sent.size(); ++i)
+      EXPECT_EQ(out.positions[i], out.sent[i].timeUs - 1000 + c.start) << c.start << " " << i;
+    EXPECT_EQ(player.positionUs(), std::max<uint64_t>(c.start, 256410)) << c.start;
   }
 }
 

@@ -114,9 +114,9 @@ TEST_F(PlaySong, SpaceEscapeStopAnotherSongAndCloseLeaveNoNoteSounding) {
 
 TEST_F(PlaySong, OnlyOneSongRowPlays) {
   Recorder out;
-  for (auto names : {std::vector<const char*>{"NOTES.TXT"},
-                     std::vector<const char*>{"LONG.FIL", "SHORT.FIL"},
-                     std::vector<const char*>{kIndexFileName}}) {
+  for (auto names :
+       {std::vector<const char*>{"NOTES.TXT"}, std::vector<const char*>{"LONG.FIL", "SHORT.FIL"},
+        std::vector<const char*>{kIndexFileName}}) {
     if (names.size() == 1)
       selectNames({names[0]});
     else

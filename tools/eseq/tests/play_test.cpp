@@ -17,7 +17,8 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome runCommand(int (*command)(cli::Args, const files::FileOps&), std::vector<std::string_view> args) {
+Outcome runCommand(int (*command)(cli::Args, const files::FileOps&),
+                   std::vector<std::string_view> args) {
   files::MemoryFiles disk;
   disk.put("d/WALTZ.FIL", demo::eseqSongs()[0].bytes);
   testing::internal::CaptureStdout();
