@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Output out;
   decodora::Player player(s, clock, out);
   // Started somewhere inside the song now and then.
-  const uint64_t start = (size & 4) && !s.events.empty() ? s.events[size % s.events.size()].timeUs : 0;
+  const uint64_t start =
+      (size & 4) && !s.events.empty() ? s.events[size % s.events.size()].timeUs : 0;
   if (!player.run(start) || out.notes.anySounding()) __builtin_trap();
   if (start == 0 && out.sent < s.events.size()) __builtin_trap();
   return 0;

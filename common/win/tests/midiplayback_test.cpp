@@ -136,11 +136,13 @@ TEST(Playback, SendsInOrderAtItsTimesAndEndsSilent) {
   // Nothing is sent before its time.
   EXPECT_GE(*std::min_element(lateness.begin(), lateness.end()), 0);
   std::sort(lateness.begin(), lateness.end());
+  auto at = [&](size_t percent) {
+    return static_cast<long long>(lateness[lateness.size() * percent / 100]);
+  };
   std::printf(
-      "lateness over %zu messages: median %lld us, 99th percentile %lld us, worst %lld us\n",
-      lateness.size(), static_cast<long long>(lateness[lateness.size() / 2]),
-      static_cast<long long>(lateness[lateness.size() * 99 / 100]),
-      static_cast<long long>(lateness.back()));
+      "lateness over %zu messages: median %lld us, 90th percentile %lld us, 99th percentile %lld "
+      "us, worst %lld us\n",
+      lateness.size(), at(50), at(90), at(99), static_cast<long long>(lateness.back()));
   // After the song: only the pedal released.
   const std::vector<Bytes> tail = {{0xB0, 0x40, 0x00}};
   std::vector<Bytes> got;
