@@ -55,10 +55,7 @@ constexpr const char* kHelp =
 int runPlay(Args args, const files::FileOps& ops) {
   PlayArguments a;
   const bool parsed = parseArguments(args, kSyntax, a);
-  if (a.help) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (a.help) return help(kHelp);
   if (!parsed || (a.list ? !a.songs.empty() || a.device : a.songs.size() != 1) ||
       (!a.songs.empty() && a.songs[0].empty()))
     return usage(kSyntax.usage);

@@ -56,10 +56,7 @@ constexpr const char* kHelp =
 int runRender(Args args, const files::FileOps& ops) {
   RenderArguments a;
   const bool parsed = parseArguments(args, kSyntax, a);
-  if (a.help) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (a.help) return help(kHelp);
   if (!parsed || a.songs.size() != 1 || a.songs[0].empty() || !a.out || a.out->empty())
     return usage(kSyntax.usage);
 #ifdef _WIN32

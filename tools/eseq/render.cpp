@@ -39,7 +39,7 @@ class SynthRender final : public decodora::PlayClock, public decodora::PlayOutpu
 
   void send(std::span<const uint8_t> m) override {
     if (m.empty()) return;
-    if (m[0] == 0xF0 || m[0] < 0x80 || sysEx_.size() > 0) {
+    if (m[0] == 0xF0 || m[0] < 0x80) {
       takeSysEx(m);
       return;
     }
@@ -82,18 +82,22 @@ class SynthRender final : public decodora::PlayClock, public decodora::PlayOutpu
  private:
   // A message cut into packets is handed to the synthesizer whole, without
   // its F0 and F7.
+  // Other tracks' messages may come between the packets; a packet with
+  // no message begun is dropped.
   void takeSysEx(std::span<const uint8_t> m) {
     if (m[0] == 0xF0) {
       sysEx_.assign(m.begin() + 1, m.end());
-    } else {
+      inSysEx_ = true;
+    } else if (inSysEx_) {
       sysEx_.insert(sysEx_.end(), m.begin(), m.end());
     }
-    if (sysEx_.empty() || sysEx_.back() != 0xF7) return;
+    if (!inSysEx_ || sysEx_.empty() || sysEx_.back() != 0xF7) return;
     sysEx_.pop_back();
     if (!sysEx_.empty())
       fluid_synth_sysex(synth_, reinterpret_cast<const char*>(sysEx_.data()), int(sysEx_.size()),
                         nullptr, nullptr, nullptr, 0);
     sysEx_.clear();
+    inSysEx_ = false;
   }
 
   void makeUntil(uint64_t frame) {
@@ -127,6 +131,7 @@ class SynthRender final : public decodora::PlayClock, public decodora::PlayOutpu
   uint64_t nowUs_ = 0;
   uint64_t made_ = 0;
   size_t filled_ = 0;
+  bool inSysEx_ = false;
   bool failed_ = false;
 };
 

@@ -9,8 +9,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <vector>
+
+#include "midirecorder.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -78,24 +79,6 @@ decodora::PlaySchedule schedule(const Bytes& file) {
   return s;
 }
 
-struct Recorder final : decodora::PlayOutput {
-  struct Sent {
-    uint64_t atUs;
-    Bytes message;
-  };
-  std::mutex lock;
-  std::vector<Sent> sent;
-  void send(std::span<const uint8_t> m) override {
-    const uint64_t now = winmidi::clockNowUs();
-    std::lock_guard<std::mutex> g(lock);
-    sent.push_back({now, Bytes(m.begin(), m.end())});
-  }
-  size_t count() {
-    std::lock_guard<std::mutex> g(lock);
-    return sent.size();
-  }
-};
-
 // Waits, with a bound, for a condition.
 template <class F>
 bool waitFor(F done, DWORD boundMs = 20000) {
@@ -107,31 +90,26 @@ bool waitFor(F done, DWORD boundMs = 20000) {
   return true;
 }
 
-bool anySounding(const std::vector<Recorder::Sent>& sent) {
-  decodora::SoundingNotes notes;
-  for (const auto& s : sent) notes.track(s.message);
-  return notes.anySounding();
-}
-
 }  // namespace
 
 TEST(Playback, SendsInOrderAtItsTimesAndEndsSilent) {
   // 150 notes, one every 12 ticks (62.5 ms), each held 30 ticks: about 9.4 s.
   const decodora::PlaySchedule s = schedule(midiSong(150, 12, 30));
-  Recorder out;
+  wintest::MidiRecorder out;
   winmidi::Playback playback;
   playback.start(s, out);
   ASSERT_TRUE(waitFor([&] { return playback.ended(); }, 30000));
   const uint64_t origin = playback.originUs();
   playback.stop();
+  const std::vector<wintest::MidiRecorder::Sent> sent = out.sent();
   EXPECT_FALSE(playback.active());
 
-  ASSERT_GE(out.sent.size(), s.events.size());
+  ASSERT_GE(sent.size(), s.events.size());
   std::vector<int64_t> lateness;
   for (size_t i = 0; i < s.events.size(); ++i) {
     const auto m = s.message(s.events[i]);
-    ASSERT_EQ(out.sent[i].message, Bytes(m.begin(), m.end())) << "message " << i;
-    lateness.push_back(int64_t(out.sent[i].atUs) - int64_t(origin + s.events[i].timeUs));
+    ASSERT_EQ(sent[i].message, Bytes(m.begin(), m.end())) << "message " << i;
+    lateness.push_back(int64_t(sent[i].atUs) - int64_t(origin + s.events[i].timeUs));
   }
   // Nothing is sent before its time.
   EXPECT_GE(*std::min_element(lateness.begin(), lateness.end()), 0);
@@ -146,25 +124,26 @@ TEST(Playback, SendsInOrderAtItsTimesAndEndsSilent) {
   // After the song: only the pedal released.
   const std::vector<Bytes> tail = {{0xB0, 0x40, 0x00}};
   std::vector<Bytes> got;
-  for (size_t i = s.events.size(); i < out.sent.size(); ++i) got.push_back(out.sent[i].message);
+  for (size_t i = s.events.size(); i < sent.size(); ++i) got.push_back(sent[i].message);
   EXPECT_EQ(got, tail);
-  EXPECT_FALSE(anySounding(out.sent));
+  EXPECT_FALSE(wintest::MidiRecorder::anySounding(sent));
 }
 
 TEST(Playback, StopInTheMiddleLeavesNoNoteSounding) {
   // Long notes that overlap: several sound at any time.
   const decodora::PlaySchedule s = schedule(midiSong(200, 24, 200));
   for (const size_t stopAfter : {size_t(3), size_t(40)}) {
-    Recorder out;
+    wintest::MidiRecorder out;
     winmidi::Playback playback;
     playback.start(s, out);
     ASSERT_TRUE(waitFor([&] { return out.count() >= stopAfter; }));
     playback.stop();
+    const std::vector<wintest::MidiRecorder::Sent> sent = out.sent();
     EXPECT_FALSE(playback.active());
     EXPECT_FALSE(playback.ended());
-    ASSERT_LT(out.sent.size(), s.events.size()) << stopAfter;
-    EXPECT_FALSE(anySounding(out.sent)) << stopAfter;
-    EXPECT_EQ(out.sent.back().message, (Bytes{0xB0, 0x40, 0x00})) << stopAfter;
+    ASSERT_LT(sent.size(), s.events.size()) << stopAfter;
+    EXPECT_FALSE(wintest::MidiRecorder::anySounding(sent)) << stopAfter;
+    EXPECT_EQ(sent.back().message, (Bytes{0xB0, 0x40, 0x00})) << stopAfter;
     // Nothing more comes once stop() has returned.
     const size_t n = out.count();
     Sleep(100);
@@ -175,21 +154,22 @@ TEST(Playback, StopInTheMiddleLeavesNoNoteSounding) {
 TEST(Playback, AnotherSongStopsTheFirstSilently) {
   const decodora::PlaySchedule first = schedule(midiSong(200, 24, 200));
   const decodora::PlaySchedule second = schedule(midiSong(2, 12, 12));
-  Recorder out;
+  wintest::MidiRecorder out;
   winmidi::Playback playback;
   playback.start(first, out);
   ASSERT_TRUE(waitFor([&] { return out.count() >= 10; }));
   playback.start(second, out);
   ASSERT_TRUE(waitFor([&] { return playback.ended(); }));
   playback.stop();
+  const std::vector<wintest::MidiRecorder::Sent> sent = out.sent();
   // The first song's notes were all released before the second's program.
   size_t secondStart = 0;
-  for (size_t i = 3; i < out.sent.size(); ++i)
-    if (out.sent[i].message == Bytes{0xC0, 0x00}) secondStart = i;
+  for (size_t i = 3; i < sent.size(); ++i)
+    if (sent[i].message == Bytes{0xC0, 0x00}) secondStart = i;
   ASSERT_GT(secondStart, 0u);
-  EXPECT_FALSE(anySounding(
-      std::vector<Recorder::Sent>(out.sent.begin(), out.sent.begin() + long(secondStart))));
-  EXPECT_FALSE(anySounding(out.sent));
+  EXPECT_FALSE(wintest::MidiRecorder::anySounding(
+      std::vector<wintest::MidiRecorder::Sent>(sent.begin(), sent.begin() + long(secondStart))));
+  EXPECT_FALSE(wintest::MidiRecorder::anySounding(sent));
 }
 
 TEST(Playback, TheEndIsPostedToTheWindow) {
@@ -197,7 +177,7 @@ TEST(Playback, TheEndIsPostedToTheWindow) {
       CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   const UINT kEnded = WM_APP + 7;
-  Recorder out;
+  wintest::MidiRecorder out;
   winmidi::Playback playback;
   playback.start(schedule(midiSong(3, 12, 12)), out, 0, window, kEnded);
   MSG m{};
@@ -213,18 +193,19 @@ TEST(Playback, TheEndIsPostedToTheWindow) {
 
 TEST(Playback, StartsAtAPosition) {
   const decodora::PlaySchedule s = schedule(midiSong(40, 12, 12));  // 62.5 ms apart
-  Recorder out;
+  wintest::MidiRecorder out;
   winmidi::Playback playback;
   playback.start(s, out, 2000000);
   ASSERT_TRUE(waitFor([&] { return playback.ended(); }));
   playback.stop();
+  const std::vector<wintest::MidiRecorder::Sent> sent = out.sent();
   // The program and the pedal, then the messages from 2 s (tick 384) on:
   // note 31's off and note 32's on.
-  ASSERT_GE(out.sent.size(), 4u);
-  EXPECT_EQ(out.sent[0].message, (Bytes{0xC0, 0x00}));
-  EXPECT_EQ(out.sent[1].message, (Bytes{0xB0, 0x40, 0x7F}));
-  EXPECT_EQ(out.sent[2].message, (Bytes{0x80, 48 + 31 % 24, 0x40}));
-  EXPECT_EQ(out.sent[3].message, (Bytes{0x90, 48 + 32 % 24, 40 + 32}));
+  ASSERT_GE(sent.size(), 4u);
+  EXPECT_EQ(sent[0].message, (Bytes{0xC0, 0x00}));
+  EXPECT_EQ(sent[1].message, (Bytes{0xB0, 0x40, 0x7F}));
+  EXPECT_EQ(sent[2].message, (Bytes{0x80, 48 + 31 % 24, 0x40}));
+  EXPECT_EQ(sent[3].message, (Bytes{0x90, 48 + 32 % 24, 40 + 32}));
 }
 
 TEST(Playback, NoDeviceIsToldAndNothingPlays) {

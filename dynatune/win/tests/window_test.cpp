@@ -5,12 +5,11 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 
 #include "editor.h"
 #include "midiplayback.h"
-#include "player.h"
+#include "midirecorder.h"
 #include "resource.h"
 #include "songs.h"
 #include "velocity.h"
@@ -132,35 +131,6 @@ class EditorWindow : public ::testing::Test {
   wintest::TempDir folder_{"dynatune"};
   std::string argument_;
   HWND window_ = nullptr;
-};
-
-// What Play sends, kept in place of a MIDI device (Wine has none here).
-struct Recorder final : decodora::PlayOutput {
-  std::mutex lock;
-  std::vector<Bytes> sent;
-  Recorder() { winmidi::useOutputForTests(this); }
-  ~Recorder() override { winmidi::useOutputForTests(nullptr); }
-  void send(std::span<const uint8_t> m) override {
-    std::lock_guard<std::mutex> g(lock);
-    sent.push_back(Bytes(m.begin(), m.end()));
-  }
-  size_t count() {
-    std::lock_guard<std::mutex> g(lock);
-    return sent.size();
-  }
-  std::vector<uint8_t> noteOnVelocities() {
-    std::lock_guard<std::mutex> g(lock);
-    std::vector<uint8_t> v;
-    for (const Bytes& m : sent)
-      if ((m[0] & 0xF0) == 0x90 && m[2] > 0) v.push_back(m[2]);
-    return v;
-  }
-  bool anySounding() {
-    std::lock_guard<std::mutex> g(lock);
-    decodora::SoundingNotes notes;
-    for (const Bytes& m : sent) notes.track(m);
-    return notes.anySounding();
-  }
 };
 
 // Offsets whose bytes differ between two files of the same size.
@@ -672,7 +642,7 @@ TEST_F(EditorWindow, ForwardSlashPathOnTheCommandLineLoadsAndSaves) {
 }
 
 TEST_F(EditorWindow, PlaySendsTheVelocitiesAsTheBarsSetThemBeforeSaving) {
-  Recorder out;
+  wintest::MidiRecorder out(true);
   const Bytes song = songs::demoEseq();  // velocities 30, 33, .. 90, about 4 s with its tail
   const std::string path = file("PLAY.FIL", song);
   open(path);
@@ -700,7 +670,7 @@ TEST_F(EditorWindow, StopCloseAndAnotherSongLeaveNoNoteSounding) {
   enum class How { Stop, Close, Open };
   for (How how : {How::Stop, How::Close, How::Open}) {
     if (!IsWindow(window_)) SetUp();
-    Recorder out;
+    wintest::MidiRecorder out(true);
     open(file("HELD.FIL", songs::demoEseq()));
     command(IDC_PLAY);
     ASSERT_TRUE(wintest::pumpUntil([&] { return out.count() >= 5; }));
@@ -720,7 +690,7 @@ TEST_F(EditorWindow, StopCloseAndAnotherSongLeaveNoNoteSounding) {
     const size_t n = out.count();
     EXPECT_LT(n, 60u) << int(how);
     EXPECT_FALSE(out.anySounding()) << int(how);
-    EXPECT_EQ(out.sent.back(), (Bytes{0xB0, 0x40, 0x00})) << int(how);
+    EXPECT_EQ(out.messages().back(), (Bytes{0xB0, 0x40, 0x00})) << int(how);
     if (IsWindow(window_)) {
       EXPECT_EQ(text(IDC_PLAY), "Play") << int(how);
       EXPECT_EQ(text(IDC_POSITION), "") << int(how);

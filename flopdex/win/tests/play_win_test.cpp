@@ -2,36 +2,12 @@
 // as Wine has no MIDI device here), and the ways it stops.
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "filecmds.h"
 #include "mainwin_fixture.h"
-#include "midiplayback.h"
-#include "player.h"
+#include "midirecorder.h"
 
 namespace flopdex::testing {
 namespace {
-
-struct Recorder final : decodora::PlayOutput {
-  std::mutex lock;
-  std::vector<Bytes> sent;
-  Recorder() { winmidi::useOutputForTests(this); }
-  ~Recorder() override { winmidi::useOutputForTests(nullptr); }
-  void send(std::span<const uint8_t> m) override {
-    std::lock_guard<std::mutex> g(lock);
-    sent.push_back(Bytes(m.begin(), m.end()));
-  }
-  size_t count() {
-    std::lock_guard<std::mutex> g(lock);
-    return sent.size();
-  }
-  bool anySounding() {
-    std::lock_guard<std::mutex> g(lock);
-    decodora::SoundingNotes notes;
-    for (const Bytes& m : sent) notes.track(m);
-    return notes.anySounding();
-  }
-};
 
 // The pedal down, then `notes` notes of 96 ticks (128 ms), each on key
 // `firstKey` + i, with the song's header as a new song has it.
@@ -68,20 +44,20 @@ class PlaySong : public MainWindowTest {
 };
 
 TEST_F(PlaySong, SendsTheSongAndEndsByItself) {
-  Recorder out;
+  wintest::MidiRecorder out(true);
   selectNames({"SHORT.FIL"});
   command(IDM_PLAYSONG);
   EXPECT_TRUE(playing());
   ASSERT_TRUE(wintest::pumpUntil([&] { return !playing(); }));
   const std::vector<Bytes> expected = {{0xB0, 0x40, 0x7F}, {0x90, 90, 0x50}, {0x80, 90, 0x00},
                                        {0x90, 91, 0x50},   {0x80, 91, 0x00}, {0xB0, 0x40, 0x00}};
-  EXPECT_EQ(out.sent, expected);
+  EXPECT_EQ(out.messages(), expected);
 }
 
 TEST_F(PlaySong, SpaceEscapeStopAnotherSongAndCloseLeaveNoNoteSounding) {
   enum class How { Escape, StopCommand, AnotherSong, Close };
   for (How how : {How::Escape, How::StopCommand, How::AnotherSong, How::Close}) {
-    Recorder out;
+    wintest::MidiRecorder out(true);
     selectNames({"LONG.FIL"});
     pressKey(VK_SPACE);
     EXPECT_TRUE(playing()) << int(how);
@@ -106,14 +82,14 @@ TEST_F(PlaySong, SpaceEscapeStopAnotherSongAndCloseLeaveNoNoteSounding) {
       EXPECT_FALSE(playing()) << int(how);
     }
     EXPECT_FALSE(out.anySounding()) << int(how);
-    EXPECT_EQ(out.sent.back(), (Bytes{0xB0, 0x40, 0x00})) << int(how);
+    EXPECT_EQ(out.messages().back(), (Bytes{0xB0, 0x40, 0x00})) << int(how);
     // Only the short song's 6 messages after the long one's first 40 or so.
     EXPECT_LT(out.count(), 60u) << int(how);
   }
 }
 
 TEST_F(PlaySong, OnlyOneSongRowPlays) {
-  Recorder out;
+  wintest::MidiRecorder out(true);
   for (auto names :
        {std::vector<const char*>{"NOTES.TXT"}, std::vector<const char*>{"LONG.FIL", "SHORT.FIL"},
         std::vector<const char*>{kIndexFileName}}) {
