@@ -33,7 +33,9 @@ constexpr char kToolUsage[] =
     "  eseq song FILE [OPTIONS]         show or edit a song's header\n"
     "  eseq rename OLD NEW              rename a song file\n"
     "  eseq touch NAME... --time T      set files' last-modified time\n"
-    "  eseq velocity FILE [--min V] [--max V]  show or remap velocities\n";
+    "  eseq velocity FILE [--min V] [--max V]  show or remap velocities\n"
+    "  eseq play SONG [--device N]      play a song on a MIDI output (Windows)\n"
+    "  eseq render SONG -o OUT.wav [--soundfont FILE.sf2] [-f]  a song to a WAV file\n";
 
 // A folder of its own with a demo song and a demo MIDI file in it; the
 // commands run inside it, so that the cases can name files plainly.
@@ -76,6 +78,8 @@ TEST_F(EseqArguments, UsageErrorsPrintTheUsageLineAndExitWith2) {
       {"frobnicate song.fil", kToolUsage},
       {"DECODE song.fil", kToolUsage},
       {"decode", kDecodeUsage},
+      {"play", "usage: eseq play SONG [--device N] | eseq play --list\n"},
+      {"render song.fil", "usage: eseq render SONG -o OUT.wav [--soundfont FILE.sf2] [-f]\n"},
       {"decode song.fil other.fil", kDecodeUsage},
       {"decode song.fil -o", kDecodeUsage},
       {"decode song.fil -o a.mid -o b.mid", kDecodeUsage},
