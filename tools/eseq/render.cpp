@@ -165,9 +165,9 @@ bool fitsWav(uint64_t lengthUs) {
   return lengthUs < (uint64_t(1) << 40) && songFrames(lengthUs) <= kMaxFrames;
 }
 
-std::string defaultSoundFont() {
+std::string firstSoundFont(std::span<const char* const> candidates) {
   struct stat st;
-  for (const char* path : kSoundFonts)
+  for (const char* path : candidates)
     if (::stat(path, &st) == 0 && S_ISREG(st.st_mode)) return path;
   return {};
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "files.h"
@@ -29,8 +30,9 @@ inline constexpr const char* kNoSoundFont =
     "No General MIDI sound font is installed: install the Debian package "
     "timgm6mb-soundfont, or name a .sf2 file with --soundfont";
 
-// The first sound font of kSoundFonts that exists; empty when none does.
-std::string defaultSoundFont();
+// The first of `candidates` that is a regular file; empty when none is.
+std::string firstSoundFont(std::span<const char* const> candidates);
+inline std::string defaultSoundFont() { return firstSoundFont(kSoundFonts); }
 
 // The frame at a song time (rounded down), and the frames of a song of
 // lengthUs with its release.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -154,4 +155,25 @@ TEST(Render, FitsWavAtItsLimit) {
   EXPECT_TRUE(render::fitsWav(24345886961));
   EXPECT_FALSE(render::fitsWav(24345886962));
   EXPECT_FALSE(render::fitsWav(UINT64_MAX));
+}
+
+TEST(Render, SoundFontIsTheFirstRegularFileOfTheList) {
+  const std::string dir = testing::TempDir();
+  const std::string font = dir + "render-test-font.sf2";
+  std::FILE* f = std::fopen(font.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  const std::string missing = dir + "render-test-missing.sf2";
+  const struct {
+    std::vector<const char*> candidates;
+    std::string chosen;
+  } cases[] = {
+      {{}, ""},
+      {{missing.c_str()}, ""},
+      {{dir.c_str()}, ""},  // a folder is no sound font
+      {{missing.c_str(), dir.c_str(), font.c_str()}, font},
+      {{font.c_str(), missing.c_str()}, font},
+  };
+  for (const auto& c : cases) EXPECT_EQ(render::firstSoundFont(c.candidates), c.chosen);
+  std::remove(font.c_str());
 }
