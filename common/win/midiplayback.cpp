@@ -154,22 +154,24 @@ bool Playback::start(decodora::PlaySchedule schedule, unsigned device, std::stri
                      uint64_t startUs, void* window, unsigned message) {
   stop();
   if (decodora::PlayOutput* out = testOutput) {
-    start(std::move(schedule), *out, startUs, window, message);
+    launch(std::move(schedule), *out, startUs, window, message);
     return true;
   }
   auto output = std::make_unique<DeviceOutput>();
   if (!output->open(device, error)) return false;
   device_ = std::move(output);
-  start(std::move(schedule), *device_, startUs, window, message);
+  launch(std::move(schedule), *device_, startUs, window, message);
   return true;
 }
 
 void Playback::start(decodora::PlaySchedule schedule, decodora::PlayOutput& output,
                      uint64_t startUs, void* window, unsigned message) {
-  if (thread_.joinable()) {
-    run_->player.stop();
-    thread_.join();
-  }
+  stop();
+  launch(std::move(schedule), output, startUs, window, message);
+}
+
+void Playback::launch(decodora::PlaySchedule schedule, decodora::PlayOutput& output,
+                      uint64_t startUs, void* window, unsigned message) {
   ended_ = false;
   run_ = std::make_unique<Run>(std::move(schedule), output);
   Run* run = run_.get();

@@ -58,6 +58,9 @@ class Playback {
   uint64_t originUs() const;
 
  private:
+  void launch(decodora::PlaySchedule schedule, decodora::PlayOutput& output, uint64_t startUs,
+              void* window, unsigned message);
+
   struct Run;
   std::unique_ptr<Run> run_;
   std::unique_ptr<decodora::PlayOutput> device_;
