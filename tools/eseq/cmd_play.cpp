@@ -20,49 +20,48 @@ struct PlayArguments {
   std::vector<std::string_view> songs;
   OptionValue device;
   OptionValue list;
-  OptionValue help;
 };
 
 bool isDevice(std::string_view v) { return decimalValue(v, 4, 0, 9999).has_value(); }
 
 constexpr Option<PlayArguments> kOptions[] = {
-    {"--device", "", true, &PlayArguments::device, isDevice, true},
-    {"--list", "", false, &PlayArguments::list},
-    {"--help", "-h", false, &PlayArguments::help},
+    {.name = "--device",
+     .takesValue = true,
+     .field = &PlayArguments::device,
+     .accepts = isDevice,
+     .once = true,
+     .value = "N",
+     .help = "the output numbered N by --list (default: the MIDI mapper)",
+     .allowed = "a device number from 0 to 9999"},
+    {.name = "--list",
+     .field = &PlayArguments::list,
+     .help = "the MIDI output devices, one a line: number, then name"},
 };
 
-constexpr Syntax<PlayArguments> kSyntax{.usage = "eseq play SONG [--device N] | eseq play --list",
-                                        .options = kOptions,
-                                        .operands = &PlayArguments::songs,
-                                        .minOperands = 0,
-                                        .optionPrefix = "-"};
-
-constexpr const char* kHelp =
-    "usage: eseq play SONG [--device N]\n"
-    "       eseq play --list\n"
-    "\n"
-    "Plays an E-SEQ song (or a MIDI file) on a MIDI output of Windows: a player\n"
-    "piano connected by a MIDI cable, or the system's synthesizer. Ctrl+C stops\n"
-    "it, with every note released.\n"
-    "\n"
-    "  --device N    the output numbered N by --list (default: the MIDI mapper)\n"
-    "  --list        the MIDI output devices, one a line: number, then name\n"
-    "\n"
-    "Windows only; on Linux, eseq render SONG -o OUT.wav makes a WAV file.\n";
+constexpr Syntax<PlayArguments> kSyntax{
+    .usage = "eseq play SONG [--device N] | eseq play --list",
+    .options = kOptions,
+    .operands = &PlayArguments::songs,
+    .minOperands = 0,
+    .optionPrefix = "-",
+    .about =
+        "Plays an E-SEQ song (or a MIDI file) on a MIDI output of Windows: a player piano\n"
+        "connected by a MIDI cable, or the system's synthesizer. Ctrl+C stops it, with\n"
+        "every note released. Windows only; on Linux, eseq render makes a WAV file."};
 
 }  // namespace
 
 int runPlay(Args args, const files::FileOps& ops) {
   PlayArguments a;
-  const bool parsed = parseArguments(args, kSyntax, a);
-  if (a.help) return help(kHelp);
-  if (!parsed || (a.list ? !a.songs.empty() || a.device : a.songs.size() != 1) ||
-      (!a.songs.empty() && a.songs[0].empty()))
-    return usage(kSyntax.usage);
+  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
+  if (a.list && !a.songs.empty()) return usageError("--list takes no song", kSyntax.usage);
+  if (a.list && a.device) return usageError("--list takes no --device", kSyntax.usage);
+  if (!a.list && a.songs.empty()) return usageError("too few arguments", kSyntax.usage);
+  if (!a.list && a.songs[0].empty()) return usageError("the song's name is empty", kSyntax.usage);
 #ifndef _WIN32
   (void)ops;
   return fail("play works on Windows only; on Linux, render the song to a WAV file: eseq render " +
-              (a.songs.empty() ? std::string("SONG") : std::string(a.songs[0])) + " -o OUT.wav");
+              (a.list ? std::string("SONG") : std::string(a.songs[0])) + " -o OUT.wav");
 #else
   if (a.list) {
     const auto names = winmidi::deviceNames();

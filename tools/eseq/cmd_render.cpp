@@ -21,44 +21,46 @@ struct RenderArguments {
   OptionValue out;
   OptionValue soundFont;
   OptionValue force;
-  OptionValue help;
 };
 
 constexpr Option<RenderArguments> kOptions[] = {
-    {"-o", "", true, &RenderArguments::out, nullptr, true},
-    {"--soundfont", "", true, &RenderArguments::soundFont, nullptr, true},
-    {"-f", "--force", false, &RenderArguments::force},
-    {"--help", "-h", false, &RenderArguments::help},
+    {.name = "-o",
+     .takesValue = true,
+     .field = &RenderArguments::out,
+     .once = true,
+     .value = "OUT.wav",
+     .help = "the WAV file to write"},
+    {.name = "--soundfont",
+     .takesValue = true,
+     .field = &RenderArguments::soundFont,
+     .once = true,
+     .value = "FILE.sf2",
+     .help = "the General MIDI sound font (default: /usr/share/sounds/sf2/default-GM.sf2, "
+             "else TimGM6mb.sf2 of the package timgm6mb-soundfont)"},
+    {.name = "-f",
+     .alias = "--force",
+     .field = &RenderArguments::force,
+     .help = "replace OUT.wav when it exists"},
 };
 
 constexpr Syntax<RenderArguments> kSyntax{
     .usage = "eseq render SONG -o OUT.wav [--soundfont FILE.sf2] [-f]",
     .options = kOptions,
     .operands = &RenderArguments::songs,
-    .minOperands = 0,
-    .optionPrefix = "-"};
-
-constexpr const char* kHelp =
-    "usage: eseq render SONG -o OUT.wav [--soundfont FILE.sf2] [-f]\n"
-    "\n"
-    "Renders an E-SEQ song (or a MIDI file) to a WAV file (16-bit stereo, 44.1 kHz)\n"
-    "through FluidSynth, as the song plays and for two seconds after its end,\n"
-    "without waiting for real time.\n"
-    "\n"
-    "  -o OUT.wav              the WAV file to write\n"
-    "  --soundfont FILE.sf2    the General MIDI sound font (default: the one Debian\n"
-    "                          installs, /usr/share/sounds/sf2/default-GM.sf2, or\n"
-    "                          TimGM6mb.sf2 of the package timgm6mb-soundfont)\n"
-    "  -f, --force             replace OUT.wav when it exists\n";
+    .optionPrefix = "-",
+    .about =
+        "Renders an E-SEQ song (or a MIDI file) to a WAV file (16-bit stereo, 44.1 kHz)\n"
+        "through FluidSynth: the whole song and two seconds after its end, without\n"
+        "waiting for real time. Linux build only."};
 
 }  // namespace
 
 int runRender(Args args, const files::FileOps& ops) {
   RenderArguments a;
-  const bool parsed = parseArguments(args, kSyntax, a);
-  if (a.help) return help(kHelp);
-  if (!parsed || a.songs.size() != 1 || a.songs[0].empty() || !a.out || a.out->empty())
-    return usage(kSyntax.usage);
+  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
+  if (a.songs[0].empty()) return usageError("the song's name is empty", kSyntax.usage);
+  if (!a.out) return usageError("-o is needed", kSyntax.usage);
+  if (a.out->empty()) return usageError("the WAV file's name is empty", kSyntax.usage);
 #ifdef _WIN32
   (void)ops;
   return fail("render works in the Linux build of eseq only; on Windows, use eseq play");

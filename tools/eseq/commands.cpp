@@ -13,11 +13,6 @@ int fail(const files::FileOps& ops, const files::Status& status, std::string_vie
   return fail(files::failureText(ops, message, status, files::Medium::Console));
 }
 
-int help(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return 0;
-}
-
 int usage(std::string_view line) {
   std::fprintf(stderr, "usage: %.*s\n", int(line.size()), line.data());
   return 2;

@@ -26,8 +26,6 @@ int runRender(Args args, const files::FileOps& ops);
 int fail(std::string_view message);
 // The same for a job's failure: "eseq: [message: ]PATH: reason".
 int fail(const files::FileOps& ops, const files::Status& status, std::string_view message = {});
-// Prints a subcommand's help text to stdout and returns 0.
-int help(std::string_view text);
 // Prints the usage line to stderr and returns 2.
 int usage(std::string_view line);
 

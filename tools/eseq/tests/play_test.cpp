@@ -38,7 +38,7 @@ TEST(PlayCommand, HelpAndUsageErrorsTable) {
     int code;
   } cases[] = {
       {"play --help", cli::runPlay, {"--help"}, 0},
-      {"play -h after a song", cli::runPlay, {"d/WALTZ.FIL", "-h"}, 0},
+      {"play --help after a song", cli::runPlay, {"d/WALTZ.FIL", "--help"}, 0},
       {"render --help", cli::runRender, {"--help"}, 0},
       {"play with nothing", cli::runPlay, {}, 2},
       {"play two songs", cli::runPlay, {"a", "b"}, 2},
@@ -59,7 +59,8 @@ TEST(PlayCommand, HelpAndUsageErrorsTable) {
       EXPECT_EQ(r.out.rfind("usage: eseq ", 0), 0u) << c.what;
       EXPECT_EQ(r.err, "") << c.what;
     } else {
-      EXPECT_EQ(r.err.rfind("usage: eseq ", 0), 0u) << c.what << ": " << r.err;
+      EXPECT_EQ(r.err.rfind("eseq: ", 0), 0u) << c.what << ": " << r.err;
+      EXPECT_NE(r.err.find("\nusage: eseq "), std::string::npos) << c.what << ": " << r.err;
     }
   }
 }
