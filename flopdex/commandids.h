@@ -16,6 +16,8 @@
 #define IDM_DELETEFILES 121
 #define IDM_RENAMEFILE 122
 #define IDM_SETFILETIME 123
+// Offered first in the context menu while a song plays.
+#define IDM_STOPSONG 114
 #define IDM_OPEN 1001
 // Not in the selection masks: every context menu ends with it.
 #define IDM_HELP 130

@@ -20,7 +20,7 @@ struct MenuCommand {
 inline constexpr size_t kMenuCommandCount = 12;
 extern const MenuCommand kMenuCommands[kMenuCommandCount];
 
-inline constexpr uint32_t kKindMasks[kRowKindCount] = {0x001, 0x80E, 0x8D0, 0x040, 0x700};
+inline constexpr uint32_t kKindMasks[kRowKindCount] = {0x001, 0x80E, 0x8F0, 0x040, 0x700};
 inline constexpr uint32_t kAllCommandsMask = 0xFFF;
 // Commands that act on several rows at once.
 inline constexpr uint32_t kMultiRowMask = 0xB40;

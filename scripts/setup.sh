@@ -13,6 +13,8 @@ packages=(
   python3 python3-mido midicsv
   dosfstools  # fsck.fat and mkfs.fat check and make the disk images of the tests
   mtools  # mdir, mcopy, mformat: the disk images' other reader and writer in the tests
+  libfluidsynth-dev  # eseq render: the synthesizer
+  timgm6mb-soundfont  # eseq render: the small General MIDI sound font
 )
 
 missing=()

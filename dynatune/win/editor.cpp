@@ -13,6 +13,8 @@
 
 #include "cmdline.h"
 #include "files.h"
+#include "midiplayback.h"
+#include "player.h"
 #include "resource.h"
 #include "velocity.h"
 #include "walk.h"
@@ -46,7 +48,11 @@ struct Editor {
   SongName song;
   files::Block songData;  // the file as read; Save works on a copy
   VelocityEditor model;
+  winmidi::Playback playback;  // the song as the bars set it, while Play is down
 };
+
+constexpr UINT_PTR kPositionTimer = 1;
+constexpr UINT kPositionPeriodMs = 200;
 
 Editor* editorOf(HWND window) {
   return reinterpret_cast<Editor*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -69,6 +75,7 @@ void updateControls(void* context) {
   SetScrollPos(e.maxBar, SB_CTL, barPosition(h.highest), TRUE);
   EnableWindow(GetDlgItem(e.window, IDC_RESTORE), restoreEnabled(e.model));
   EnableWindow(GetDlgItem(e.window, IDC_SAVE), saveEnabled(e.model));
+  EnableWindow(GetDlgItem(e.window, IDC_PLAY), e.songData.size > 0);
 }
 
 bool smoothedChecked(void* context) {
@@ -149,11 +156,31 @@ bool nameFromCommandLine(Editor& e, const char* argumentText, SongName& name) {
   return true;
 }
 
+// ---- Play ----
+
+void showPlaying(Editor& e, bool playing) {
+  SetDlgItemTextA(e.window, IDC_PLAY, playing ? "Stop" : "Play");
+  SetDlgItemTextA(e.window, IDC_POSITION, playing ? "0:00" : "");
+  if (playing)
+    SetTimer(e.window, kPositionTimer, kPositionPeriodMs, nullptr);
+  else
+    KillTimer(e.window, kPositionTimer);
+}
+
+// Stop, the end of the song, another song and the window's end: every
+// note released, the button back to Play.
+void stopPlaying(Editor& e) {
+  if (!e.playback.active()) return;
+  e.playback.stop();
+  showPlaying(e, false);
+}
+
 // ---- Load and Save ----
 
-bool saveSong(Editor& e) {
+// The song with the velocities as the bars set them now: what Save writes
+// and Play plays. False when it cannot be made (the reason shown, if any).
+bool remappedCopy(Editor& e, files::Block& copy) {
   if (!e.songData.data) return false;
-  files::Block copy;
   copy.data.reset(new (std::nothrow) uint8_t[e.songData.size]);
   if (!copy.data) return false;  // no memory: nothing happens, as there is nothing to say
   copy.size = e.songData.size;
@@ -166,6 +193,12 @@ bool saveSong(Editor& e) {
     showMessage(e.window, files::failureText(message, e.song.path, "", files::Medium::Box));
     return false;
   }
+  return true;
+}
+
+bool saveSong(Editor& e) {
+  files::Block copy;
+  if (!remappedCopy(e, copy)) return false;
   files::Status status;
   {
     win::WaitCursor wait;
@@ -218,6 +251,7 @@ void loadSong(Editor& e, const SongName& name) {
     showMessage(e.window, files::failureText(message, name.path, "", files::Medium::Box));
     return;
   }
+  stopPlaying(e);
   e.songData = std::move(block);
   e.song = name;
   e.model.loadedHistogram = histogram;
@@ -227,6 +261,23 @@ void loadSong(Editor& e, const SongName& name) {
   refreshDisplay(e.model);
   std::string caption = std::string(kCaptionPrefix) + e.song.title;
   SetWindowTextA(e.window, caption.c_str());
+}
+
+void startPlaying(Editor& e) {
+  files::Block copy;
+  if (!remappedCopy(e, copy)) return;
+  decodora::PlaySchedule schedule;
+  if (const char* m = decodora::buildSchedule(copy.bytes(), schedule)) {
+    showMessage(e.window, files::failureText(m, e.song.path, "", files::Medium::Box));
+    return;
+  }
+  std::string error;
+  if (!e.playback.start(std::move(schedule), winmidi::kMidiMapper, error, 0, e.window,
+                        WM_DYNATUNE_PLAYED)) {
+    showMessage(e.window, error);
+    return;
+  }
+  showPlaying(e, true);
 }
 
 // ---- Commands ----
@@ -249,6 +300,15 @@ void onClose(HWND window) {
 
 void onSave(HWND window) {
   if (Editor* e = editorOf(window)) saveSong(*e);
+}
+
+void onPlay(HWND window) {
+  Editor* e = editorOf(window);
+  if (!e) return;
+  if (e->playback.active())
+    stopPlaying(*e);
+  else
+    startPlaying(*e);
 }
 
 void onSmoothed(HWND window) {
@@ -274,14 +334,15 @@ void onAbout(HWND window) {
 }
 
 const win::CommandEntry kCommands[] = {
-    {IDC_OPEN, onOpen}, {IDC_RESTORE, onRestore},   {IDC_CLOSE, onClose},
-    {IDC_SAVE, onSave}, {IDC_SMOOTHED, onSmoothed}, {IDC_ABOUT, onAbout},
+    {IDC_OPEN, onOpen},         {IDC_RESTORE, onRestore}, {IDC_CLOSE, onClose}, {IDC_SAVE, onSave},
+    {IDC_SMOOTHED, onSmoothed}, {IDC_ABOUT, onAbout},     {IDC_PLAY, onPlay},
 };
 
 // ---- Messages ----
 
 bool onDestroy(HWND window, WPARAM, LPARAM, LRESULT& result) {
   Editor* e = editorOf(window);
+  if (e) stopPlaying(*e);
   SetWindowLongPtrA(window, GWLP_USERDATA, 0);
   delete e;  // releases the song bytes
   PostQuitMessage(0);
@@ -354,9 +415,24 @@ bool onOpenMessage(HWND window, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   return true;
 }
 
+bool onPlayed(HWND window, WPARAM, LPARAM, LRESULT& result) {
+  result = 0;
+  if (Editor* e = editorOf(window)) stopPlaying(*e);
+  return true;
+}
+
+bool onTimer(HWND window, WPARAM wParam, LPARAM, LRESULT& result) {
+  result = 0;
+  Editor* e = editorOf(window);
+  if (!e || wParam != kPositionTimer || !e->playback.active()) return true;
+  SetDlgItemTextA(window, IDC_POSITION, decodora::formatPosition(e->playback.positionUs()).data());
+  return true;
+}
+
 const win::MessageEntry kMessages[] = {
-    {WM_DESTROY, onDestroy},     {WM_VSCROLL, onVScroll},           {WM_COMMAND, onCommand},
-    {WM_DROPFILES, onDropFiles}, {WM_DYNATUNE_OPEN, onOpenMessage}, {WM_CLOSE, onCloseMessage},
+    {WM_DYNATUNE_PLAYED, onPlayed},    {WM_TIMER, onTimer},        {WM_DESTROY, onDestroy},
+    {WM_VSCROLL, onVScroll},           {WM_COMMAND, onCommand},    {WM_DROPFILES, onDropFiles},
+    {WM_DYNATUNE_OPEN, onOpenMessage}, {WM_CLOSE, onCloseMessage},
 };
 
 LRESULT CALLBACK editorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -12,6 +12,7 @@
 #define IDC_RESTORE 10
 #define IDC_OPEN 11
 #define IDC_ABOUT 107
+#define IDC_PLAY 12
 #define IDC_ABOUT_OK 1
 
 // Graph, bars, fields, check box, text box.
@@ -24,6 +25,7 @@
 #define IDC_SMOOTHED 106
 #define IDC_SONGTEXT 108
 #define IDC_ABOUT_SUITE 109
+#define IDC_POSITION 110
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
@@ -34,5 +36,8 @@
 // WM_USER is also the dialog manager's DM_GETDEFID, hence the tag.
 #define WM_DYNATUNE_OPEN 0x0400
 #define DYNATUNE_OPEN_TAG 0x44594E41
+
+// Posted by the playback thread when the song has played to its end.
+#define WM_DYNATUNE_PLAYED 0x8001
 
 #define DYNATUNE_CLASS "DYNATUNE"

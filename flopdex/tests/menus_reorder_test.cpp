@@ -26,8 +26,9 @@ using Texts = std::vector<std::string>;
 
 TEST(ContextMenu, CommandsOfTheExampleSelections) {
   EXPECT_EQ(menuTexts({}), Texts{});
-  EXPECT_EQ(menuTexts({SongPresent}), (Texts{"Song Properties", "Remove Song(s) from Index",
-                                             "Rename Song File", "Set File Time"}));
+  EXPECT_EQ(menuTexts({SongPresent}),
+            (Texts{"Song Properties", "Play Song", "Remove Song(s) from Index", "Rename Song File",
+                   "Set File Time"}));
   EXPECT_EQ(menuTexts({IndexAbsent, SongPresent}), Texts{});
   EXPECT_EQ(menuTexts({IndexPresent, SongPresent}), Texts{"Set File Time"});
   EXPECT_EQ(menuTexts({IndexAbsent}), Texts{"Create Index"});
@@ -64,8 +65,13 @@ TEST(ContextMenu, HelpEndsEveryMenu) {
   for (const MenuCommand& c : kMenuCommands) EXPECT_NE(c.id, kHelpCommand.id) << c.text;
 }
 
-TEST(ContextMenu, PlaySongIsNeverOffered) {
-  for (uint32_t m : kKindMasks) EXPECT_EQ(m & 0x020, 0u);
+TEST(ContextMenu, PlaySongIsOfferedForOneSongRowOnly) {
+  constexpr uint32_t kPlaySong = 0x020;
+  for (size_t k = 0; k < kRowKindCount; ++k)
+    EXPECT_EQ(kKindMasks[k] & kPlaySong, k == SongPresent ? kPlaySong : 0u) << k;
+  const RowKind one[] = {SongPresent}, two[] = {SongPresent, SongPresent};
+  EXPECT_EQ(menuMask(one) & kPlaySong, kPlaySong);
+  EXPECT_EQ(menuMask(two) & kPlaySong, 0u);
 }
 
 // The text of a menu-bar item as the context menu has it: without the "&"

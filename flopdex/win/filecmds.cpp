@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "files.h"
 #include "indexops.h"
 #include "listview.h"
+#include "player.h"
 #include "shortname.h"
 #include "songjobs.h"
 #include "state.h"
@@ -151,7 +153,39 @@ LRESULT CALLBACK labelEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
-void playSong(HWND) { MessageBeep(MB_OK); }
+void playSong(HWND main) {
+  FlopdexState* s = stateOf(main);
+  if (!s) return;
+  const int row = nextSelectedRow(s->rows, -1);
+  if (row < 0 || nextSelectedRow(s->rows, row) >= 0 || s->rows[size_t(row)].kind != SongPresent) {
+    MessageBeep(MB_OK);
+    return;
+  }
+  stopSong(main);
+  const std::string path = s->host.path(s->rows[size_t(row)].name);
+  files::Block song;
+  if (const files::Status status = files::readWholeFile(*s->host.files, path, song); !status.ok()) {
+    s->host.reportError(s->host.ctx, status);
+    return;
+  }
+  decodora::PlaySchedule schedule;
+  if (const char* m = decodora::buildSchedule(song.bytes(), schedule)) {
+    const std::string text = files::failureText(m, path, "", files::Medium::Box);
+    s->host.showMessage(s->host.ctx, text.c_str(), nullptr);
+    return;
+  }
+  std::string error;
+  if (!s->playback.start(std::move(schedule), winmidi::kMidiMapper, error, 0, main,
+                         WM_FLOPDEX_PLAYED))
+    s->host.showMessage(s->host.ctx, error.c_str(), nullptr);
+}
+
+bool stopSong(HWND main) {
+  FlopdexState* s = stateOf(main);
+  if (!s || !s->playback.active()) return false;
+  s->playback.stop();
+  return true;
+}
 
 void startRename(HWND main) {
   FlopdexState* s = stateOf(main);

@@ -14,8 +14,12 @@
 
 namespace flopdex {
 
-// 111: the default beep only.
+// 111 and Space: plays the selected song (one SongPresent row) on the
+// MIDI output, stopping any other; a beep for any other selection.
 void playSong(HWND main);
+// 114, Escape, the end of the song and the window's end: stops the song
+// with every note released. False when none was playing.
+bool stopSong(HWND main);
 // 113 and 122: starts the label edit of the first selected row.
 void startRename(HWND main);
 // 121: deletes the files of the selected NotIndexed rows after asking.

@@ -120,6 +120,7 @@ const win::CommandEntry kCommands[] = {
     {IDM_DELETEINDEX, deleteIndex},
     {IDM_SONGPROPERTIES, editSongProperties},
     {IDM_PLAYSONG, playSong},
+    {IDM_STOPSONG, [](HWND main) { stopSong(main); }},
     {IDM_REMOVESONGS, removeSongsFromIndex},
     {IDM_RENAMESONG, startRename},
     {IDM_ADDSONGS, addSongsToIndex},
@@ -157,6 +158,10 @@ void contextMenu(FlopdexState& s) {
   if (!menu) return;
   for (const MenuCommand& item : contextMenuItems(kinds))
     AppendMenuA(menu, item.text ? MF_STRING : MF_SEPARATOR, item.id, item.text);
+  if (s.playback.active()) {
+    InsertMenuA(menu, 0, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING, IDM_STOPSONG, "Stop Song");
+  }
   DWORD pos = GetMessagePos();
   TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, GET_X_LPARAM(pos), GET_Y_LPARAM(pos), 0,
                  s.main, nullptr);
@@ -199,8 +204,13 @@ bool onListNotify(FlopdexState& s, NMHDR* nh, LRESULT& result) {
           if (GetKeyState(VK_CONTROL) >= 0) return false;
           openCommand(main);
           return true;
-        case VK_ESCAPE:
-          return dragCancel(main);
+        case VK_SPACE:
+          playSong(main);
+          return true;
+        case VK_ESCAPE: {
+          const bool stopped = stopSong(main);
+          return dragCancel(main) || stopped;
+        }
         default:
           return false;
       }
@@ -260,6 +270,7 @@ bool onCreate(HWND hwnd, WPARAM, LPARAM lParam, LRESULT& result) {
 }
 
 bool onDestroy(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
+  stopSong(hwnd);
   if (FlopdexState* s = stateOf(hwnd)) {
     s->drag.dragging = false;
     s->statusBar = s->toolbar = s->titleBar = s->list = nullptr;
@@ -383,13 +394,26 @@ bool onRButtonUp(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
   return dragCancel(hwnd);
 }
 
+bool onPlayed(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
+  stopSong(hwnd);
+  result = 0;
+  return true;
+}
+
 const win::MessageEntry kMessages[] = {
-    {WM_CREATE, onCreate},         {WM_DESTROY, onDestroy},
-    {WM_SETFOCUS, onSetFocus},     {WM_SIZE, onSize},
-    {WM_CANCELMODE, onCancelMode}, {WM_NOTIFY, onNotify},
-    {WM_MENUSELECT, onMenuSelect}, {WM_COMMAND, onCommand},
-    {WM_LBUTTONUP, onLButtonUp},   {WM_MOUSEMOVE, onMouseMove},
-    {WM_RBUTTONUP, onRButtonUp},   {WM_INITMENUPOPUP, onInitMenuPopup},
+    {WM_FLOPDEX_PLAYED, onPlayed},
+    {WM_CREATE, onCreate},
+    {WM_DESTROY, onDestroy},
+    {WM_SETFOCUS, onSetFocus},
+    {WM_SIZE, onSize},
+    {WM_CANCELMODE, onCancelMode},
+    {WM_NOTIFY, onNotify},
+    {WM_MENUSELECT, onMenuSelect},
+    {WM_COMMAND, onCommand},
+    {WM_LBUTTONUP, onLButtonUp},
+    {WM_MOUSEMOVE, onMouseMove},
+    {WM_RBUTTONUP, onRButtonUp},
+    {WM_INITMENUPOPUP, onInitMenuPopup},
 };
 
 LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

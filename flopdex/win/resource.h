@@ -5,6 +5,9 @@
 
 // ---- Icons, bitmaps, cursors ----
 #define IDI_FLOPDEX 1
+
+// Posted by the playback thread when a song has played to its end.
+#define WM_FLOPDEX_PLAYED 0x8001
 #define IDB_ROWIMAGES 1
 #define IDC_DRAGCURSOR 1
 

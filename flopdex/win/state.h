@@ -14,6 +14,7 @@
 
 #include "diskindex.h"
 #include "filetime.h"
+#include "midiplayback.h"
 #include "reorder.h"
 #include "songlist.h"
 
@@ -62,6 +63,8 @@ struct FlopdexState {
   // The core's platform: code pages, files in the current folder, the
   // error box owned by the main window, the index row's refresh.
   IndexHost host;
+  // Play Song: at most one song at a time.
+  winmidi::Playback playback;
 };
 
 // The state that a main window was created with; null before its

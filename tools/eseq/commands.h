@@ -20,6 +20,8 @@ int runSong(Args args, const files::FileOps& ops);
 int runRename(Args args, const files::FileOps& ops);
 int runTouch(Args args, const files::FileOps& ops);
 int runVelocity(Args args, const files::FileOps& ops);
+int runPlay(Args args, const files::FileOps& ops);
+int runRender(Args args, const files::FileOps& ops);
 int runImage(Args args, const files::FileOps& ops);
 
 // Prints "eseq: <message>" to stderr and returns 1.

@@ -38,6 +38,10 @@ constexpr Subcommand kSubcommands[] = {
      "velocity FILE [--min V] [--max V]  show or remap velocities"},
     {"image", onSystemFiles<cli::runImage>,
      "image new|list|put|get|rm DISK.IMG ...  make, list and fill floppy images"},
+    {"play", onSystemFiles<cli::runPlay>,
+     "play SONG [--device N]      play a song on a MIDI output (Windows)"},
+    {"render", onSystemFiles<cli::runRender>,
+     "render SONG -o OUT.wav [--soundfont FILE.sf2] [-f]  a song to a WAV file"},
 };
 
 void printUsage(FILE* to) {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "editor.h"
+#include "midiplayback.h"
+#include "midirecorder.h"
 #include "resource.h"
 #include "songs.h"
 #include "velocity.h"
@@ -149,8 +151,11 @@ TEST_F(EditorWindow, StartsEmptyWithEveryControl) {
     int id;
     const char* text;
   } buttons[] = {{IDC_OPEN, "Open"},   {IDC_RESTORE, "Restore"},   {IDC_SAVE, "Save"},
-                 {IDC_CLOSE, "Close"}, {IDC_SMOOTHED, "Smoothed"}, {IDC_ABOUT, "About"}};
+                 {IDC_CLOSE, "Close"}, {IDC_SMOOTHED, "Smoothed"}, {IDC_ABOUT, "About"},
+                 {IDC_PLAY, "Play"}};
   for (const auto& b : buttons) EXPECT_EQ(text(b.id), b.text);
+  EXPECT_FALSE(enabled(IDC_PLAY));
+  EXPECT_EQ(text(IDC_POSITION), "");
   EXPECT_FALSE(enabled(IDC_RESTORE));
   EXPECT_FALSE(enabled(IDC_SAVE));
   EXPECT_TRUE(enabled(IDC_OPEN));
@@ -662,4 +667,79 @@ TEST_F(EditorWindow, ForwardSlashPathOnTheCommandLineLoadsAndSaves) {
   ASSERT_EQ(saved.size(), song.size());
   EXPECT_FALSE(changedOffsets(song, saved).empty());
   for (size_t at : changedOffsets(song, saved)) EXPECT_EQ(saved[at], song[at] + 1) << at;
+}
+
+TEST_F(EditorWindow, PlaySendsTheVelocitiesAsTheBarsSetThemBeforeSaving) {
+  wintest::MidiRecorder out(true);
+  const Bytes song = songs::demoEseq();  // velocities 30, 33, .. 90, about 4 s with its tail
+  const std::string path = file("PLAY.FIL", song);
+  open(path);
+  ASSERT_TRUE(enabled(IDC_PLAY));
+  scroll(IDC_MAXBAR, SB_THUMBTRACK, 127 - 60);  // 30..60, not saved
+  command(IDC_PLAY);
+  EXPECT_EQ(text(IDC_PLAY), "Stop");
+  EXPECT_EQ(text(IDC_POSITION), "0:00");
+  // The position counts while it plays.
+  EXPECT_TRUE(wintest::pumpUntil([&] { return text(IDC_POSITION) == "0:01"; }));
+  // At the end the button is Play again and the position goes.
+  ASSERT_TRUE(wintest::pumpUntil([&] { return text(IDC_PLAY) == "Play"; }, 30000));
+  EXPECT_EQ(text(IDC_POSITION), "");
+  std::vector<uint8_t> expected;
+  for (uint32_t v = 30; v <= 90; v += 3)
+    expected.push_back(uint8_t(dynatune::mapVelocity(v, 30, 90, 30, 60)));
+  EXPECT_EQ(out.noteOnVelocities(), expected);
+  EXPECT_FALSE(out.anySounding());
+  // Nothing was saved.
+  EXPECT_EQ(wintest::readFile(path), song);
+  EXPECT_TRUE(enabled(IDC_SAVE));
+}
+
+TEST_F(EditorWindow, StopCloseAndAnotherSongLeaveNoNoteSounding) {
+  enum class How { Stop, Close, Open };
+  for (How how : {How::Stop, How::Close, How::Open}) {
+    if (!IsWindow(window_)) SetUp();
+    wintest::MidiRecorder out(true);
+    open(file("HELD.FIL", songs::demoEseq()));
+    command(IDC_PLAY);
+    ASSERT_TRUE(wintest::pumpUntil([&] { return out.count() >= 5; }));
+    switch (how) {
+      case How::Stop:
+        command(IDC_PLAY);
+        break;
+      case How::Close:
+        command(IDC_CLOSE);
+        EXPECT_FALSE(IsWindow(window_));
+        break;
+      case How::Open:
+        open(file("OTHER.mid", songs::demoMidi()));
+        EXPECT_EQ(caption(), "Dynatune - OTHER.mid");
+        break;
+    }
+    const size_t n = out.count();
+    EXPECT_LT(n, 60u) << int(how);
+    EXPECT_FALSE(out.anySounding()) << int(how);
+    EXPECT_EQ(out.messages().back(), (Bytes{0xB0, 0x40, 0x00})) << int(how);
+    if (IsWindow(window_)) {
+      EXPECT_EQ(text(IDC_PLAY), "Play") << int(how);
+      EXPECT_EQ(text(IDC_POSITION), "") << int(how);
+    }
+    Sleep(100);
+    wintest::pump();
+    EXPECT_EQ(out.count(), n) << int(how);
+  }
+}
+
+TEST_F(EditorWindow, PlayWithoutAMidiDeviceSaysSoAndChangesNothing) {
+  if (!winmidi::deviceNames().empty()) GTEST_SKIP() << "this system has a MIDI output device";
+  open(file("NODEV.FIL", songs::demoEseq()));
+  scroll(IDC_MINBAR, SB_LINEUP);
+  const std::string before = fields() + caption();
+  wintest::BoxAnswerer answer;
+  command(IDC_PLAY);
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  EXPECT_EQ(answer.boxes[0].text, "No MIDI output device is installed");
+  EXPECT_EQ(text(IDC_PLAY), "Play");
+  EXPECT_EQ(text(IDC_POSITION), "");
+  EXPECT_EQ(fields() + caption(), before);
+  EXPECT_TRUE(enabled(IDC_SAVE));
 }

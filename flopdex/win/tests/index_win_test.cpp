@@ -366,8 +366,8 @@ TEST_F(IndexCommands, ContextMenuOffersWhatEverySelectedRowAllows) {
   // The allowed commands, a separator (read as ""), and Help, which every
   // menu ends with: alone where no command is allowed or nothing selected.
   using Items = std::vector<std::string>;
-  EXPECT_EQ(menuFor({1}), (Items{"Song Properties", "Remove Song(s) from Index", "Rename Song File",
-                                 "Set File Time", "", "Help"}));
+  EXPECT_EQ(menuFor({1}), (Items{"Song Properties", "Play Song", "Remove Song(s) from Index",
+                                 "Rename Song File", "Set File Time", "", "Help"}));
   EXPECT_EQ(menuFor({0, 1}), (Items{"Set File Time", "", "Help"}));
   EXPECT_EQ(menuFor({0}),
             (Items{"Disk Title", "Rebuild Index", "Delete Index", "Set File Time", "", "Help"}));

@@ -42,7 +42,9 @@ constexpr char kToolUsage[] =
     "  eseq rename OLD NEW              rename a song file\n"
     "  eseq touch NAME... --time T      set files' last-modified time\n"
     "  eseq velocity FILE [--min V] [--max V]  show or remap velocities\n"
-    "  eseq image new|list|put|get|rm DISK.IMG ...  make, list and fill floppy images\n";
+    "  eseq image new|list|put|get|rm DISK.IMG ...  make, list and fill floppy images\n"
+    "  eseq play SONG [--device N]      play a song on a MIDI output (Windows)\n"
+    "  eseq render SONG -o OUT.wav [--soundfont FILE.sf2] [-f]  a song to a WAV file\n";
 constexpr char kImageUsage[] =
     "usage: eseq image new DISK.IMG [--size 720K|1.44M] [--label NAME] [-f]\n"
     "       eseq image list DISK.IMG\n"
@@ -93,6 +95,9 @@ TEST_F(EseqArguments, UsageErrorsSayWhatIsWrongAndExitWith2) {
       {"DECODE song.fil", "unknown command: DECODE", kToolUsage},
       {"-- decode song.fil", "unknown command: --", kToolUsage},
       {"decode", "too few arguments", kDecodeUsage},
+      {"play", "too few arguments", "usage: eseq play SONG [--device N] | eseq play --list\n"},
+      {"render song.fil", "-o is needed",
+       "usage: eseq render SONG -o OUT.wav [--soundfont FILE.sf2] [-f]\n"},
       {"decode song.fil other.fil", "too many arguments: other.fil is one too many", kDecodeUsage},
       {"decode song.fil -o", "-o needs a value", kDecodeUsage},
       {"decode song.fil -o a.mid -o b.mid", "-o is given more than once", kDecodeUsage},
@@ -184,6 +189,9 @@ TEST_F(EseqArguments, HelpNamesEveryOptionOnStdout) {
       {"rename --help", {"usage: eseq rename OLD NEW", "--  "}},
       {"touch --help", {"--time \"YYYY-MM-DD HH:MM:SS\""}},
       {"velocity --help", {"--min V", "--max V"}},
+      {"play --help", {"usage: eseq play SONG [--device N]", "--device N", "--list", "--  "}},
+      {"render --help",
+       {"usage: eseq render", "-o OUT.wav", "--soundfont FILE.sf2", "-f, --force"}},
   };
   for (const auto& c : cases) {
     // Nothing on stderr: with stdout thrown away nothing is left.
