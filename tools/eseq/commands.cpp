@@ -1,6 +1,12 @@
 #include "commands.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
+
+#include "encode.h"
 
 namespace cli {
 
@@ -42,6 +48,21 @@ int commitPlaces(files::Places& places, int rc) {
   if (st.ok()) return rc;
   return fail("Error writing file: " + places.failureText(st));
 }
+
+#ifdef _WIN32
+// Arguments come in the ANSI code page.
+std::u32string decodeArgumentName(std::string_view name) {
+  std::u32string out;
+  if (name.empty()) return out;
+  const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), int(name.size()), nullptr, 0);
+  std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, name.data(), int(name.size()), wide.data(), n);
+  for (wchar_t c : wide) out.push_back(char32_t(c));  // a surrogate half folds to nothing
+  return out;
+}
+#else
+std::u32string decodeArgumentName(std::string_view name) { return encodora::decodeUtf8(name); }
+#endif
 
 int usage(std::string_view line) {
   std::fprintf(stderr, "usage: %.*s\n", int(line.size()), line.data());

@@ -3,6 +3,7 @@
 // 2 usage error.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "files.h"
@@ -21,6 +22,8 @@ int runRename(Args args, const files::FileOps& ops);
 int runTouch(Args args, const files::FileOps& ops);
 int runVelocity(Args args, const files::FileOps& ops);
 int runImage(Args args, const files::FileOps& ops);
+int runPack(Args args, const files::FileOps& ops);
+int runUnpack(Args args, const files::FileOps& ops);
 
 // Prints "eseq: <message>" to stderr and returns 1.
 int fail(std::string_view message);
@@ -45,6 +48,10 @@ int inPlace(const files::FileOps& host, std::string_view argument, bool folder, 
   if (!(folder ? openFolder : openFile)(places, argument, place)) return 1;
   return commitPlaces(places, job(*place.ops, place.path));
 }
+
+// The characters of a file name given as an argument: UTF-8 on Linux, the
+// ANSI code page on Windows.
+std::u32string decodeArgumentName(std::string_view name);
 
 // Prints the usage line to stderr and returns 2.
 int usage(std::string_view line);

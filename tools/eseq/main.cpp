@@ -38,6 +38,10 @@ constexpr Subcommand kSubcommands[] = {
      "velocity FILE [--min V] [--max V]  show or remap velocities"},
     {"image", onSystemFiles<cli::runImage>,
      "image new|list|put|get|rm DISK.IMG ...  make, list and fill floppy images"},
+    {"pack", onSystemFiles<cli::runPack>,
+     "pack [OPTIONS] INPUT...     MIDI files and songs onto disk images"},
+    {"unpack", onSystemFiles<cli::runUnpack>,
+     "unpack IMAGE|DIR... [-o DIR]  a disk's songs back as MIDI files"},
 };
 
 void printUsage(FILE* to) {
