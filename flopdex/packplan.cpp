@@ -30,8 +30,7 @@ PackPlan planDisks(std::span<const uint64_t> songBytes, const DiskRoom& room) {
       plan.tooLarge.push_back(i);
       continue;
     }
-    if (plan.disks.empty() || plan.disks.back().size() >= room.slots ||
-        used + need > capacity) {
+    if (plan.disks.empty() || plan.disks.back().size() >= room.slots || used + need > capacity) {
       plan.disks.emplace_back();
       used = 0;
     }

@@ -15,9 +15,9 @@ namespace flopdex {
 
 struct DiskRoom {
   uint64_t clusterBytes = 0;
-  uint32_t clusters = 0;   // free clusters of a blank disk
-  size_t slots = 0;        // songs the index holds
-  uint64_t indexBytes = 0; // PIANODIR.FIL
+  uint32_t clusters = 0;    // free clusters of a blank disk
+  size_t slots = 0;         // songs the index holds
+  uint64_t indexBytes = 0;  // PIANODIR.FIL
   // Clusters a song's bytes take.
   uint32_t clustersFor(uint64_t bytes) const {
     return uint32_t((bytes + clusterBytes - 1) / clusterBytes);

@@ -239,8 +239,8 @@ struct Disk {
 std::string fileNameOf(std::string_view text) {
   std::string out;
   for (unsigned char c : text)
-    out += (c < 0x20 || c == 0x7F || std::string_view("<>:\"/\\|?*").find(char(c)) !=
-                                         std::string_view::npos)
+    out += (c < 0x20 || c == 0x7F ||
+            std::string_view("<>:\"/\\|?*").find(char(c)) != std::string_view::npos)
                ? '_'
                : char(c);
   while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
@@ -306,14 +306,14 @@ int runPack(Args args, const files::FileOps& ops) {
   if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
   if (a.slotSectors && !a.stick)
     return usageError("--slot-sectors belongs with --stick", kSyntax.usage);
-  const fat12::Size size = a.size.value_or("1.44M") == "720K" ? fat12::Size::k720K
-                                                               : fat12::Size::k1440K;
+  const fat12::Size size =
+      a.size.value_or("1.44M") == "720K" ? fat12::Size::k720K : fat12::Size::k1440K;
   const uint32_t diskSectors = size == fat12::Size::k720K ? 1440 : 2880;
   const uint32_t slotSectors =
       a.slotSectors ? *decimalValue(*a.slotSectors, 7, 1, 4194303) : kStickSlotSectors;
   if (slotSectors < diskSectors)
-    return usageError("a slot of " + std::to_string(slotSectors) + " sectors cannot hold a disk of " +
-                          std::to_string(diskSectors),
+    return usageError("a slot of " + std::to_string(slotSectors) +
+                          " sectors cannot hold a disk of " + std::to_string(diskSectors),
                       kSyntax.usage);
 
   Gathered g;
@@ -355,9 +355,9 @@ int runPack(Args args, const files::FileOps& ops) {
 
   const std::time_t now = std::time(nullptr);
   const std::tm* local = std::localtime(&now);
-  const uint16_t date = local ? fat12::dosDate(local->tm_year + 1900, local->tm_mon + 1,
-                                               local->tm_mday)
-                              : fat12::dosDate(1980, 1, 1);
+  const uint16_t date =
+      local ? fat12::dosDate(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday)
+            : fat12::dosDate(1980, 1, 1);
   const uint16_t time =
       local ? fat12::dosTime(local->tm_hour, local->tm_min, local->tm_sec) : uint16_t(0);
 
@@ -413,10 +413,9 @@ int runPack(Args args, const files::FileOps& ops) {
   size_t total = 0;
   for (size_t n = 0; n < count; ++n) {
     const Disk& d = disks[n];
-    const std::string name =
-        a.stick ? std::string(*a.stick) + " #" + std::to_string(n) : d.file;
-    std::printf("%-16s %5zu %9s %10llu\n", name.c_str(), d.songs, flopdex::durationText(d.ticks).c_str(),
-                static_cast<unsigned long long>(d.free));
+    const std::string name = a.stick ? std::string(*a.stick) + " #" + std::to_string(n) : d.file;
+    std::printf("%-16s %5zu %9s %10llu\n", name.c_str(), d.songs,
+                flopdex::durationText(d.ticks).c_str(), static_cast<unsigned long long>(d.free));
     total += d.songs;
   }
   std::printf("%zu songs on %zu disk%s\n", total, count, count == 1 ? "" : "s");

@@ -58,8 +58,8 @@ std::string fileNameOf(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {
     if (c == 0) break;
-    out += (c < 0x20 || c >= 0x7F || std::string_view("<>:\"/\\|?*").find(char(c)) !=
-                                         std::string_view::npos)
+    out += (c < 0x20 || c >= 0x7F ||
+            std::string_view("<>:\"/\\|?*").find(char(c)) != std::string_view::npos)
                ? '_'
                : char(c);
   }
@@ -109,7 +109,8 @@ bool diskSongs(const files::Place& place, const std::string& shown, std::vector<
   const std::string indexPath = folder + flopdex::kIndexFileName;
   files::FileInfo info;
   if (ops.info(ops.ctx, indexPath.c_str(), info, error) && info.kind == files::Kind::Regular) {
-    if (const files::Status s = files::readFileStart(ops, indexPath, bytes.data(), bytes.size(), got);
+    if (const files::Status s =
+            files::readFileStart(ops, indexPath, bytes.data(), bytes.size(), got);
         !s.ok())
       std::fprintf(stderr, "eseq: %s\n",
                    files::failureText(ops, "", s, files::Medium::Console).c_str());
@@ -167,8 +168,7 @@ int unpackDisk(const UnpackArguments& a, const files::FileOps& host, const files
     }
     char number[32];
     std::snprintf(number, sizeof number, "%02zu ", i + 1);
-    const std::string out =
-        joinPath(to, number + title + (a.songs ? ".FIL" : ".mid"));
+    const std::string out = joinPath(to, number + title + (a.songs ? ".FIL" : ".mid"));
     files::Block song;
     if (const files::Status s = files::readWholeFile(ops, e.file, song); !s.ok()) {
       std::fprintf(stderr, "eseq: %s: %s\n", songShown.c_str(),
@@ -194,9 +194,9 @@ int unpackDisk(const UnpackArguments& a, const files::FileOps& host, const files
       std::fprintf(stderr, "eseq: %s already exists (use --force to replace it)\n", out.c_str());
       rc = 1;
     } else if (!s.ok()) {
-      std::fprintf(stderr, "eseq: %s\n",
-                   files::failureText(host, "Error writing file", s, files::Medium::Console)
-                       .c_str());
+      std::fprintf(
+          stderr, "eseq: %s\n",
+          files::failureText(host, "Error writing file", s, files::Medium::Console).c_str());
       rc = 1;
     } else {
       std::printf("%s\n", out.c_str());
@@ -232,9 +232,8 @@ int runUnpack(Args args, const files::FileOps& host) {
     if (several) {
       std::string name = fileNameOf(title);
       if (name.empty()) {
-        name = shown.substr(shown.find_last_of("/\\") == std::string::npos
-                                ? 0
-                                : shown.find_last_of("/\\") + 1);
+        name = shown.substr(
+            shown.find_last_of("/\\") == std::string::npos ? 0 : shown.find_last_of("/\\") + 1);
         name = fileNameOf(name.substr(0, name.find_last_of('.')));
       }
       if (name.empty()) name = "DISK";
