@@ -126,7 +126,8 @@ std::string folderName(const std::string& path) {
 
 struct Gathered {
   std::vector<std::string> files;
-  std::vector<std::string> failures;  // "PATH: reason"
+  std::vector<std::string> openLists;  // the play lists being read, outermost first
+  std::vector<std::string> failures;   // "PATH: reason"
   std::string firstFolder;
 };
 
@@ -157,6 +158,8 @@ void gather(const files::FileOps& ops, const std::string& path, int depth, Gathe
   if (ext != ".m3u" && ext != ".txt") return g.files.push_back(path);
   if (depth >= kMaxListDepth)
     return g.failures.push_back(path + ": play lists name each other too deep");
+  if (std::find(g.openLists.begin(), g.openLists.end(), path) != g.openLists.end())
+    return g.failures.push_back(path + ": the play list names itself");
   files::Block list;
   if (const files::Status s = files::readWholeFile(ops, path, list); !s.ok())
     return g.failures.push_back(files::failureText(ops, "", s, files::Medium::Console));
@@ -175,7 +178,9 @@ void gather(const files::FileOps& ops, const std::string& path, int depth, Gathe
     line.erase(0, lead);
     if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     if (line.empty() || line[0] == '#') continue;
+    g.openLists.push_back(path);
     gather(ops, isAbsolute(line) ? line : base + line, depth + 1, g);
+    g.openLists.pop_back();
   }
 }
 
@@ -293,12 +298,6 @@ bool makeDisk(std::vector<Song>& songs, const std::vector<size_t>& order, fat12:
   return true;
 }
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/' || folder.back() == '\\') return folder + name;
-  return folder + "/" + name;
-}
-
 }  // namespace
 
 int runPack(Args args, const files::FileOps& ops) {
@@ -393,10 +392,7 @@ int runPack(Args args, const files::FileOps& ops) {
     for (const Disk& disk : disks)
       changes.push_back({files::ChangeKind::Create, joinPath(outFolder, disk.file), disk.image});
   }
-  if (!outFolder.empty() && !a.stick) {
-    std::error_code ec;
-    std::filesystem::create_directories(outFolder, ec);
-  }
+  if (!outFolder.empty() && !a.stick) makeFolder(ops, outFolder);
   for (files::Change& change : changes) {
     files::FileInfo info;
     files::Error error = 0;

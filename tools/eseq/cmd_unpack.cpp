@@ -2,7 +2,6 @@
 // named by their place in the play list and their title.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,12 +74,6 @@ bool isSongName(const std::string& name) {
   for (char& c : ext) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
   return ext == ".FIL" &&
          !flopdex::sameFileName(name, flopdex::kIndexFileName, flopdex::plainText());
-}
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/' || folder.back() == '\\') return folder + name;
-  return folder + "/" + name;
 }
 
 struct Entry {
@@ -242,11 +235,7 @@ int runUnpack(Args args, const files::FileOps& host) {
       folders.insert(unique);
       to = joinPath(outFolder, unique);
     }
-    if (!to.empty()) {
-      // The files module writes files only; the folders they go to are made here.
-      std::error_code ec;
-      std::filesystem::create_directories(to, ec);
-    }
+    if (!to.empty()) makeFolder(host, to);
     rc |= unpackDisk(a, host, place, shown, entries, to);
   }
   return rc;

@@ -5,6 +5,7 @@
 #endif
 
 #include <cstdio>
+#include <filesystem>
 
 #include "encode.h"
 
@@ -63,6 +64,21 @@ std::u32string decodeArgumentName(std::string_view name) {
 #else
 std::u32string decodeArgumentName(std::string_view name) { return encodora::decodeUtf8(name); }
 #endif
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/' || folder.back() == '\\') return folder + name;
+  return folder + "/" + name;
+}
+
+void makeFolder(const files::FileOps& ops, const std::string& folder) {
+  files::FileInfo info;
+  files::Error error = 0;
+  if (!ops.info(ops.ctx, folder.c_str(), info, error) || info.kind != files::Kind::Missing) return;
+  // The files module writes files only.
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+}
 
 int usage(std::string_view line) {
   std::fprintf(stderr, "usage: %.*s\n", int(line.size()), line.data());

@@ -53,6 +53,12 @@ int inPlace(const files::FileOps& host, std::string_view argument, bool folder, 
 // ANSI code page on Windows.
 std::u32string decodeArgumentName(std::string_view name);
 
+// "FOLDER/NAME", or NAME alone when the folder is "".
+std::string joinPath(const std::string& folder, const std::string& name);
+// Makes an output folder (and those above it) on the host when `ops` finds
+// nothing there; a failure shows when the first file is written into it.
+void makeFolder(const files::FileOps& ops, const std::string& folder);
+
 // Prints the usage line to stderr and returns 2.
 int usage(std::string_view line);
 
