@@ -240,18 +240,6 @@ struct Disk {
   uint64_t free = 0;
 };
 
-// A file name made of the title: characters file names cannot hold become '_'.
-std::string fileNameOf(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text)
-    out += (c < 0x20 || c == 0x7F ||
-            std::string_view("<>:\"/\\|?*").find(char(c)) != std::string_view::npos)
-               ? '_'
-               : char(c);
-  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
-  return out.empty() ? "DISK" : out;
-}
-
 // One disk's image: its songs under names distinct on the disk, then its
 // index. False, with the reason, when the volume refuses a file.
 bool makeDisk(std::vector<Song>& songs, const std::vector<size_t>& order, fat12::Size size,
@@ -364,6 +352,8 @@ int runPack(Args args, const files::FileOps& ops) {
   std::vector<Disk> disks(count);
   const std::string outFolder(a.out.value_or(""));
   const bool plain = a.names.value_or("indexed") == "plain";
+  std::string titleFile = fileNameOf(title, true);
+  if (titleFile.empty()) titleFile = "DISK";
   for (size_t n = 0; n < count; ++n) {
     Disk& disk = disks[n];
     char file[32];
@@ -371,7 +361,7 @@ int runPack(Args args, const files::FileOps& ops) {
       std::snprintf(file, sizeof file, "-%02zu.IMG", n + 1);
     else
       std::snprintf(file, sizeof file, "DSKA%04zu.IMG", n);
-    disk.file = plain ? fileNameOf(title) + file : std::string(file);
+    disk.file = plain ? titleFile + file : std::string(file);
     const std::string diskTitle = title + " " + std::to_string(n + 1) + "/" + std::to_string(count);
     std::string why;
     if (!makeDisk(songs, plan.disks[n], size, diskTitle, date, time,

@@ -50,24 +50,6 @@ constexpr Syntax<UnpackArguments> kSyntax{.usage = kUsage,
                                           .maxOperands = kAnyNumber,
                                           .about = kAbout};
 
-// Text of the disk or a song title as a file name: what Windows or Linux
-// names cannot hold, and anything outside ASCII (the disk's code page is
-// not the system's), become '_'; trailing dots and spaces go.
-std::string fileNameOf(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == 0) break;
-    out += (c < 0x20 || c >= 0x7F ||
-            std::string_view("<>:\"/\\|?*").find(char(c)) != std::string_view::npos)
-               ? '_'
-               : char(c);
-  }
-  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
-  size_t lead = 0;
-  while (lead < out.size() && out[lead] == ' ') ++lead;
-  return out.substr(lead);
-}
-
 bool isSongName(const std::string& name) {
   if (name.size() < 4) return false;
   std::string ext = name.substr(name.size() - 4);
@@ -154,10 +136,10 @@ int unpackDisk(const UnpackArguments& a, const files::FileOps& host, const files
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     const std::string songShown = place.image ? shown + "::" + e.file : e.file;
-    std::string title = fileNameOf(e.title);
+    std::string title = fileNameOf(e.title, false);
     if (title.empty()) {
       title = e.file.substr(e.file.find_last_of("/\\") + 1);
-      title = fileNameOf(title.substr(0, title.find('.')));
+      title = fileNameOf(title.substr(0, title.find('.')), false);
     }
     char number[32];
     std::snprintf(number, sizeof number, "%02zu ", i + 1);
@@ -223,11 +205,11 @@ int runUnpack(Args args, const files::FileOps& host) {
     }
     std::string to = outFolder;
     if (several) {
-      std::string name = fileNameOf(title);
+      std::string name = fileNameOf(title, false);
       if (name.empty()) {
         name = shown.substr(
             shown.find_last_of("/\\") == std::string::npos ? 0 : shown.find_last_of("/\\") + 1);
-        name = fileNameOf(name.substr(0, name.find_last_of('.')));
+        name = fileNameOf(name.substr(0, name.find_last_of('.')), true);
       }
       if (name.empty()) name = "DISK";
       std::string unique = name;
