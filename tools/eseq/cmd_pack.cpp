@@ -251,7 +251,8 @@ bool makeDisk(std::vector<Song>& songs, const std::vector<size_t>& order, fat12:
   flopdex::DiskIndex index;
   flopdex::newIndex(index);
   flopdex::setDiskTitle(index, title);
-  std::vector<std::string> given;
+  // No song may take the index's name.
+  std::vector<std::string> given{flopdex::kIndexFileName};
   for (size_t i : order) {
     Song& song = songs[i];
     encodora::OutputName name;

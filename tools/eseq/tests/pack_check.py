@@ -232,6 +232,15 @@ def pack_cases(d, template, demo):
     for name in images(os.path.join(d, "small-out")):
         fsck(os.path.join(d, "small-out", name))
 
+    # A MIDI file whose 8.3 name would be the index's.
+    clash = os.path.join(d, "clash")
+    os.makedirs(clash)
+    write(os.path.join(clash, "pianodir.mid"), read(os.path.join(demo, "nocturne.mid")))
+    rc, _, err = run("pack", clash, "-o", os.path.join(d, "clash-out"))
+    image = os.path.join(d, "clash-out", "DSKA0000.IMG")
+    check(rc == 0 and index_rows(image)[1] == ["PIANOD~1.FIL"], "the index keeps its name: " + err)
+    fsck(image)
+
     # The title defaults to the first folder's name.
     rc, _, err = run("pack", "small", "-o", "default-title", cwd=d)
     check(index_rows(os.path.join(d, "default-title", "DSKA0000.IMG"))[0] == "small 1/1",
