@@ -120,8 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const files::FileOps ops = disk.ops();
   const int rc = call.command(call.args, ops);
   if (rc < 0 || rc > 2) std::abort();
+  // Temporary files end in .TMP; an unpacked song's title may hold it inside.
   for (const auto& [path, file] : disk.files)
-    if (path.find(".TMP") != std::string::npos) std::abort();
+    if (std::string_view(path).ends_with(".TMP")) std::abort();
   if (disk.openCount() != 0) std::abort();
   if (rc == 1) {
     const auto after = contents(disk);
