@@ -273,6 +273,7 @@ bool makeDisk(std::vector<Song>& songs, const std::vector<size_t>& order, fat12:
       why = song.source + ": " + name.name() + " does not fit on the disk";
       return false;
     }
+    std::vector<uint8_t>().swap(song.bytes);  // the image holds it now
     ++disk.songs;
   }
   uint64_t needed = 0, free = 0;
