@@ -154,6 +154,52 @@ def expected_records(path):
     return records
 
 
+def check_round_trip(src, back):
+    """The MIDI file decoded back from src's song against src: every note at
+    the time the grouping rule gives, nothing else lost."""
+    records = expected_records(src)
+    decoded = mido.MidiFile(back)
+    check(decoded.type == 0 and len(decoded.tracks) == 1, "decoded file is format 0 with one track")
+    tick, got = 0, []
+    for msg in decoded.tracks[0]:
+        tick += msg.time
+        if not msg.is_meta:
+            got.append((tick, msg))
+    names = [m.name for m in decoded.tracks[0] if m.type == "track_name"]
+    check(names and names[0].rstrip() == "Round Trip StudySecond line", "title from the track names: %r" % names)
+
+    # The decoder starts the music at its first event: times count from there.
+    first_written = records[0][2]
+    first_exact = records[0][1]
+    per_ms = TICKS_PER_MINUTE / 60000.0
+    notes = [(m, e, w) for m, e, w in records if m.type == "note_on" and m.velocity > 0]
+    got_notes = [(t, m) for t, m in got if m.type == "note_on" and m.velocity > 0]
+    check(len(notes) == len(got_notes), "note count %d, decoded %d" % (len(notes), len(got_notes)))
+    worst_early = worst_late = 0.0
+    for (m, exact, written), (t, g) in zip(notes, got_notes):
+        what = "note %d ch %d at %.2f ticks" % (m.note, m.channel, exact)
+        check((g.note, g.channel, g.velocity) == (m.note, m.channel, m.velocity), what + ": same note")
+        check(t == written - first_written, what + ": decoded at %d, rule gives %d" % (t, written - first_written))
+        # Against the unquantised clock time: never more than 3 ticks early;
+        # late only by the pile steps the rule made.
+        error = t - (exact - first_exact)
+        pile_delay = max(0, written - int(exact))
+        check(-3 <= error <= pile_delay + 1, what + ": off by %.2f ticks (pile %d)" % (error, pile_delay))
+        worst_early = min(worst_early, error)
+        worst_late = max(worst_late, error)
+    # Nothing else lost: the other kinds arrive in the same numbers.
+    for kind in ("control_change", "program_change", "pitchwheel", "sysex"):
+        want = sum(1 for m, _, _ in records if m.type == kind)
+        have = sum(1 for _, m in got if m.type == kind)
+        check(want == have, "%s: %d sent, %d back" % (kind, want, have))
+    prefixes = [m for m in decoded.tracks[0] if m.type == "channel_prefix"]
+    check(len(prefixes) == 1 and prefixes[0].channel == 1, "channel prefix carried")
+    total = max(t for t, _ in got) / per_ms / 1000
+    print("%d notes, %d records, %.1f s; worst %.2f ticks early, %.2f late (%.1f / %.1f ms)"
+          % (len(notes), len(records), total, -worst_early, worst_late,
+             -worst_early / per_ms, worst_late / per_ms))
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as d:
@@ -164,47 +210,7 @@ def main():
         back = os.path.join(d, "back.mid")
         subprocess.run([tool, "decode", song, "-o", back], check=True, stdout=subprocess.DEVNULL)
 
-        records = expected_records(src)
-        decoded = mido.MidiFile(back)
-        check(decoded.type == 0 and len(decoded.tracks) == 1, "decoded file is format 0 with one track")
-        tick, got = 0, []
-        for msg in decoded.tracks[0]:
-            tick += msg.time
-            if not msg.is_meta:
-                got.append((tick, msg))
-        names = [m.name for m in decoded.tracks[0] if m.type == "track_name"]
-        check(names and names[0].rstrip() == "Round Trip StudySecond line", "title from the track names: %r" % names)
-
-        # The decoder starts the music at its first event: times count from there.
-        first_written = records[0][2]
-        first_exact = records[0][1]
-        per_ms = TICKS_PER_MINUTE / 60000.0
-        notes = [(m, e, w) for m, e, w in records if m.type == "note_on" and m.velocity > 0]
-        got_notes = [(t, m) for t, m in got if m.type == "note_on" and m.velocity > 0]
-        check(len(notes) == len(got_notes), "note count %d, decoded %d" % (len(notes), len(got_notes)))
-        worst_early = worst_late = 0.0
-        for (m, exact, written), (t, g) in zip(notes, got_notes):
-            what = "note %d ch %d at %.2f ticks" % (m.note, m.channel, exact)
-            check((g.note, g.channel, g.velocity) == (m.note, m.channel, m.velocity), what + ": same note")
-            check(t == written - first_written, what + ": decoded at %d, rule gives %d" % (t, written - first_written))
-            # Against the unquantised clock time: never more than 3 ticks early;
-            # late only by the pile steps the rule made.
-            error = t - (exact - first_exact)
-            pile_delay = max(0, written - int(exact))
-            check(-3 <= error <= pile_delay + 1, what + ": off by %.2f ticks (pile %d)" % (error, pile_delay))
-            worst_early = min(worst_early, error)
-            worst_late = max(worst_late, error)
-        # Nothing else lost: the other kinds arrive in the same numbers.
-        for kind in ("control_change", "program_change", "pitchwheel", "sysex"):
-            want = sum(1 for m, _, _ in records if m.type == kind)
-            have = sum(1 for _, m in got if m.type == kind)
-            check(want == have, "%s: %d sent, %d back" % (kind, want, have))
-        prefixes = [m for m in decoded.tracks[0] if m.type == "channel_prefix"]
-        check(len(prefixes) == 1 and prefixes[0].channel == 1, "channel prefix carried")
-        total = max(t for t, _ in got) / per_ms / 1000
-        print("%d notes, %d records, %.1f s; worst %.2f ticks early, %.2f late (%.1f / %.1f ms)"
-              % (len(notes), len(records), total, -worst_early, worst_late,
-                 -worst_early / per_ms, worst_late / per_ms))
+        check_round_trip(src, back)
     if failures:
         print("%d failures" % len(failures))
         return 1

@@ -1,9 +1,5 @@
 // eseq encode [-f] MIDI...: each MIDI file to an E-SEQ song beside it, in
 // turn, stopping at the first failure.
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -39,21 +35,6 @@ constexpr Syntax<EncodeArguments> kSyntax{
     .maxOperands = kAnyNumber,
     .about = "Converts MIDI files (format 0 or 1) into E-SEQ songs (.FIL) beside them."};
 
-#ifdef _WIN32
-// Arguments come in the ANSI code page.
-std::u32string decodeFileName(std::string_view name) {
-  std::u32string out;
-  if (name.empty()) return out;
-  const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), int(name.size()), nullptr, 0);
-  std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, name.data(), int(name.size()), wide.data(), n);
-  for (wchar_t c : wide) out.push_back(char32_t(c));  // a surrogate half folds to nothing
-  return out;
-}
-#else
-constexpr encodora::DecodeFn decodeFileName = encodora::decodeUtf8;
-#endif
-
 bool exists(const files::FileOps& ops, const char* path) {
   files::FileInfo info;
   files::Error error = 0;
@@ -81,7 +62,7 @@ int runEncode(Args args, const files::FileOps& ops) {
     encodora::OutputName name;
     // Folders end at '/' here as well as at ':' and '\'.
     if (const char* m = encodora::makeOutputName(path, ".FIL", ":\\/", encodora::asciiUpperCase,
-                                                 decodeFileName, name))
+                                                 decodeArgumentName, name))
       return failed(path + ": " + m);
     const std::string natural = name.path;
     if (const char* m =

@@ -1,6 +1,13 @@
 #include "commands.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
+#include <filesystem>
+
+#include "encode.h"
 
 namespace cli {
 
@@ -41,6 +48,49 @@ int commitPlaces(files::Places& places, int rc) {
   const files::Status st = places.commit();
   if (st.ok()) return rc;
   return fail("Error writing file: " + places.failureText(st));
+}
+
+#ifdef _WIN32
+// Arguments come in the ANSI code page.
+std::u32string decodeArgumentName(std::string_view name) {
+  std::u32string out;
+  if (name.empty()) return out;
+  const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), int(name.size()), nullptr, 0);
+  std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, name.data(), int(name.size()), wide.data(), n);
+  for (wchar_t c : wide) out.push_back(char32_t(c));  // a surrogate half folds to nothing
+  return out;
+}
+#else
+std::u32string decodeArgumentName(std::string_view name) { return encodora::decodeUtf8(name); }
+#endif
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/' || folder.back() == '\\') return folder + name;
+  return folder + "/" + name;
+}
+
+void makeFolder(const files::FileOps& ops, const std::string& folder) {
+  files::FileInfo info;
+  files::Error error = 0;
+  if (!ops.info(ops.ctx, folder.c_str(), info, error) || info.kind != files::Kind::Missing) return;
+  // The files module writes files only.
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+}
+
+std::string fileNameOf(std::string_view text, bool keepNonAscii) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == 0) break;
+    const bool refused = c < 0x20 || c == 0x7F || (c > 0x7F && !keepNonAscii) ||
+                         std::string_view("<>:\"/\\|?*").find(char(c)) != std::string_view::npos;
+    out += refused ? '_' : char(c);
+  }
+  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+  const size_t lead = out.find_first_not_of(' ');
+  return lead == std::string::npos ? std::string() : out.substr(lead);
 }
 
 int usage(std::string_view line) {

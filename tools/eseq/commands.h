@@ -3,6 +3,7 @@
 // 2 usage error.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "files.h"
@@ -23,6 +24,8 @@ int runVelocity(Args args, const files::FileOps& ops);
 int runPlay(Args args, const files::FileOps& ops);
 int runRender(Args args, const files::FileOps& ops);
 int runImage(Args args, const files::FileOps& ops);
+int runPack(Args args, const files::FileOps& ops);
+int runUnpack(Args args, const files::FileOps& ops);
 
 // Prints "eseq: <message>" to stderr and returns 1.
 int fail(std::string_view message);
@@ -47,6 +50,22 @@ int inPlace(const files::FileOps& host, std::string_view argument, bool folder, 
   if (!(folder ? openFolder : openFile)(places, argument, place)) return 1;
   return commitPlaces(places, job(*place.ops, place.path));
 }
+
+// The characters of a file name given as an argument: UTF-8 on Linux, the
+// ANSI code page on Windows.
+std::u32string decodeArgumentName(std::string_view name);
+
+// "FOLDER/NAME", or NAME alone when the folder is "".
+std::string joinPath(const std::string& folder, const std::string& name);
+// Makes an output folder (and those above it) on the host when `ops` finds
+// nothing there; a failure shows when the first file is written into it.
+void makeFolder(const files::FileOps& ops, const std::string& folder);
+
+// Text as a file name: what Windows or Linux names cannot hold becomes
+// '_', trailing dots and spaces and leading spaces go, a zero byte ends it.
+// Bytes outside ASCII are kept when they are the system's own text, and
+// replaced when they come from a disk (its code page is not the system's).
+std::string fileNameOf(std::string_view text, bool keepNonAscii);
 
 // Prints the usage line to stderr and returns 2.
 int usage(std::string_view line);

@@ -42,6 +42,10 @@ constexpr Subcommand kSubcommands[] = {
      "play SONG [--device N]      play a song on a MIDI output (Windows)"},
     {"render", onSystemFiles<cli::runRender>,
      "render SONG -o OUT.wav [--soundfont FILE.sf2] [-f]  a song to a WAV file"},
+    {"pack", onSystemFiles<cli::runPack>,
+     "pack [OPTIONS] INPUT...     MIDI files and songs onto disk images"},
+    {"unpack", onSystemFiles<cli::runUnpack>,
+     "unpack IMAGE|DIR... [-o DIR]  a disk's songs back as MIDI files"},
 };
 
 void printUsage(FILE* to) {

@@ -4,7 +4,6 @@
 // and PIANODIR.FIL each through a temporary file), and the floor of the
 // image's way: the image read whole and replaced, nothing else.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,24 +16,13 @@
 #include "demo_songs.h"
 #include "files.h"
 #include "image_files.h"
+#include "run_quietly.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Standard output goes nowhere while a command runs: only the report is seen.
-int runQuietly(int (*command)(cli::Args, const files::FileOps&), cli::Args args) {
-  std::fflush(stdout);
-  const int saved = dup(1);
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, 1);
-  const int code = command(args, files::systemFiles());
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(null);
-  close(saved);
-  return code;
-}
+using bench::runQuietly;
 
 // A folder "disk" with the demo songs and their index, and D.IMG holding
 // the same files and one more that fills the image to its last cluster.

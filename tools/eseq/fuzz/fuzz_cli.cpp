@@ -1,6 +1,7 @@
 // The command-line tool over a small folder in memory. The input is
-//   command byte, then four files, each a 16-bit little-endian length and
-//   its bytes (length 0: no such file): PIANODIR.FIL, A.FIL, B.FIL, M.MID.
+//   command byte, then five files, each a 16-bit little-endian length and
+//   its bytes (length 0: no such file): PIANODIR.FIL, A.FIL, B.FIL, M.MID
+//   and the play list L.M3U.
 // The command byte picks one subcommand call from the table. Each run must
 // exit 0, 1 or 2; a failed run (1) leaves every file as it was, except what
 // a call of several files did before it stopped; no temporary file and no
@@ -28,6 +29,8 @@ struct Call {
   // songs that fit, encode keeps the files converted before the one it
   // stopped at.
   const char* mayChange = nullptr;
+  // New files may stand after a failure: unpack writes the songs it can.
+  bool mayAdd = false;
 };
 
 const std::vector<Call>& calls() {
@@ -58,11 +61,20 @@ const std::vector<Call>& calls() {
       {cli::runDecode, {"-f", "d/A.FIL", "-o", "d/M.MID"}},
       {cli::runEncode, {"d/M.MID"}},
       {cli::runEncode, {"-f", "d/M.MID", "d/A.FIL"}, "d/M.FIL"},
+      {cli::runPack, {"d", "--stick", "d/S.BIN"}},
+      {cli::runPack,
+       {"d/L.M3U", "--stick", "d/S.BIN", "--keep-going", "--size", "720K", "--slot-sectors",
+        "1440"},
+       "d/S.BIN"},
+      {cli::runPack, {"d/L.M3U", "d/A.FIL", "-o", "d", "--names", "plain", "--title", "T"}},
+      {cli::runUnpack, {"d", "-o", "d"}, nullptr, true},
+      {cli::runUnpack, {"d", "-o", "d", "--songs"}, nullptr, true},
+      {cli::runUnpack, {"d/A.FIL", "-o", "d"}, nullptr, true},
   };
   return table;
 }
 
-constexpr const char* kNames[] = {"d/PIANODIR.FIL", "d/A.FIL", "d/B.FIL", "d/M.MID"};
+constexpr const char* kNames[] = {"d/PIANODIR.FIL", "d/A.FIL", "d/B.FIL", "d/M.MID", "d/L.M3U"};
 // Songs and MIDI files this small reach every path; larger ones only cost time.
 constexpr size_t kMaxFile = 16 * 1024;
 
@@ -108,8 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const files::FileOps ops = disk.ops();
   const int rc = call.command(call.args, ops);
   if (rc < 0 || rc > 2) std::abort();
+  // Temporary files end in .TMP; an unpacked song's title may hold it inside.
   for (const auto& [path, file] : disk.files)
-    if (path.find(".TMP") != std::string::npos) std::abort();
+    if (std::string_view(path).ends_with(".TMP")) std::abort();
   if (disk.openCount() != 0) std::abort();
   if (rc == 1) {
     const auto after = contents(disk);
@@ -119,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (now == after.end() || now->second != bytes) std::abort();
     }
     for (const auto& [path, bytes] : after)
-      if (!before.count(path) && !(call.mayChange && path == call.mayChange)) std::abort();
+      if (!before.count(path) && !call.mayAdd && !(call.mayChange && path == call.mayChange))
+        std::abort();
   }
   return 0;
 }

@@ -5,7 +5,8 @@
                            (eseq-gen's WALTZ.FIL, ETUDE.FIL and nocturne.mid
                            under those names, the index from `eseq index
                            DISK create`); OUT gets one input per command,
-                           with and without the index.
+                           with and without the index, and a play list
+                           L.M3U naming the disk's files.
 
 Pack OUT into fuzz/corpus/fuzz_cli.txt (scripts/corpus.py pack) before a
 first campaign, so that the fuzzer starts from songs and an index it could
@@ -14,7 +15,7 @@ hardly build byte by byte.
 import os
 import sys
 
-COMMANDS = 25  # the length of fuzz_cli's table
+COMMANDS = 31  # the length of fuzz_cli's table
 FILES = ["PIANODIR.FIL", "A.FIL", "B.FIL", "M.MID"]
 
 
@@ -28,6 +29,7 @@ def main(disk, out):
     for name in FILES:
         with open(os.path.join(disk, name), "rb") as f:
             files.append(f.read())
+    files.append(b"# the disk\r\nA.FIL\nM.MID\n\n B.FIL\nA.FIL\n")
     for command in range(COMMANDS):
         for with_index in (True, False):
             data = bytes([command])

@@ -44,7 +44,9 @@ constexpr char kToolUsage[] =
     "  eseq velocity FILE [--min V] [--max V]  show or remap velocities\n"
     "  eseq image new|list|put|get|rm DISK.IMG ...  make, list and fill floppy images\n"
     "  eseq play SONG [--device N]      play a song on a MIDI output (Windows)\n"
-    "  eseq render SONG -o OUT.wav [--soundfont FILE.sf2] [-f]  a song to a WAV file\n";
+    "  eseq render SONG -o OUT.wav [--soundfont FILE.sf2] [-f]  a song to a WAV file\n"
+    "  eseq pack [OPTIONS] INPUT...     MIDI files and songs onto disk images\n"
+    "  eseq unpack IMAGE|DIR... [-o DIR]  a disk's songs back as MIDI files\n";
 constexpr char kImageUsage[] =
     "usage: eseq image new DISK.IMG [--size 720K|1.44M] [--label NAME] [-f]\n"
     "       eseq image list DISK.IMG\n"
