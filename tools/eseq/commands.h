@@ -21,6 +21,7 @@ int runRename(Args args, const files::FileOps& ops);
 int runTouch(Args args, const files::FileOps& ops);
 int runVelocity(Args args, const files::FileOps& ops);
 int runImage(Args args, const files::FileOps& ops);
+int runCheck(Args args, const files::FileOps& ops);
 
 // Prints "eseq: <message>" to stderr and returns 1.
 int fail(std::string_view message);

@@ -38,6 +38,8 @@ constexpr Subcommand kSubcommands[] = {
      "velocity FILE [--min V] [--max V]  show or remap velocities"},
     {"image", onSystemFiles<cli::runImage>,
      "image new|list|put|get|rm DISK.IMG ...  make, list and fill floppy images"},
+    {"check", onSystemFiles<cli::runCheck>,
+     "check IMAGE|DIR [--fix] [-f]  find (and repair) what is wrong on a song disk"},
 };
 
 void printUsage(FILE* to) {
