@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "convert.h"
 #include "diskindex.h"
@@ -44,8 +45,8 @@ std::vector<uint32_t> lostClusters(const Volume& v) {
   const auto& g = v.geometry();
   std::vector<bool> owned(size_t(g.clusterCount) + 2, false);
   for (const auto& e : v.entries())
-    for (uint32_t c = e.firstCluster, steps = 0; c >= 2 && c <= g.clusterCount + 1 &&
-                                                 !owned[c] && steps <= g.clusterCount;
+    for (uint32_t c = e.firstCluster, steps = 0;
+         c >= 2 && c <= g.clusterCount + 1 && !owned[c] && steps <= g.clusterCount;
          c = fatEntry(v, c), ++steps)
       owned[c] = true;
   std::vector<uint32_t> lost;
@@ -60,7 +61,8 @@ void checkVolume(const Volume& v, std::vector<Finding>& out) {
   const uint64_t size = v.image().size();
   const auto left = [&](std::string problem) { out.push_back({"", std::move(problem), ""}); };
   if (size != k720KBytes && size != k1440KBytes)
-    left("the image has " + number(size) + " bytes, which is neither a 720K disk (737280) nor a "
+    left("the image has " + number(size) +
+         " bytes, which is neither a 720K disk (737280) nor a "
          "1.44M disk (1474560)");
   if (v.geometry().totalSectors == 0) {  // not even the boot sector could be used
     left("the image is damaged: " + v.damage());
@@ -83,9 +85,8 @@ void checkVolume(const Volume& v, std::vector<Finding>& out) {
     out.push_back({e.name, "the image is damaged: " + e.damage, ""});
   }
   // Damage of the volume as a whole (the FAT copies) belongs to no file.
-  if (!v.damage().empty() &&
-      std::none_of(v.entries().begin(), v.entries().end(),
-                   [&](const auto& e) { return e.damage == v.damage(); }))
+  if (!v.damage().empty() && std::none_of(v.entries().begin(), v.entries().end(),
+                                          [&](const auto& e) { return e.damage == v.damage(); }))
     left("the image is damaged: " + v.damage());
   if (v.damage().empty() && !entryDamage && !folders) {
     const std::vector<uint32_t> lost = lostClusters(v);
@@ -135,8 +136,7 @@ void checkSong(Song& song, std::vector<Finding>& out) {
   }
   std::vector<uint8_t> probe;
   if (!decodora::convertToVector(song.bytes, probe).ok())
-    find("its event stream is not one the converter accepts: " +
-         std::string(decodora::kCorrupt));
+    find("its event stream is not one the converter accepts: " + std::string(decodora::kCorrupt));
   eseq::EseqHeader h(song.bytes.data());
   if (h.fileLength() != size) {
     find("the header gives its file length as " + number(h.fileLength()) + ", the file has " +
@@ -147,8 +147,8 @@ void checkSong(Song& song, std::vector<Finding>& out) {
   }
   const uint32_t events = uint32_t(size - eseq::kHeaderSize);
   if (h.eventLength() != events) {
-    find("the header gives the event length as " + number(h.eventLength()) +
-             ", the file holds " + number(events) + " bytes of events",
+    find("the header gives the event length as " + number(h.eventLength()) + ", the file holds " +
+             number(events) + " bytes of events",
          "set the event length to " + number(events));
     h.setEventLength(events);
     song.changed = true;
@@ -186,7 +186,8 @@ std::string differences(eseq::ConstSongEntry entry, eseq::ConstSongEntry song) {
 }
 
 void checkIndex(const std::vector<uint8_t>& file, const std::vector<Song>& songs,
-                std::vector<Finding>& out, std::optional<std::vector<uint8_t>>& repaired) {
+                const std::set<std::string>& unreadable, std::vector<Finding>& out,
+                std::optional<std::vector<uint8_t>>& repaired) {
   const std::string kName = kIndexFileName;
   const auto find = [&](std::string problem, std::string remedy = {}) {
     out.push_back({kName, std::move(problem), std::move(remedy)});
@@ -223,6 +224,7 @@ void checkIndex(const std::vector<uint8_t>& file, const std::vector<Song>& songs
     const std::string key = upper(name);
     const std::string slotText = "entry " + number(i + 1) + " (" + name + ")";
     const auto song = byName.find(key);
+    if (unreadable.count(key)) continue;  // there, but told as unreadable
     if (song == byName.end()) {
       find(slotText + " names a song that is not on the disk", "remove the entry");
       std::memset(fixed.slot(i), 0, kSlotSize);
@@ -261,8 +263,7 @@ void checkIndex(const std::vector<uint8_t>& file, const std::vector<Song>& songs
     change = true;
   }
   for (const Song& s : songs)
-    if (!seen.count(upper(s.name)))
-      out.push_back({s.name, "the song is not in the index", ""});
+    if (!seen.count(upper(s.name))) out.push_back({s.name, "the song is not in the index", ""});
   if (!change) return;
   compactEntries(fixed);
   uint32_t ticks = 0;
@@ -300,24 +301,32 @@ DiskCheck checkDisk(const files::FileOps& ops, const std::string& folder, const 
   std::vector<std::string> names;
   files::Error error = 0;
   if (!ops.listFolder(ops.ctx, folder.c_str(), names, error)) {
-    check.findings.push_back({"", "the folder cannot be listed: " + ops.errorText(ops.ctx, error), ""});
+    check.findings.push_back(
+        {"", "the folder cannot be listed: " + ops.errorText(ops.ctx, error), ""});
     return check;
   }
   std::sort(names.begin(), names.end());
   std::vector<Song> songs;
   std::optional<std::vector<uint8_t>> indexFile;
+  std::set<std::string> unreadable;  // upper-case names
   for (const std::string& name : names) {
     const std::string path = diskPath(folder, name);
     files::FileInfo info;
-    if (!ops.info(ops.ctx, path.c_str(), info, error) || info.kind != files::Kind::Regular) continue;
+    if (!ops.info(ops.ctx, path.c_str(), info, error) || info.kind != files::Kind::Regular)
+      continue;
     // A file the image cannot read has been named with its damage already.
     if (volume) {
       const auto* e = volume->find(name);
-      if (e && !e->damage.empty()) continue;
+      if (e && !e->damage.empty()) {
+        unreadable.insert(upper(name));
+        continue;
+      }
     }
     files::Block block;
     if (files::Status st = files::readWholeFile(ops, path, block); !st.ok()) {
-      check.findings.push_back({name, "the file cannot be read: " + ops.errorText(ops.ctx, st.error), ""});
+      unreadable.insert(upper(name));
+      check.findings.push_back(
+          {name, "the file cannot be read: " + ops.errorText(ops.ctx, st.error), ""});
       continue;
     }
     const auto bytes = block.bytes();
@@ -331,7 +340,7 @@ DiskCheck checkDisk(const files::FileOps& ops, const std::string& folder, const 
   for (Song& song : songs) checkSong(song, check.findings);
   std::optional<std::vector<uint8_t>> index;
   if (indexFile) {
-    checkIndex(*indexFile, songs, check.findings, index);
+    checkIndex(*indexFile, songs, unreadable, check.findings, index);
   } else if (!songs.empty()) {
     check.findings.push_back(
         {kIndexFileName, "the disk has songs but no index, so the instrument lists none", ""});
@@ -339,6 +348,11 @@ DiskCheck checkDisk(const files::FileOps& ops, const std::string& folder, const 
   for (Song& song : songs)
     if (song.changed) check.repairs.push_back({song.name, std::move(song.bytes)});
   if (index) check.repairs.push_back({kIndexFileName, std::move(*index)});
+  // A damaged image takes no change at all.
+  if (volume && !volume->damage().empty()) {
+    check.repairs.clear();
+    for (Finding& f : check.findings) f.remedy.clear();
+  }
   return check;
 }
 
