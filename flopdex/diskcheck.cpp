@@ -192,12 +192,12 @@ void checkIndex(const std::vector<uint8_t>& file, const std::vector<Song>& songs
   const auto find = [&](std::string problem, std::string remedy = {}) {
     out.push_back({kName, std::move(problem), std::move(remedy)});
   };
-  DiskIndex index;
-  std::memcpy(index.bytes.data(), file.data(), std::min(file.size(), kIndexSize));
   if (file.size() < kIndexSize) {
     find("the index is damaged: it has " + number(file.size()) + " bytes of 6144");
     return;
   }
+  DiskIndex index;
+  std::memcpy(index.bytes.data(), file.data(), kIndexSize);
   if (std::string why = indexDamage(index); !why.empty()) {
     find("the index is damaged: " + why);
     return;

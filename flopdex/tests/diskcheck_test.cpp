@@ -39,7 +39,9 @@ const SongSpec kSongs[] = {{"Waltz", "", 1500, eseq::Solo},
                            {"Rondo", "", 3000, eseq::Ensemble}};
 const char* const kNames[] = {"WALTZ.FIL", "ETUDE.FIL", "RONDO.FIL"};
 
-DiskIndex indexOf(const Files& disk) { return *reinterpret_cast<const DiskIndex*>(disk.at(kIndexFileName).data()); }
+DiskIndex indexOf(const Files& disk) {
+  return *reinterpret_cast<const DiskIndex*>(disk.at(kIndexFileName).data());
+}
 void store(Files& disk, const DiskIndex& index) {
   disk[kIndexFileName] = Bytes(index.bytes.begin(), index.bytes.end());
 }
@@ -65,7 +67,9 @@ void changeIndex(Files& disk, void (*change)(DiskIndex&)) {
   store(disk, index);
 }
 
-eseq::SongEntry slotEntry(DiskIndex& index, size_t slot) { return eseq::SongEntry(index.slot(slot)); }
+eseq::SongEntry slotEntry(DiskIndex& index, size_t slot) {
+  return eseq::SongEntry(index.slot(slot));
+}
 
 // ---- Images ----
 
@@ -229,9 +233,8 @@ const Fault kFaults[] = {
     // The songs.
     {"file length", [](Files& d) { eseq::EseqHeader(d["ETUDE.FIL"].data()).setFileLength(999); },
      nullptr, "ETUDE.FIL", "file length as 999", true},
-    {"event length",
-     [](Files& d) { eseq::EseqHeader(d["ETUDE.FIL"].data()).setEventLength(3); }, nullptr,
-     "ETUDE.FIL", "event length as 3", true},
+    {"event length", [](Files& d) { eseq::EseqHeader(d["ETUDE.FIL"].data()).setEventLength(3); },
+     nullptr, "ETUDE.FIL", "event length as 3", true},
     {"song length in song and entry",
      [](Files& d) {
        eseq::EseqHeader(d["RONDO.FIL"].data()).setSongTicks(10);
@@ -241,26 +244,16 @@ const Fault kFaults[] = {
        });
      },
      nullptr, "RONDO.FIL", "song length as 0:00 (10 ticks)", true},
-    {"stream refused",
-     [](Files& d) { d["WALTZ.FIL"][d["WALTZ.FIL"].size() - 6] = 0xBC; }, nullptr, "WALTZ.FIL",
-     "not one the converter accepts", false},
-    {"header cut short",
-     [](Files& d) { d["WALTZ.FIL"].resize(40); }, nullptr, "WALTZ.FIL",
+    {"stream refused", [](Files& d) { d["WALTZ.FIL"][d["WALTZ.FIL"].size() - 6] = 0xBC; }, nullptr,
+     "WALTZ.FIL", "not one the converter accepts", false},
+    {"header cut short", [](Files& d) { d["WALTZ.FIL"].resize(40); }, nullptr, "WALTZ.FIL",
      "fewer than a song's header", false},
-    {"long name",
-     [](Files& d) {
-       d["WALTZSONG.FIL"] = d["WALTZ.FIL"];
-     },
-     nullptr, "WALTZSONG.FIL", "not an 8.3 name", false, false},
+    {"long name", [](Files& d) { d["WALTZSONG.FIL"] = d["WALTZ.FIL"]; }, nullptr, "WALTZSONG.FIL",
+     "not an 8.3 name", false, false},
     // The index.
     {"entry of a missing song", [](Files& d) { d.erase("ETUDE.FIL"); }, nullptr, "PIANODIR.FIL",
      "entry 2 (ETUDE.FIL) names a song that is not on the disk", true},
-    {"song not indexed",
-     [](Files& d) {
-       changeIndex(d, [](DiskIndex& i) {
-         removeEntry(i, 2);
-       });
-     },
+    {"song not indexed", [](Files& d) { changeIndex(d, [](DiskIndex& i) { removeEntry(i, 2); }); },
      nullptr, "RONDO.FIL", "not in the index", false},
     {"title differs",
      [](Files& d) { changeIndex(d, [](DiskIndex& i) { slotEntry(i, 1).title()[0] = 'X'; }); },
@@ -297,23 +290,24 @@ const Fault kFaults[] = {
        });
      },
      nullptr, "PIANODIR.FIL", "the first is slot 3", true},
-    {"damaged header",
-     [](Files& d) { d[kIndexFileName][7] = 'X'; }, nullptr, "PIANODIR.FIL",
+    {"damaged header", [](Files& d) { d[kIndexFileName][7] = 'X'; }, nullptr, "PIANODIR.FIL",
      "the index is damaged", false},
     {"index cut short", [](Files& d) { d[kIndexFileName].resize(100); }, nullptr, "PIANODIR.FIL",
      "100 bytes of 6144", false},
     {"index missing", [](Files& d) { d.erase(kIndexFileName); }, nullptr, "PIANODIR.FIL",
      "no index", false},
     // The image's file system.
-    {"lost cluster", keep, [](Bytes& i) { for (size_t c : {0, 1}) setFat(i, c, 2000, 0xFFF); },
+    {"lost cluster", keep,
+     [](Bytes& i) {
+       for (size_t c : {0, 1}) setFat(i, c, 2000, 0xFFF);
+     },
      "", "1 cluster that no file owns, the first 2000", false},
     {"FAT copies disagree", keep, [](Bytes& i) { setFat(i, 1, 2000, 0xFFF); }, "",
      "FAT copies disagree", false},
     {"media byte", keep, [](Bytes& i) { i[21] = 0xF9; }, "", "media byte F9", false},
     {"image size", keep, [](Bytes& i) { i.resize(i.size() + 512); }, "",
      "1475072 bytes, which is neither", false},
-    {"chain shorter than the file",
-     keep,
+    {"chain shorter than the file", keep,
      [](Bytes& i) {
        // The first file's size, grown by a cluster its chain does not have.
        for (size_t slot = 0; slot < 224; ++slot) {
@@ -329,9 +323,10 @@ class BrokenDisk : public ::testing::TestWithParam<Fault> {};
 void expectFoundMendedAndHealthy(Disk& disk, const Fault& fault, const std::string& where) {
   SCOPED_TRACE(where);
   const DiskCheck first = disk.check();
-  const auto found = std::find_if(first.findings.begin(), first.findings.end(), [&](const Finding& f) {
-    return f.file == fault.file && f.problem.find(fault.says) != std::string::npos;
-  });
+  const auto found =
+      std::find_if(first.findings.begin(), first.findings.end(), [&](const Finding& f) {
+        return f.file == fault.file && f.problem.find(fault.says) != std::string::npos;
+      });
   ASSERT_NE(found, first.findings.end()) << findingsText(first);
   EXPECT_EQ(found->repairable(), fault.repairable) << findingsText(first);
   if (!fault.repairable) {
@@ -364,13 +359,12 @@ TEST_P(BrokenDisk, IsFoundMendedAndThenHealthy) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, BrokenDisk, ::testing::ValuesIn(kFaults),
-                         [](const auto& param) {
-                           std::string name;
-                           for (const char* c = param.param.name; *c; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Faults, BrokenDisk, ::testing::ValuesIn(kFaults), [](const auto& param) {
+  std::string name;
+  for (const char* c = param.param.name; *c; ++c)
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+});
 
 // A repair that touches the index keeps what lies beyond its 6144 bytes.
 TEST(DiskCheck, RepairedIndexKeepsItsTail) {

@@ -42,14 +42,11 @@ constexpr Option<CheckArguments> kOptions[] = {
      "with --fix: replace the disk's files without asking"},
 };
 
-constexpr Syntax<CheckArguments> kSyntax{.usage = kUsage,
-                                         .options = kOptions,
-                                         .operands = &CheckArguments::operands,
-                                         .about = kAbout};
+constexpr Syntax<CheckArguments> kSyntax{
+    .usage = kUsage, .options = kOptions, .operands = &CheckArguments::operands, .about = kAbout};
 
 // Where a finding lies, as the user named the disk.
-std::string whereText(const std::string& disk, const files::Place& place,
-                      const std::string& file) {
+std::string whereText(const std::string& disk, const files::Place& place, const std::string& file) {
   if (file.empty()) return disk;
   if (place.image) return place.image->imagePath() + "::" + file;
   return flopdex::diskPath(place.path, file);
