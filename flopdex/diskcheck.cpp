@@ -291,6 +291,17 @@ std::string diskPath(const std::string& folder, const std::string& name) {
 #endif
 }
 
+files::Status writeRepairs(const files::FileOps& ops, const std::string& folder,
+                           const DiskCheck& check) {
+  std::vector<std::string> paths;
+  paths.reserve(check.repairs.size());
+  for (const auto& r : check.repairs) paths.push_back(diskPath(folder, r.name));
+  std::vector<files::Change> changes;
+  for (size_t i = 0; i < paths.size(); ++i)
+    changes.push_back({files::ChangeKind::Replace, paths[i], check.repairs[i].bytes});
+  return files::replaceTogether(ops, changes);
+}
+
 DiskCheck checkDisk(const files::FileOps& ops, const std::string& folder, const Volume* volume) {
   DiskCheck check;
   if (volume) {

@@ -48,6 +48,11 @@ struct DiskCheck {
 DiskCheck checkDisk(const files::FileOps& ops, const std::string& folder,
                     const files::fat12::Volume* volume = nullptr);
 
+// Writes the repairs together (files::replaceTogether): all or none. An
+// image's ImageFiles must then be saved to replace the image.
+files::Status writeRepairs(const files::FileOps& ops, const std::string& folder,
+                           const DiskCheck& check);
+
 // The path of a file of the disk for `ops`.
 std::string diskPath(const std::string& folder, const std::string& name);
 

@@ -25,8 +25,9 @@ int64_t fixedClock() { return 0; }
 Bytes song(uint32_t ticks) {
   auto h = eseq::newSongHeader();
   Bytes file(h.begin(), h.end());
-  const Bytes stream = {0xF1, 0x00, 0xF3, uint8_t(ticks & 0x7F), 0x90, 0x3C, 0x40,
-                        0x80, 0x3C, 0x00, 0xF0, 0x43, 0xF3, 0x05, 0xF7, 0xF2};
+  const Bytes stream = {
+      0xF1, 0x00, 0xF3, uint8_t(ticks & 0x7F), 0x90, 0x3C, 0x40, 0x80, 0x3C, 0x00, 0xF0, 0x43, 0xF3,
+      0x05, 0xF7, 0xF2};
   file.insert(file.end(), stream.begin(), stream.end());
   eseq::EseqHeader hdr(file.data());
   hdr.setFileLength(uint32_t(file.size()));
@@ -39,12 +40,7 @@ void run(const files::FileOps& ops, const std::string& folder, files::ImageFiles
   const flopdex::DiskCheck first =
       flopdex::checkDisk(ops, folder, image ? &image->volume() : nullptr);
   if (first.repairs.empty()) return;
-  std::vector<std::string> paths;
-  for (const auto& r : first.repairs) paths.push_back(flopdex::diskPath(folder, r.name));
-  std::vector<files::Change> changes;
-  for (size_t i = 0; i < paths.size(); ++i)
-    changes.push_back({files::ChangeKind::Replace, paths[i], first.repairs[i].bytes});
-  if (!files::replaceTogether(ops, changes).ok()) std::abort();
+  if (!flopdex::writeRepairs(ops, folder, first).ok()) std::abort();
   if (image && !image->save().ok()) std::abort();
   const flopdex::DiskCheck second =
       flopdex::checkDisk(ops, folder, image ? &image->volume() : nullptr);

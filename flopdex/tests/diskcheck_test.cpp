@@ -124,26 +124,13 @@ class Disk {
   virtual bool repair(const DiskCheck& check) = 0;
 };
 
-std::vector<files::Change> changesOf(const DiskCheck& check, const std::string& folder,
-                                     std::vector<std::string>& paths) {
-  paths.clear();
-  for (const auto& r : check.repairs) paths.push_back(diskPath(folder, r.name));
-  std::vector<files::Change> changes;
-  for (size_t i = 0; i < paths.size(); ++i)
-    changes.push_back({files::ChangeKind::Replace, paths[i], check.repairs[i].bytes});
-  return changes;
-}
-
 class FolderDisk : public Disk {
  public:
   explicit FolderDisk(const Files& disk) {
     for (const auto& [name, bytes] : disk) mem_.put("disk/" + name, bytes);
   }
   DiskCheck check() override { return checkDisk(ops_, "disk"); }
-  bool repair(const DiskCheck& check) override {
-    std::vector<std::string> paths;
-    return files::replaceTogether(ops_, changesOf(check, "disk", paths)).ok();
-  }
+  bool repair(const DiskCheck& check) override { return writeRepairs(ops_, "disk", check).ok(); }
 
  private:
   files::MemoryFiles mem_;
@@ -160,9 +147,7 @@ class ImageDisk : public Disk {
     return checkDisk(image_->ops(), "", &image_->volume());
   }
   bool repair(const DiskCheck& check) override {
-    std::vector<std::string> paths;
-    return files::replaceTogether(image_->ops(), changesOf(check, "", paths)).ok() &&
-           image_->save().ok();
+    return writeRepairs(image_->ops(), "", check).ok() && image_->save().ok();
   }
   const Bytes& bytes() const { return *host_.bytes("DISK.IMG"); }
 

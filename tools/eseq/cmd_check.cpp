@@ -66,19 +66,14 @@ void printFindings(const std::string& disk, const files::Place& place,
 
 int writeRepairs(files::Places& places, const files::Place& place,
                  const flopdex::DiskCheck& check) {
-  std::vector<files::Change> changes;
-  std::vector<std::string> paths;
-  paths.reserve(check.repairs.size());
-  for (const auto& r : check.repairs) paths.push_back(flopdex::diskPath(place.path, r.name));
-  for (size_t i = 0; i < check.repairs.size(); ++i)
-    changes.push_back({files::ChangeKind::Replace, paths[i], check.repairs[i].bytes});
-  if (files::Status st = files::replaceTogether(*place.ops, changes); !st.ok()) {
+  if (files::Status st = flopdex::writeRepairs(*place.ops, place.path, check); !st.ok()) {
     const std::string reason = place.image ? place.image->errorText(st.error)
                                            : place.ops->errorText(place.ops->ctx, st.error);
-    return fail("nothing was repaired: " +
-                (place.image && st.error >= files::kImageDamaged && st.error <= files::kImageRefused
-                     ? reason
-                     : whereText("", place, st.path) + ": " + reason));
+    // The image's own texts name the image already.
+    const bool own =
+        place.image && st.error >= files::kImageDamaged && st.error <= files::kImageRefused;
+    const std::string where = place.image ? place.image->imagePath() + "::" + st.path : st.path;
+    return fail("nothing was repaired: " + (own ? reason : where + ": " + reason));
   }
   if (files::Status st = places.commit(); !st.ok())
     return fail("nothing was repaired: " + places.failureText(st));
