@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.put("disk/PIANODIR.FIL", Bytes(data + 1, data + 1 + cut));
     host.put("disk/SONG.FIL", Bytes(data + 1 + cut, data + size));
     host.put("disk/OTHER.FIL", song(90));
-    run(hostOps, "disk", nullptr);
+    run(hostOps, "disk/", nullptr);
     return 0;
   }
 

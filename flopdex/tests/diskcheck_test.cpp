@@ -129,8 +129,8 @@ class FolderDisk : public Disk {
   explicit FolderDisk(const Files& disk) {
     for (const auto& [name, bytes] : disk) mem_.put("disk/" + name, bytes);
   }
-  DiskCheck check() override { return checkDisk(ops_, "disk"); }
-  bool repair(const DiskCheck& check) override { return writeRepairs(ops_, "disk", check).ok(); }
+  DiskCheck check() override { return checkDisk(ops_, "disk/"); }
+  bool repair(const DiskCheck& check) override { return writeRepairs(ops_, "disk/", check).ok(); }
 
  private:
   files::MemoryFiles mem_;

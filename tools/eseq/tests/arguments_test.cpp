@@ -42,7 +42,9 @@ constexpr char kToolUsage[] =
     "  eseq rename OLD NEW              rename a song file\n"
     "  eseq touch NAME... --time T      set files' last-modified time\n"
     "  eseq velocity FILE [--min V] [--max V]  show or remap velocities\n"
-    "  eseq image new|list|put|get|rm DISK.IMG ...  make, list and fill floppy images\n";
+    "  eseq image new|list|put|get|rm DISK.IMG ...  make, list and fill floppy images\n"
+    "  eseq check IMAGE|DIR [--fix] [-f]  find (and repair) what is wrong on a song disk\n";
+constexpr char kCheckUsage[] = "usage: eseq check IMAGE|DIR [--fix] [-f]\n";
 constexpr char kImageUsage[] =
     "usage: eseq image new DISK.IMG [--size 720K|1.44M] [--label NAME] [-f]\n"
     "       eseq image list DISK.IMG\n"
@@ -151,6 +153,9 @@ TEST_F(EseqArguments, UsageErrorsSayWhatIsWrongAndExitWith2) {
       {"image put D.IMG song.fil -o sub", "-o goes with get only", kImageUsage},
       {"image rm D.IMG", "rm needs at least one NAME", kImageUsage},
       {"image rm D.IMG A.FIL -f", "-f goes with new, put and get only", kImageUsage},
+      {"check", "too few arguments", kCheckUsage},
+      {"check . -f", "-f goes with --fix only", kCheckUsage},
+      {"check a b --fix", "too many arguments: b is one too many", kCheckUsage},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -171,7 +176,7 @@ TEST_F(EseqArguments, HelpNamesEveryOptionOnStdout) {
   const HelpCase cases[] = {
       {"--help",
        {"eseq decode", "eseq encode", "eseq index", "eseq song", "eseq rename", "eseq touch",
-        "eseq velocity", "eseq --version", "--help"}},
+        "eseq velocity", "eseq check", "eseq --version", "--help"}},
       {"decode --help", {"usage: eseq decode", "-o OUT", "-f, --force", "--help", "--  "}},
       {"decode song.fil -o x.mid --help", {"usage: eseq decode"}},
       {"encode --help", {"usage: eseq encode", "-f, --force", "--  "}},
@@ -184,6 +189,7 @@ TEST_F(EseqArguments, HelpNamesEveryOptionOnStdout) {
       {"rename --help", {"usage: eseq rename OLD NEW", "--  "}},
       {"touch --help", {"--time \"YYYY-MM-DD HH:MM:SS\""}},
       {"velocity --help", {"--min V", "--max V"}},
+      {"check --help", {"usage: eseq check IMAGE|DIR [--fix] [-f]", "--fix", "-f, --force"}},
   };
   for (const auto& c : cases) {
     // Nothing on stderr: with stdout thrown away nothing is left.

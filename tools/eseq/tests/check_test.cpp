@@ -100,14 +100,4 @@ TEST_F(Check, WhatCannotBeMendedIsLeftAndSaidSo) {
   EXPECT_NE(out.find("missing"), std::string::npos) << out;
 }
 
-TEST_F(Check, UsageAndHelp) {
-  std::string out;
-  EXPECT_EQ(eseq("check --help", out), 0);
-  EXPECT_NE(out.find("usage: eseq check IMAGE|DIR [--fix] [-f]"), std::string::npos) << out;
-  EXPECT_EQ(eseq("check . -f", out), 2);
-  EXPECT_NE(out.find("-f goes with --fix only"), std::string::npos) << out;
-  EXPECT_EQ(eseq("check", out), 2);
-  EXPECT_EQ(eseq("check a b", out), 2);
-}
-
 }  // namespace
