@@ -93,7 +93,7 @@ int runCheck(Args args, const files::FileOps& ops) {
   if (files::Status st = places.folder(disk, place); !st.ok()) {
     if (st.error != files::kImageDamaged) return fail(places.failureText(st));
     // Not even the boot sector can be used: the one finding there is.
-    std::printf("%s (--fix leaves it)\n", places.failureText(st).c_str());
+    std::printf("%s\n", places.failureText(st).c_str());
     return 1;
   }
   const flopdex::DiskCheck check =
@@ -102,18 +102,20 @@ int runCheck(Args args, const files::FileOps& ops) {
     std::printf("%s: nothing found\n", disk.c_str());
     return 0;
   }
-  if (!a.fix || check.repairs.empty()) {
+  if (!a.fix) {
     printFindings(disk, place, check.findings, false);
     return 1;
   }
-  if (!a.force) {
+  if (!check.repairs.empty() && !a.force) {
     printFindings(disk, place, check.findings, false);
     return fail("--fix replaces " + std::to_string(check.repairs.size()) +
                 " file(s) of the disk: add -f to let it");
   }
-  if (int rc = writeRepairs(places, place, check); rc != 0) {
-    printFindings(disk, place, check.findings, false);
-    return rc;
+  if (!check.repairs.empty()) {
+    if (int rc = writeRepairs(places, place, check); rc != 0) {
+      printFindings(disk, place, check.findings, false);
+      return rc;
+    }
   }
   printFindings(disk, place, check.findings, true);
   for (const auto& f : check.findings)

@@ -58,6 +58,7 @@ const std::vector<Call>& calls() {
       {cli::runDecode, {"-f", "d/A.FIL", "-o", "d/M.MID"}},
       {cli::runEncode, {"d/M.MID"}},
       {cli::runEncode, {"-f", "d/M.MID", "d/A.FIL"}, "d/M.FIL"},
+      {cli::runCheck, {"d"}},
   };
   return table;
 }
