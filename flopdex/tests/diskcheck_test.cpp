@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "diskindex.h"
+#include "fault_files.h"
 #include "image_files.h"
 #include "memory_files.h"
 #include "testsongs.h"
@@ -350,6 +351,62 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenDisk, ::testing::ValuesIn(kFaults), [](co
     name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
   return name;
 });
+
+// A repair of a song and the index, failing at each file operation in
+// turn, leaves both old or both new: in a folder, and in an image, which
+// is replaced whole.
+TEST(DiskCheck, RepairFailingAnywhereLeavesTheDiskOldOrNew) {
+  Files disk = healthyDisk();
+  eseq::EseqHeader(disk["ETUDE.FIL"].data()).setFileLength(1);
+  disk.erase("RONDO.FIL");
+  const Bytes image = imageOf(disk);
+  for (bool inImage : {false, true}) {
+    SCOPED_TRACE(inImage ? "in an image" : "in a folder");
+    Files mended;
+    Bytes mendedImage;
+    for (uint64_t n = 0;; ++n) {
+      SCOPED_TRACE("failing file operation " + std::to_string(n));
+      ASSERT_LT(n, 500u);
+      files::MemoryFiles mem;
+      if (inImage)
+        mem.put("DISK.IMG", image);
+      else
+        for (const auto& [name, bytes] : disk) mem.put("disk/" + name, bytes);
+      files::FaultFiles faults(mem.ops());
+      faults.failAt = n;
+      const files::FileOps ops = faults.ops();
+      bool done = false;
+      if (inImage) {
+        files::ImageFiles img(ops, "DISK.IMG");
+        img.clock = fixedClock;
+        ASSERT_TRUE(img.load().ok() || n > 0);
+        if (faults.injected) continue;
+        const DiskCheck check = checkDisk(img.ops(), "", &img.volume());
+        ASSERT_EQ(check.repairs.size(), 2u) << findingsText(check);
+        done = writeRepairs(img.ops(), "", check).ok() && img.save().ok();
+      } else {
+        const files::FileOps plain = mem.ops();
+        const DiskCheck check = checkDisk(plain, "disk/");
+        ASSERT_EQ(check.repairs.size(), 2u) << findingsText(check);
+        done = writeRepairs(ops, "disk/", check).ok();
+      }
+      if (inImage) {
+        const Bytes& now = *mem.bytes("DISK.IMG");
+        if (n == 0) mendedImage = now;
+        ASSERT_NE(mendedImage, image);
+        EXPECT_TRUE(now == image || now == mendedImage);
+      } else {
+        Files now;
+        for (const auto& [path, file] : mem.files) now[path.substr(5)] = file->bytes;
+        if (n == 0) mended = now;
+        ASSERT_NE(mended, disk);
+        EXPECT_TRUE(now == disk || now == mended);
+      }
+      EXPECT_EQ(done, faults.injected == 0);
+      if (n > 0 && faults.injected == 0) break;
+    }
+  }
+}
 
 // A repair that touches the index keeps what lies beyond its 6144 bytes.
 TEST(DiskCheck, RepairedIndexKeepsItsTail) {
