@@ -1,6 +1,7 @@
 #include "diskcheck.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>

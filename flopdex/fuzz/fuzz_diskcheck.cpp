@@ -1,10 +1,11 @@
 // The disk doctor over hostile disks: a sound image of two songs and their
 // index with the input's bytes written over it (each 3 bytes: an offset of
-// 2 bytes scaled over the image, and the byte put there), or, when the
+// 2 bytes into the image, and the byte put there), or, when the
 // first byte is odd, a folder whose PIANODIR.FIL and one song are the
 // input's bytes. The check runs, its repairs are written, and a second
 // check may then find only what the repair leaves.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,7 +41,13 @@ void run(const files::FileOps& ops, const std::string& folder, files::ImageFiles
   const flopdex::DiskCheck first =
       flopdex::checkDisk(ops, folder, image ? &image->volume() : nullptr);
   if (first.repairs.empty()) return;
-  if (!flopdex::writeRepairs(ops, folder, first).ok()) std::abort();
+  // A repair is refused only for a read-only file or a disk without room.
+  if (files::Status st = flopdex::writeRepairs(ops, folder, first); !st.ok()) {
+    if (st.error == files::kReadOnly || (image && st.error == files::kImageFull)) return;
+    std::fprintf(stderr, "repair refused: %s: %s\n", st.path.c_str(),
+                 image ? image->errorText(st.error).c_str() : "");
+    std::abort();
+  }
   if (image && !image->save().ok()) std::abort();
   const flopdex::DiskCheck second =
       flopdex::checkDisk(ops, folder, image ? &image->volume() : nullptr);
@@ -63,31 +70,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
+  // A small FAT12 volume (80 KB: 156 clusters of 512 bytes, 16 root
+  // entries), so that a run copies little; its size is always a finding.
   static const Bytes base = [] {
-    files::MemoryFiles made;
-    files::ImageFiles image(made.ops(), "DISK.IMG");
-    image.clock = fixedClock;
-    image.makeNew(files::fat12::Size::k720K, "", 1);
+    constexpr files::fat12::Format kSmall{512, 1, 16, 160, 1, 0xF0, 18};
+    files::fat12::Volume volume;
+    volume.open(files::fat12::newImage(kSmall, "", 1, 0, 0));
     flopdex::DiskIndex index;
     flopdex::newIndex(index);
+    uint64_t needed = 0, free = 0;
     for (const char* name : {"ONE.FIL", "TWO.FIL"}) {
       const Bytes s = song(uint32_t(std::strlen(name) * 10));
       flopdex::HeaderBuffer header;
       std::memcpy(header.data(), s.data(), header.size());
       flopdex::addEntry(index, header, name, flopdex::plainText());
-      files::createFile(image.ops(), name, s, false);
+      volume.write(name, s, files::fat12::kAttrArchive, 0, 0, needed, free);
     }
-    files::createFile(image.ops(), flopdex::kIndexFileName, index.bytes, false);
-    image.save();
-    return *made.bytes("DISK.IMG");
+    volume.write(flopdex::kIndexFileName, index.bytes, files::fat12::kAttrArchive, 0, 0, needed,
+                 free);
+    return volume.image();
   }();
   Bytes bytes = base;
-  // The offsets reach the whole image, most densely its system area and
-  // the first clusters, where the files lie.
-  for (size_t i = 1; i + 2 < size; i += 3) {
-    const size_t at = (size_t(data[i]) << 8 | data[i + 1]) * (data[i] & 0x80 ? 11 : 1);
-    if (at < bytes.size()) bytes[at] = data[i + 2];
-  }
+  for (size_t i = 1; i + 2 < size; i += 3)
+    bytes[(size_t(data[i]) << 8 | data[i + 1]) % bytes.size()] = data[i + 2];
   host.put("DISK.IMG", std::move(bytes));
   files::ImageFiles image(hostOps, "DISK.IMG");
   image.clock = fixedClock;
