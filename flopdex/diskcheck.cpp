@@ -105,25 +105,6 @@ struct Song {
   bool changed = false;
 };
 
-// The sum of every wait of the stream, those that cut a system exclusive
-// message included, as the encoder counts them; empty when the stream does
-// not end in an end mark.
-std::optional<uint32_t> allWaits(std::span<const uint8_t> song) {
-  eseq::RecordWalker walk(song);
-  eseq::Record r;
-  uint32_t ticks = 0;
-  while (walk.next(r) == eseq::WalkResult::Record) {
-    if (r.kind == eseq::RecordKind::ShortWait || r.kind == eseq::RecordKind::LongWait) {
-      ticks += r.ticks;
-    } else if (r.kind == eseq::RecordKind::SysEx) {
-      eseq::SysExPackets packets(r.data);
-      for (eseq::SysExPacket p; packets.next(p);) ticks += p.waitTicks;
-    }
-    if (r.kind == eseq::RecordKind::EndMark) return ticks;
-  }
-  return std::nullopt;
-}
-
 void checkSong(Song& song, std::vector<Finding>& out) {
   const auto find = [&](std::string problem, std::string remedy = {}) {
     out.push_back({song.name, std::move(problem), std::move(remedy)});
@@ -154,16 +135,12 @@ void checkSong(Song& song, std::vector<Finding>& out) {
     h.setEventLength(events);
     song.changed = true;
   }
-  // The encoder counts the waits inside system exclusive messages, the
-  // song editor does not: either length is the song's.
-  const auto scan = scanEvents(song.bytes);
-  const auto waits = allWaits(song.bytes);
-  if (scan && waits && h.songTicks() != scan->ticks && h.songTicks() != *waits) {
+  if (const auto scan = scanEvents(song.bytes); scan && h.songTicks() != scan->ticks) {
     find("the header gives the song length as " + durationText(h.songTicks()) + " (" +
-             number(h.songTicks()) + " ticks), its stream lasts " + durationText(*waits) + " (" +
-             number(*waits) + " ticks)",
-         "set the song length to " + number(*waits) + " ticks");
-    h.setSongTicks(*waits);
+             number(h.songTicks()) + " ticks), its stream lasts " + durationText(scan->ticks) +
+             " (" + number(scan->ticks) + " ticks)",
+         "set the song length to " + number(scan->ticks) + " ticks");
+    h.setSongTicks(scan->ticks);
     song.changed = true;
   }
 }

@@ -172,10 +172,9 @@ TEST(DiskCheck, HealthyDiskHasNoFindingsInAFolderOrAnImage) {
   EXPECT_TRUE(image.check().healthy()) << findingsText(image.check());
 }
 
-// A song whose header counts every wait, also those inside a system
-// exclusive message, and one that counts only those outside: both lengths
-// are the song's.
-TEST(DiskCheck, EitherCountOfTheWaitsIsTheSongsLength) {
+// The song's length counts every wait, also those that cut a system
+// exclusive message: a header that leaves them out is told.
+TEST(DiskCheck, TheSongLengthCountsTheWaitsInsideAMessage) {
   Files disk = healthyDisk();
   Bytes& song = disk["WALTZ.FIL"];
   // F0 43 F3 30 10 F7 before the end mark: a message cut by a wait of 48.
@@ -184,23 +183,22 @@ TEST(DiskCheck, EitherCountOfTheWaitsIsTheSongsLength) {
   eseq::EseqHeader h(song.data());
   h.setFileLength(uint32_t(song.size()));
   h.setEventLength(uint32_t(song.size() - eseq::kHeaderSize));
-  for (uint32_t ticks : {1500u + 48u, 1500u}) {
-    h.setSongTicks(ticks);
-    changeIndex(disk, [](DiskIndex& index) { clearEntries(index); });
-    DiskIndex index = indexOf(disk);
-    for (const char* name : kNames) {
-      HeaderBuffer header;
-      std::memcpy(header.data(), disk[name].data(), header.size());
-      addEntry(index, header, name, plainText());
-    }
-    store(disk, index);
-    FolderDisk folder(disk);
-    EXPECT_TRUE(folder.check().healthy()) << ticks << "\n" << findingsText(folder.check());
+  h.setSongTicks(1500 + 48);
+  changeIndex(disk, [](DiskIndex& index) { clearEntries(index); });
+  DiskIndex index = indexOf(disk);
+  for (const char* name : kNames) {
+    HeaderBuffer header;
+    std::memcpy(header.data(), disk[name].data(), header.size());
+    addEntry(index, header, name, plainText());
   }
-  h.setSongTicks(1400);
-  FolderDisk folder(disk);
-  EXPECT_NE(findingsText(folder.check()).find("1548 ticks"), std::string::npos)
-      << findingsText(folder.check());
+  store(disk, index);
+  EXPECT_TRUE(FolderDisk(disk).check().healthy()) << findingsText(FolderDisk(disk).check());
+
+  // The header and its entry as a count without them has them.
+  h.setSongTicks(1500);
+  const std::string told = findingsText(FolderDisk(disk).check());
+  EXPECT_NE(told.find("(1500 ticks), its stream lasts 0:02 (1548 ticks)"), std::string::npos)
+      << told;
 }
 
 struct Fault {
