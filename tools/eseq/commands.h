@@ -26,6 +26,7 @@ int runRender(Args args, const files::FileOps& ops);
 int runImage(Args args, const files::FileOps& ops);
 int runPack(Args args, const files::FileOps& ops);
 int runUnpack(Args args, const files::FileOps& ops);
+int runCheck(Args args, const files::FileOps& ops);
 
 // Prints "eseq: <message>" to stderr and returns 1.
 int fail(std::string_view message);

@@ -46,6 +46,8 @@ constexpr Subcommand kSubcommands[] = {
      "pack [OPTIONS] INPUT...     MIDI files and songs onto disk images"},
     {"unpack", onSystemFiles<cli::runUnpack>,
      "unpack IMAGE|DIR... [-o DIR]  a disk's songs back as MIDI files"},
+    {"check", onSystemFiles<cli::runCheck>,
+     "check IMAGE|DIR [--fix] [-f]  find (and repair) what is wrong on a song disk"},
 };
 
 void printUsage(FILE* to) {

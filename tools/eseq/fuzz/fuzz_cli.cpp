@@ -70,6 +70,7 @@ const std::vector<Call>& calls() {
       {cli::runUnpack, {"d", "-o", "d"}, nullptr, true},
       {cli::runUnpack, {"d", "-o", "d", "--songs"}, nullptr, true},
       {cli::runUnpack, {"d/A.FIL", "-o", "d"}, nullptr, true},
+      {cli::runCheck, {"d"}},
   };
   return table;
 }

@@ -46,7 +46,9 @@ constexpr char kToolUsage[] =
     "  eseq play SONG [--device N]      play a song on a MIDI output (Windows)\n"
     "  eseq render SONG -o OUT.wav [--soundfont FILE.sf2] [-f]  a song to a WAV file\n"
     "  eseq pack [OPTIONS] INPUT...     MIDI files and songs onto disk images\n"
-    "  eseq unpack IMAGE|DIR... [-o DIR]  a disk's songs back as MIDI files\n";
+    "  eseq unpack IMAGE|DIR... [-o DIR]  a disk's songs back as MIDI files\n"
+    "  eseq check IMAGE|DIR [--fix] [-f]  find (and repair) what is wrong on a song disk\n";
+constexpr char kCheckUsage[] = "usage: eseq check IMAGE|DIR [--fix] [-f]\n";
 constexpr char kImageUsage[] =
     "usage: eseq image new DISK.IMG [--size 720K|1.44M] [--label NAME] [-f]\n"
     "       eseq image list DISK.IMG\n"
@@ -158,6 +160,9 @@ TEST_F(EseqArguments, UsageErrorsSayWhatIsWrongAndExitWith2) {
       {"image put D.IMG song.fil -o sub", "-o goes with get only", kImageUsage},
       {"image rm D.IMG", "rm needs at least one NAME", kImageUsage},
       {"image rm D.IMG A.FIL -f", "-f goes with new, put and get only", kImageUsage},
+      {"check", "too few arguments", kCheckUsage},
+      {"check . -f", "-f goes with --fix only", kCheckUsage},
+      {"check a b --fix", "too many arguments: b is one too many", kCheckUsage},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -178,7 +183,7 @@ TEST_F(EseqArguments, HelpNamesEveryOptionOnStdout) {
   const HelpCase cases[] = {
       {"--help",
        {"eseq decode", "eseq encode", "eseq index", "eseq song", "eseq rename", "eseq touch",
-        "eseq velocity", "eseq --version", "--help"}},
+        "eseq velocity", "eseq check", "eseq --version", "--help"}},
       {"decode --help", {"usage: eseq decode", "-o OUT", "-f, --force", "--help", "--  "}},
       {"decode song.fil -o x.mid --help", {"usage: eseq decode"}},
       {"encode --help", {"usage: eseq encode", "-f, --force", "--  "}},
@@ -194,6 +199,7 @@ TEST_F(EseqArguments, HelpNamesEveryOptionOnStdout) {
       {"play --help", {"usage: eseq play SONG [--device N]", "--device N", "--list", "--  "}},
       {"render --help",
        {"usage: eseq render", "-o OUT.wav", "--soundfont FILE.sf2", "-f, --force"}},
+      {"check --help", {"usage: eseq check IMAGE|DIR [--fix] [-f]", "--fix", "-f, --force"}},
   };
   for (const auto& c : cases) {
     // Nothing on stderr: with stdout thrown away nothing is left.
