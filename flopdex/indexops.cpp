@@ -158,22 +158,6 @@ bool buildIndex(const IndexScope& scope, const DiskIndex& before) {
   return true;
 }
 
-// False, after the message (and the offer of Rebuild Index), when the
-// index is damaged.
-bool refuseDamaged(const IndexScope& scope) {
-  const std::string damage = indexDamage(scope.index);
-  if (damage.empty()) return false;
-  const std::string text = std::string(kIndexDamagedText) + ": " + damage;
-  const IndexHost& host = scope.host;
-  if (!host.askYesNo) {
-    host.showMessage(host.ctx, text.c_str(), nullptr);
-    return true;
-  }
-  if (host.askYesNo(host.ctx, (text + "\n\n" + kOfferRebuildText).c_str(), kAppCaption))
-    rebuildIndexJob(scope);
-  return true;
-}
-
 }  // namespace
 
 bool createIndexJob(const IndexScope& scope) {
@@ -188,8 +172,22 @@ bool rebuildIndexJob(const IndexScope& scope) {
   return buildIndex(scope, before);
 }
 
+bool refuseDamagedIndex(const IndexScope& scope) {
+  const std::string damage = indexDamage(scope.index);
+  if (damage.empty()) return false;
+  const std::string text = std::string(kIndexDamagedText) + ": " + damage;
+  const IndexHost& host = scope.host;
+  if (!host.askYesNo) {
+    host.showMessage(host.ctx, text.c_str(), nullptr);
+    return true;
+  }
+  if (host.askYesNo(host.ctx, (text + "\n\n" + kOfferRebuildText).c_str(), kAppCaption))
+    rebuildIndexJob(scope);
+  return true;
+}
+
 bool addSongsJob(const IndexScope& scope) {
-  if (refuseDamaged(scope)) return false;
+  if (refuseDamagedIndex(scope)) return false;
   const DiskIndex before = scope.index;
   WatchedHost watched(scope.host);
   // A song that cannot be read saves nothing, as in Create Index.
@@ -201,7 +199,7 @@ bool addSongsJob(const IndexScope& scope) {
 }
 
 bool removeSongsJob(const IndexScope& scope) {
-  if (refuseDamaged(scope)) return false;
+  if (refuseDamagedIndex(scope)) return false;
   const DiskIndex before = scope.index;
   removeSongs(scope.rows, scope.index);
   return saveOrTakeBack(scope, before);
@@ -212,14 +210,14 @@ bool diskTitleJob(const IndexScope& scope, std::string_view title) {
     scope.host.showMessage(scope.host.ctx, kNoIndexText, nullptr);
     return false;
   }
-  if (refuseDamaged(scope)) return false;
+  if (refuseDamagedIndex(scope)) return false;
   const DiskIndex before = scope.index;
   setDiskTitle(scope.index, title);
   return saveOrTakeBack(scope, before);
 }
 
 bool moveSongsJob(const IndexScope& scope, size_t target) {
-  if (refuseDamaged(scope)) return false;
+  if (refuseDamagedIndex(scope)) return false;
   const DiskIndex before = scope.index;
   reorderEntries(scope.index, scope.rows, target);
   return saveOrTakeBack(scope, before);

@@ -77,14 +77,18 @@ bool createIndexJob(const IndexScope& scope);
 bool rebuildIndexJob(const IndexScope& scope);
 
 // The commands below change the index as it stands, so they refuse a
-// damaged one ("PIANODIR.FIL is damaged: " and what is wrong); where the
-// host can ask, Rebuild Index is offered, and runs on Yes.
+// damaged one (refuseDamagedIndex).
 bool addSongsJob(const IndexScope& scope);
 bool removeSongsJob(const IndexScope& scope);
 // Refused, too, when the folder has no PIANODIR.FIL.
 bool diskTitleJob(const IndexScope& scope, std::string_view title);
 // The selected rows moved after row `target` (0: to the top).
 bool moveSongsJob(const IndexScope& scope, size_t target);
+
+// True, after "PIANODIR.FIL is damaged: " and what is wrong, when the index
+// is damaged; where the host can ask, Rebuild Index is offered, and runs
+// on Yes. A window calls it before its dialog too.
+bool refuseDamagedIndex(const IndexScope& scope);
 
 // Delete Index: PIANODIR.FIL removed. True when it is gone.
 bool deleteIndexJob(const IndexHost& host);

@@ -29,18 +29,19 @@ void beep() { MessageBeep(MB_OK); }
 void openCommand(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s) return;
+  char chosen[MAX_PATH] = {};
   BROWSEINFOA bi{};
   bi.hwndOwner = main;
   bi.pidlRoot = nullptr;
-  bi.pszDisplayName = s->folder;
+  bi.pszDisplayName = chosen;
   bi.lpszTitle = kBrowsePrompt;
   bi.ulFlags = BIF_RETURNONLYFSDIRS;
   PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&bi);
   if (!item) return;
-  BOOL gotPath = SHGetPathFromIDListA(item, s->folder);
+  BOOL gotPath = SHGetPathFromIDListA(item, chosen);
   CoTaskMemFree(item);
   if (!gotPath) return;
-  openFolder(main, s->folder);
+  openFolder(main, chosen);
 }
 
 const win::CommandEntry kCommands[] = {
@@ -324,7 +325,21 @@ HWND createMainWindow(FlopdexState& state) {
 bool openFolder(HWND main, const char* path) {
   FlopdexState* s = stateOf(main);
   if (!s) return false;
-  if (!SetCurrentDirectoryA(path)) return reportLastError(main);
+  // The place is only named here; every command finds its files through it.
+  files::FileInfo info;
+  files::Error error = 0;
+  if (!s->files.info(s->files.ctx, path, info, error)) {
+    s->host.reportError(s->host.ctx, {error, path});
+    return false;
+  }
+  if (info.kind != files::Kind::Folder) {
+    s->host.reportError(
+        s->host.ctx,
+        {info.kind == files::Kind::Missing ? files::kNotFound : files::kNotRegular, path});
+    return false;
+  }
+  s->folder = path;
+  s->host.folder = hostFolder(s->folder);
   std::string title(kTitlePrefix);
   title.append(path);
   SetWindowTextA(main, title.c_str());

@@ -24,7 +24,7 @@ HWND createMainWindow(FlopdexState& state);
 // Start-up, window and message loop; the process's exit code.
 int runFlopdex(HINSTANCE instance);
 
-// Makes `path` the current folder, sets the title and refreshes the list;
+// Makes `path` the open folder, sets the title and refreshes the list;
 // the folder browser's Open ends here. False (reported) when the folder
 // cannot be made current.
 bool openFolder(HWND main, const char* path);

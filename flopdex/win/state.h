@@ -9,10 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "diskindex.h"
+#include "files.h"
 #include "filetime.h"
+#include "indexops.h"
 #include "reorder.h"
 #include "songlist.h"
 
@@ -37,12 +40,22 @@ struct FlopdexState {
   HWND titleBar = nullptr;
   HWND list = nullptr;
   HANDLE heap = nullptr;
-  char folder[264] = {};
+  // The open place: a folder path, empty for the current folder before one
+  // is chosen. The host names files in it.
+  std::string folder;
+  // Every file the window reads or writes goes through these (tests put
+  // fault-injecting ones in); the host points at them.
+  files::FileOps files = files::systemFiles();
   DiskIndex index;
   HeaderBuffer header{};
   // The list's model: the list control shows these rows, asking for their
   // texts as it draws them, and its selection is mirrored into them.
   std::vector<Row> rows;
+  // The folder's files past the list's 64 (FolderRows::unlisted).
+  std::vector<std::string> unlisted;
+  // Saves of PIANODIR.FIL so far: a command that saved lists the folder
+  // again.
+  unsigned indexSaves = 0;
   // The files the list knows (at most 64) and all the folder holds, so
   // that the status bar can say when some are not shown.
   size_t listedFiles = 0;
@@ -56,7 +69,7 @@ struct FlopdexState {
   // show (day of week, milliseconds) keep their last values.
   uint64_t lastSetTime = 0;
   CalendarTime workingTime;
-  // The core's platform: code pages, files in the current folder, the
+  // The core's platform: code pages, the files of the open folder, the
   // error box owned by the main window, the index row's refresh.
   IndexHost host;
 };
@@ -64,6 +77,10 @@ struct FlopdexState {
 // The state that a main window was created with; null before its
 // WM_CREATE.
 FlopdexState* stateOf(HWND main);
+// Puts another FileOps under every command (tests: faults on purpose).
+void useFiles(FlopdexState& state, const files::FileOps& ops);
+// The scope of an index command over the state's model.
+IndexScope indexScope(FlopdexState& state);
 // Keeps the state in the main window (at WM_CREATE).
 void attachState(HWND main, FlopdexState& state);
 

@@ -186,7 +186,7 @@ TEST_F(IndexCommands, ASaveOntoAReadOnlyIndexShowsTheSystemsText) {
   selectRows({0});
   command(IDM_DISKTITLE);
   EXPECT_FALSE(win::systemErrorText(expected, 120).empty());
-  EXPECT_EQ(box, "Error|" + win::systemErrorText(expected, 120));
+  EXPECT_EQ(box, "Error|" + path(kIndexFileName) + ": " + win::systemErrorText(expected, 120));
   EXPECT_EQ(readBytes(path(kIndexFileName)), before);
   EXPECT_EQ(titleLine(), " ");  // not shown: the save failed
 }
