@@ -41,8 +41,10 @@ class FileSink final : public bytes::ByteSink {
     if (refused_.error) return o.end = DecodeEnd::WriteFailed, o.status = refused_, o;
     if (declined_) return o.end = DecodeEnd::Declined, o;
     o.status = file_->commit();
-    if (o.status.error == files::kExists) o.end = DecodeEnd::Exists;
-    else if (!o.status.ok()) o.end = DecodeEnd::WriteFailed;
+    if (o.status.error == files::kExists)
+      o.end = DecodeEnd::Exists;
+    else if (!o.status.ok())
+      o.end = DecodeEnd::WriteFailed;
     return o;
   }
 

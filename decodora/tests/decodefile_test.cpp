@@ -131,10 +131,9 @@ TEST(DecodeFile, AFailureAtEveryOperationLeavesOldOrNew) {
     mem.put("S.MID", kOld);
     files::FaultFiles faults(mem.ops());
     faults.failAt = at;
-    const auto o = decodora::decodeFile(faults.ops(), "S.FIL", "S.MID",
-                                        [](const std::string&, const files::FileInfo&) {
-                                          return true;
-                                        });
+    const auto o =
+        decodora::decodeFile(faults.ops(), "S.FIL", "S.MID",
+                             [](const std::string&, const files::FileInfo&) { return true; });
     if (!faults.injected) {
       ASSERT_TRUE(o.ok());
       EXPECT_EQ(*mem.bytes("S.MID"), midi);
