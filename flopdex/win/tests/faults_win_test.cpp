@@ -91,8 +91,8 @@ class WindowFaults : public MainWindowTest {
     if (h == INVALID_HANDLE_VALUE) return s;
     do {
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      const uint64_t t =
-          uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32 | found.ftLastWriteTime.dwLowDateTime;
+      const uint64_t t = uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32 |
+                         found.ftLastWriteTime.dwLowDateTime;
       s[found.cFileName] = {readBytes(path(found.cFileName)), t == kSetTime};
     } while (FindNextFileA(h, &found));
     FindClose(h);
@@ -168,8 +168,10 @@ TEST_F(WindowFaults, EveryCommandLeavesFilesOldOrNewAndNamesTheFile) {
         for (const auto& [name, state] : *s) names.insert(name);
       for (const std::string& name : names) {
         const auto was = before.find(name), will = after.find(name), is = now.find(name);
-        const bool old = is == now.end() ? was == before.end() : was != before.end() && was->second == is->second;
-        const bool made = is == now.end() ? will == after.end() : will != after.end() && will->second == is->second;
+        const bool old = is == now.end() ? was == before.end()
+                                         : was != before.end() && was->second == is->second;
+        const bool made = is == now.end() ? will == after.end()
+                                          : will != after.end() && will->second == is->second;
         EXPECT_TRUE(old || made) << name;
       }
       // Nothing goes wrong unseen, and what is told names its file.
