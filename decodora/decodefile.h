@@ -14,9 +14,10 @@
 namespace decodora {
 
 // Asked once, when the output stands already as a regular file that may be
-// written: true replaces it. Asked only for a song that converts as far as
-// its first bytes of output.
-using AskReplace = std::function<bool(const std::string& outPath, const files::FileInfo& info)>;
+// written and the song converts: true replaces it. `newSize` is the size
+// of the MIDI file that would replace it.
+using AskReplace =
+    std::function<bool(const std::string& outPath, const files::FileInfo& info, uint64_t newSize)>;
 
 enum class DecodeEnd {
   Done,

@@ -77,7 +77,7 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
       return o;
     }
     if (!ask) return o.end = EncodeEnd::Exists, o;
-    switch (ask(name.path, info)) {
+    switch (ask(name.path, info, r.size)) {
       case Existing::Replace:
         replace = true;
         break;

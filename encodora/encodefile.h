@@ -14,10 +14,11 @@ namespace encodora {
 
 // The answer for an output name that stands on disk already.
 enum class Existing { Replace, KeepBoth, Skip, Cancel };
-// Asked only for a regular file that may be written; a read-only one is
-// refused without a question.
-using AskExisting =
-    std::function<Existing(const std::string& outPath, const files::FileInfo& info)>;
+// Asked only for a regular file that may be written, once the song is
+// converted; `newSize` is the new song's size. A read-only one is refused
+// without a question.
+using AskExisting = std::function<Existing(const std::string& outPath, const files::FileInfo& info,
+                                           uint64_t newSize)>;
 
 // A file given another name than its own, and why.
 struct Renamed {

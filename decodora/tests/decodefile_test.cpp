@@ -74,10 +74,11 @@ TEST(DecodeFile, OutcomesTable) {
     bool asked = false;
     decodora::AskReplace ask;
     if (c.ask != Ask::None)
-      ask = [&](const std::string& out, const files::FileInfo& info) {
+      ask = [&](const std::string& out, const files::FileInfo& info, uint64_t newSize) {
         asked = true;
         EXPECT_EQ(out, "S.MID");
         EXPECT_EQ(info.size, kOld.size());
+        EXPECT_EQ(newSize, midiOf(song).size());
         return c.ask == Ask::Yes;
       };
     const auto o = decodora::decodeFile(mem.ops(), "S.FIL", "S.MID", ask);
@@ -131,9 +132,9 @@ TEST(DecodeFile, AFailureAtEveryOperationLeavesOldOrNew) {
     mem.put("S.MID", kOld);
     files::FaultFiles faults(mem.ops());
     faults.failAt = at;
-    const auto o =
-        decodora::decodeFile(faults.ops(), "S.FIL", "S.MID",
-                             [](const std::string&, const files::FileInfo&) { return true; });
+    const auto o = decodora::decodeFile(
+        faults.ops(), "S.FIL", "S.MID",
+        [](const std::string&, const files::FileInfo&, uint64_t) { return true; });
     if (!faults.injected) {
       ASSERT_TRUE(o.ok());
       EXPECT_EQ(*mem.bytes("S.MID"), midi);

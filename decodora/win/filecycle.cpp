@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kLoadError = "File load error";
 constexpr const char* kWriteError = "Error writing file";
+constexpr const char* kComplete = "Conversion complete";
 
 // The message first, then the file it concerns and the system's reason.
 bool fail(HWND owner, const std::string& text) {
@@ -40,10 +41,15 @@ bool convertFile(const char* path, const char* fileTitle, HWND owner) {
   // An output that stands already is replaced only when the user agrees;
   // the file system says whether it stands (on Windows, waltz.mid is
   // WALTZ.MID). A read-only one is refused without asking.
-  const AskReplace ask = [owner](const std::string& out, const files::FileInfo&) {
-    const std::string question = out + " already exists. Replace it?";
-    return MessageBoxA(owner, question.c_str(), nameOf(out).c_str(), MB_YESNO | MB_ICONQUESTION) ==
-           IDYES;
+  const AskReplace ask = [owner, path](const std::string& out, const files::FileInfo&,
+                                       uint64_t newSize) {
+    // No by default: the file may be the user's own original of the song.
+    // The folder as the user chose it; the output's own name as it stands.
+    const std::string shown =
+        std::string(path).substr(0, std::string(path).size() - nameOf(path).size()) + nameOf(out);
+    const std::string question = win::replaceQuestion(shown, newSize);
+    return MessageBoxA(owner, question.c_str(), nameOf(out).c_str(),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   };
   const DecodeOutcome o = decodeFile(ops, path, outPath, ask);
   switch (o.end) {
@@ -59,7 +65,8 @@ bool convertFile(const char* path, const char* fileTitle, HWND owner) {
     case DecodeEnd::WriteFailed:
       return fail(owner, kWriteError, o.status);
   }
-  MessageBoxA(owner, "Conversion complete", fileTitle, MB_OK | MB_ICONINFORMATION);
+  const std::string done = std::string(kComplete) + "\n" + outPath;
+  MessageBoxA(owner, done.c_str(), fileTitle, MB_OK | MB_ICONINFORMATION);
   return true;
 }
 

@@ -33,7 +33,7 @@ struct Disk {
   std::vector<std::string> batch(const std::vector<std::string>& inputs, encodora::EncodeBatch& b) {
     std::vector<std::string> out;
     size_t next = 0;
-    const encodora::AskExisting ask = [&](const std::string& p, const files::FileInfo&) {
+    const encodora::AskExisting ask = [&](const std::string& p, const files::FileInfo&, uint64_t) {
       asked.push_back(p);
       return next < answers.size() ? answers[next++] : Existing::Cancel;
     };
@@ -127,7 +127,7 @@ TEST(EncodeFile, AStandingNameWithoutAQuestionOrReadOnly) {
   r.mem.files["A.FIL"]->readOnly = true;
   encodora::EncodeBatch again;
   o = encodora::encodeFile(r.mem.ops(), "a.mid", kNaming, again,
-                           [](const std::string&, const files::FileInfo&) {
+                           [](const std::string&, const files::FileInfo&, uint64_t) {
                              ADD_FAILURE() << "asked";
                              return Existing::Replace;
                            });

@@ -2,6 +2,7 @@
 // that stands on disk and the failure's text.
 #include "filecycle.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -95,14 +96,18 @@ INT_PTR CALLBACK questionProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lPar
   return FALSE;
 }
 
-// Captioned with the song's name, as the other boxes about it are.
-Existing askExisting(HWND owner, const std::string& outPath) {
+// The song as it stands, with its size and date beside the new one's;
+// captioned with its name, as the other boxes about it are.
+Existing askExisting(HWND owner, const std::string& outPath, uint64_t newSize) {
+  std::string text = win::replaceQuestion(outPath, newSize);
+  const size_t ask = text.rfind("Replace it?");
+  if (ask != std::string::npos) text.erase(ask);
+  text += "Replace it, keep both (the new song under the next free name), or skip this file?";
   const size_t cut = outPath.find_last_of(":\\/");
-  const Question q{outPath +
-                       " already exists.\n\nReplace it, keep both (the new song under the next "
-                       "free name), or skip this file?",
-                   cut == std::string::npos ? outPath : outPath.substr(cut + 1)};
-  std::vector<uint8_t> t = questionTemplate(4);
+  const Question q{text, cut == std::string::npos ? outPath : outPath.substr(cut + 1)};
+  // Room for the lines and for a long path that wraps.
+  const int lines = int(std::count(text.begin(), text.end(), '\n')) + 4;
+  std::vector<uint8_t> t = questionTemplate(lines);
   const INT_PTR answer = DialogBoxIndirectParamA(GetModuleHandleA(nullptr),
                                                  reinterpret_cast<const DLGTEMPLATE*>(t.data()),
                                                  owner, questionProc, reinterpret_cast<LPARAM>(&q));
@@ -125,9 +130,8 @@ std::string errorText(DWORD code) { return win::errorText(code, kErrorText); }
 Outcome processFile(const char* path, HWND owner, Batch& batch, Failure& failure) {
   const files::FileOps& ops = files::systemFiles();
   const Naming naming{":\\/", win::upperCase, win::decodeAnsi};
-  const AskExisting ask = [owner](const std::string& out, const files::FileInfo&) {
-    return askExisting(owner, out);
-  };
+  const AskExisting ask = [owner](const std::string& out, const files::FileInfo&,
+                                  uint64_t newSize) { return askExisting(owner, out, newSize); };
   const EncodeOutcome o = encodeFile(ops, path, naming, batch, ask);
   switch (o.end) {
     case EncodeEnd::Converted:

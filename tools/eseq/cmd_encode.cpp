@@ -24,15 +24,24 @@ struct EncodeArguments {
 };
 
 constexpr Option<EncodeArguments> kOptions[] = {
-    {"-f", "--force", false, &EncodeArguments::force},
-    {"--keep-both", "", false, &EncodeArguments::keepBoth},
+    {.name = "-f",
+     .alias = "--force",
+     .takesValue = false,
+     .field = &EncodeArguments::force,
+     .help = "replace a song that exists"},
+    {.name = "--keep-both",
+     .takesValue = false,
+     .field = &EncodeArguments::keepBoth,
+     .help = "keep a song that exists and write the new one under the next free ~N name"},
 };
 
 // Every other argument names a file, even one that starts with '-'.
-constexpr Syntax<EncodeArguments> kSyntax{.usage = "eseq encode [-f | --keep-both] MIDI...",
-                                          .options = kOptions,
-                                          .operands = &EncodeArguments::files,
-                                          .maxOperands = kAnyNumber};
+constexpr Syntax<EncodeArguments> kSyntax{
+    .usage = "eseq encode [-f | --keep-both] MIDI...",
+    .options = kOptions,
+    .operands = &EncodeArguments::files,
+    .maxOperands = kAnyNumber,
+    .about = "Converts MIDI files (format 0 or 1) into E-SEQ songs (.FIL) beside them."};
 
 #ifdef _WIN32
 // Arguments come in the ANSI code page.
@@ -53,11 +62,13 @@ constexpr encodora::DecodeFn decodeFileName = encodora::decodeUtf8;
 
 int runEncode(Args args, const files::FileOps& ops) {
   EncodeArguments a;
-  if (!parseArguments(args, kSyntax, a) || (a.force && a.keepBoth)) return usage(kSyntax.usage);
+  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
+  if (a.force && a.keepBoth)
+    return usageError("-f and --keep-both exclude each other", kSyntax.usage);
   encodora::AskExisting answer;
   if (a.force || a.keepBoth) {
     const auto choice = a.force ? encodora::Existing::Replace : encodora::Existing::KeepBoth;
-    answer = [choice](const std::string&, const files::FileInfo&) { return choice; };
+    answer = [choice](const std::string&, const files::FileInfo&, uint64_t) { return choice; };
   }
   // Folders end at '/' here as well as at ':' and '\'.
   const encodora::Naming naming{":\\/", encodora::asciiUpperCase, decodeFileName};
