@@ -146,7 +146,9 @@ std::string errorText(void*, Error error) { return errnoText(error); }
 bool listFolder(void* ctx, const char* folder, std::vector<std::string>& names, Error& error) {
   MemoryFiles& m = self(ctx);
   std::string prefix = folder;
-  auto f = prefix.empty() ? nullptr : find(m, folder);
+  // "d/" names the folder d, as it does on a disk.
+  if (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  auto f = prefix.empty() ? nullptr : find(m, prefix.c_str());
   if (f && f->kind != Kind::Folder) return fail(error, ENOTDIR);
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';
   names.clear();
