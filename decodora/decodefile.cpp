@@ -46,9 +46,14 @@ class CountingSink final : public bytes::ByteSink {
 
 DecodeOutcome decodeFile(const files::FileOps& ops, const std::string& in, const std::string& out,
                          const AskReplace& ask) {
+  return decodeFile(ops, in, ops, out, ask);
+}
+
+DecodeOutcome decodeFile(const files::FileOps& inOps, const std::string& in,
+                         const files::FileOps& ops, const std::string& out, const AskReplace& ask) {
   DecodeOutcome o;
   files::Block song;
-  if (files::Status s = files::mapWholeFile(ops, in, song); !s.ok())
+  if (files::Status s = files::mapWholeFile(inOps, in, song); !s.ok())
     return o.end = DecodeEnd::LoadFailed, o.status = s, o;
   const size_t size = std::min(worstCaseOutputSize(song.size), kBufferSize);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);

@@ -41,5 +41,10 @@ struct DecodeOutcome {
 // kReadOnly) without a question.
 DecodeOutcome decodeFile(const files::FileOps& ops, const std::string& in, const std::string& out,
                          const AskReplace& ask);
+// The same where the song and the MIDI file lie in different places (a
+// disk image and a folder).
+DecodeOutcome decodeFile(const files::FileOps& inOps, const std::string& in,
+                         const files::FileOps& outOps, const std::string& out,
+                         const AskReplace& ask);
 
 }  // namespace decodora

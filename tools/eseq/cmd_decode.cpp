@@ -55,24 +55,16 @@ void upperFileName(std::string& path) {
     path[i] = char(std::toupper(static_cast<unsigned char>(path[i])));
 }
 
-}  // namespace
-
-int runDecode(Args args, const files::FileOps& ops) {
-  DecodeArguments a;
-  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
-  if (a.songs[0].empty()) return usageError("the song's name is empty", kSyntax.usage);
-  const std::string in(a.songs[0]);
-  std::string out(a.out.value_or(""));
-  if (out.empty()) out = decodora::makeOutputName(in, kSeparators, upperFileName);
-
+int decodeIn(const DecodeArguments& a, const files::FileOps& inOps, const std::string& in,
+             const files::FileOps& ops, const std::string& out) {
   decodora::AskReplace replace;
   if (a.force) replace = [](const std::string&, const files::FileInfo&, uint64_t) { return true; };
-  const decodora::DecodeOutcome o = decodora::decodeFile(ops, in, out, replace);
+  const decodora::DecodeOutcome o = decodora::decodeFile(inOps, in, ops, out, replace);
   switch (o.end) {
     case decodora::DecodeEnd::Done:
       break;
     case decodora::DecodeEnd::LoadFailed:
-      return fail(files::failureText(ops, "File load error", o.status, files::Medium::Console));
+      return fail(files::failureText(inOps, "File load error", o.status, files::Medium::Console));
     case decodora::DecodeEnd::BadSong:
       return fail(in + ": " + o.badSong);
     case decodora::DecodeEnd::Exists:
@@ -83,6 +75,23 @@ int runDecode(Args args, const files::FileOps& ops) {
   }
   std::printf("%s\n", out.c_str());
   return 0;
+}
+
+}  // namespace
+
+// The MIDI file goes beside the song by default, in an image too.
+int runDecode(Args args, const files::FileOps& host) {
+  DecodeArguments a;
+  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
+  if (a.songs[0].empty()) return usageError("the song's name is empty", kSyntax.usage);
+  files::Places places(host);
+  files::Place in, out;
+  if (!openFile(places, a.songs[0], in)) return 1;
+  if (a.out.value_or("").empty())
+    out = {in.ops, decodora::makeOutputName(in.path, kSeparators, upperFileName), in.image};
+  else if (!openFile(places, *a.out, out))
+    return 1;
+  return commitPlaces(places, decodeIn(a, *in.ops, in.path, *out.ops, out.path));
 }
 
 }  // namespace cli
