@@ -358,6 +358,9 @@ const char* makeOutputName(std::string_view input, std::string_view extension,
   std::string plain;
   for (char32_t c : decode(name)) plain.append(asciiFold(c));
   std::string result = plain.substr(0, std::min<size_t>(8, plain.find('.')));
+  // ".FIL" would be a hidden file without a name.
+  out.fallback = result.empty();
+  if (out.fallback) result = "SONG";
   result.append(extension);
   upper(result.data(), result.size());
 

@@ -71,6 +71,7 @@ inline constexpr size_t kOutputPathSize = 256;
 struct OutputName {
   char path[kOutputPathSize] = {};  // folder and name, NUL-terminated
   size_t namePos = 0;               // where the name part starts in path
+  bool fallback = false;            // SONG: nothing of the input's name could be kept
 
   const char* name() const { return path + namePos; }
 };
@@ -89,7 +90,9 @@ std::string_view asciiFold(char32_t c);
 // The E-SEQ file name for an input path: same folder, spaces left out of
 // the name, letters outside ASCII folded to plain ones (so that the cut
 // never splits a character), base name cut at its first full stop and to
-// 8 characters, upper-cased, with `extension` (".FIL") after it.
+// 8 characters, upper-cased, with `extension` (".FIL") after it. A name
+// of which no character is left becomes SONG (`fallback`), never a name
+// of the extension alone.
 // `separators` are the characters after which the name part begins
 // (":\/" on Windows; "/" is enough on Linux). Returns null, or the message
 // when the result would be the input itself or would not fit the 256-byte

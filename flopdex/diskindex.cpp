@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "songlist.h"
+
 namespace flopdex {
 
 namespace {
@@ -29,7 +31,18 @@ void newIndex(DiskIndex& index) {
 }
 
 void clearEntries(DiskIndex& index) {
-  if (!indexDamage(index).empty()) return newIndex(index);
+  if (!indexDamage(index).empty()) {
+    // The title as far as it reads as text: up to the first control byte,
+    // or an erased disk's 0xFF.
+    std::string title = diskTitleText(index);
+    title.resize(
+        size_t(std::find_if(title.begin(), title.end(),
+                            [](char c) { return uint8_t(c) < 0x20 || uint8_t(c) == 0xFF; }) -
+               title.begin()));
+    newIndex(index);
+    std::copy(title.begin(), title.end(), index.diskTitle().begin());
+    return;
+  }
   std::memset(index.slot(0), 0, kSlotCount * kSlotSize);
   index.setTotalTicks(0);
   index.setSongCounter(1);

@@ -92,6 +92,9 @@ struct IndexHost {
   void (*indexSaved)(void* ctx) = nullptr;
   // A message of the program's own; caption null means the default caption.
   void (*showMessage)(void* ctx, const char* text, const char* caption) = nullptr;
+  // A question of the program's own, true for Yes; null where nobody can be
+  // asked (the command line), which is No.
+  bool (*askYesNo)(void* ctx, const char* text, const char* caption) = nullptr;
 
   // The path of a bare name for the file jobs.
   std::string path(std::string_view name) const { return folder + std::string(name); }
@@ -103,7 +106,8 @@ struct IndexHost {
 void newIndex(DiskIndex& index);
 // Zeroes the 60 slots, totalTicks 0, songCounter 1; header, title and the
 // uninterpreted bytes stay. A damaged index (indexDamage) starts again from
-// newIndex instead: nothing in it can be trusted.
+// newIndex instead, keeping only the disk title as far as it reads as text
+// (up to its first control byte or 0xFF).
 void clearEntries(DiskIndex& index);
 // What makes an index image unusable, or null when nothing does: a header
 // other than kIndexHeader, or a song count no 60 slots can hold.

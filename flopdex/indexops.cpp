@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "reorder.h"
+
 namespace flopdex {
 
 std::vector<std::string> fillIndexFromRows(std::span<const Row> rows, DiskIndex& index,
@@ -67,14 +69,16 @@ std::string confirmDeleteText(std::span<const Row> rows) {
 }
 
 std::string indexFullText(std::span<const std::string> leftOut) {
+  constexpr size_t kNamed = 10;
   std::string text = kIndexFullText;
   text += "\n\n";
   text += std::to_string(leftOut.size());
   text += leftOut.size() == 1 ? " song left out:" : " songs left out:";
-  for (size_t i = 0; i < leftOut.size(); ++i) {
+  for (size_t i = 0; i < leftOut.size() && i < kNamed; ++i) {
     text += i ? ", " : " ";
     text += leftOut[i];
   }
+  if (leftOut.size() > kNamed) text += " and " + std::to_string(leftOut.size() - kNamed) + " more";
   return text;
 }
 
@@ -90,6 +94,140 @@ void setDiskTitle(DiskIndex& index, std::string_view text) {
   std::fill(title.begin(), title.end(), uint8_t(0));
   size_t n = std::min(text.size(), title.size());
   for (size_t i = 0; i < n && text[i] != '\0'; ++i) title[i] = uint8_t(text[i]);
+}
+
+// ---- The jobs ----
+
+namespace {
+
+// The host with its failure reports counted, so that a job knows whether a
+// file it read failed.
+class WatchedHost {
+ public:
+  explicit WatchedHost(const IndexHost& host) : inner_(host), host_(host) {
+    host_.ctx = this;
+    host_.reportError = [](void* c, const files::Status& s) {
+      auto& self = *static_cast<WatchedHost*>(c);
+      self.failed_ = true;
+      self.inner_.reportError(self.inner_.ctx, s);
+    };
+    host_.indexSaved = [](void* c) {
+      auto& self = *static_cast<WatchedHost*>(c);
+      if (self.inner_.indexSaved) self.inner_.indexSaved(self.inner_.ctx);
+    };
+    host_.showMessage = [](void* c, const char* text, const char* caption) {
+      auto& self = *static_cast<WatchedHost*>(c);
+      self.inner_.showMessage(self.inner_.ctx, text, caption);
+    };
+    host_.askYesNo = nullptr;
+  }
+  WatchedHost(const WatchedHost&) = delete;
+  WatchedHost& operator=(const WatchedHost&) = delete;
+
+  const IndexHost& host() const { return host_; }
+  bool failed() const { return failed_; }
+
+ private:
+  const IndexHost& inner_;
+  IndexHost host_;
+  bool failed_ = false;
+};
+
+// Saves, or takes the index back to `before`.
+bool saveOrTakeBack(const IndexScope& scope, const DiskIndex& before) {
+  if (saveIndex(scope.index, scope.host)) return true;
+  scope.index = before;
+  return false;
+}
+
+bool buildIndex(const IndexScope& scope, const DiskIndex& before) {
+  std::vector<Row> rows(scope.rows.begin(), scope.rows.end());
+  for (const std::string& name : scope.unlisted) rows.push_back({name, NotIndexed, kNoEntry});
+  WatchedHost watched(scope.host);
+  const std::vector<std::string> leftOut =
+      fillIndexFromRows(rows, scope.index, scope.header, watched.host());
+  // A song that could not be read would drop out of the index unseen: the
+  // disk keeps the index it had.
+  if (watched.failed()) {
+    scope.index = before;
+    return false;
+  }
+  if (!saveOrTakeBack(scope, before)) return false;
+  if (!leftOut.empty())
+    scope.host.showMessage(scope.host.ctx, indexFullText(leftOut).c_str(), nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool createIndexJob(const IndexScope& scope) {
+  const DiskIndex before = scope.index;
+  newIndex(scope.index);
+  return buildIndex(scope, before);
+}
+
+bool rebuildIndexJob(const IndexScope& scope) {
+  const DiskIndex before = scope.index;
+  clearEntries(scope.index);
+  return buildIndex(scope, before);
+}
+
+bool refuseDamagedIndex(const IndexScope& scope) {
+  const std::string damage = indexDamage(scope.index);
+  if (damage.empty()) return false;
+  const std::string text = std::string(kIndexDamagedText) + ": " + damage;
+  const IndexHost& host = scope.host;
+  if (!host.askYesNo) {
+    host.showMessage(host.ctx, text.c_str(), nullptr);
+    return true;
+  }
+  if (host.askYesNo(host.ctx, (text + "\n\n" + kOfferRebuildText).c_str(), kAppCaption))
+    rebuildIndexJob(scope);
+  return true;
+}
+
+bool addSongsJob(const IndexScope& scope) {
+  if (refuseDamagedIndex(scope)) return false;
+  const DiskIndex before = scope.index;
+  WatchedHost watched(scope.host);
+  // A song that cannot be read saves nothing, as in Create Index.
+  if (!addSongs(scope.rows, scope.index, scope.header, watched.host()) || watched.failed()) {
+    scope.index = before;
+    return false;
+  }
+  return saveOrTakeBack(scope, before);
+}
+
+bool removeSongsJob(const IndexScope& scope) {
+  if (refuseDamagedIndex(scope)) return false;
+  const DiskIndex before = scope.index;
+  removeSongs(scope.rows, scope.index);
+  return saveOrTakeBack(scope, before);
+}
+
+bool diskTitleJob(const IndexScope& scope, std::string_view title) {
+  if (scope.rows.empty() || scope.rows[0].kind != IndexPresent) {
+    scope.host.showMessage(scope.host.ctx, kNoIndexText, nullptr);
+    return false;
+  }
+  if (refuseDamagedIndex(scope)) return false;
+  const DiskIndex before = scope.index;
+  setDiskTitle(scope.index, title);
+  return saveOrTakeBack(scope, before);
+}
+
+bool moveSongsJob(const IndexScope& scope, size_t target) {
+  if (refuseDamagedIndex(scope)) return false;
+  const DiskIndex before = scope.index;
+  reorderEntries(scope.index, scope.rows, target);
+  return saveOrTakeBack(scope, before);
+}
+
+bool deleteIndexJob(const IndexHost& host) {
+  const files::Status st = files::removeFile(*host.files, host.path(kIndexFileName));
+  if (st.ok()) return true;
+  host.reportError(host.ctx, st);
+  return false;
 }
 
 }  // namespace flopdex

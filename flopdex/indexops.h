@@ -1,6 +1,6 @@
-// The bodies of the index commands that the window and the command line
-// share: building the index from the rows, adding and removing songs, the
-// disk title. Each works on DiskIndex in memory; the caller saves.
+// The index commands that the window and the command line share: their
+// bodies on DiskIndex in memory, and the jobs that run them on a folder,
+// save PIANODIR.FIL and report through the host.
 #pragma once
 
 #include <span>
@@ -39,7 +39,8 @@ bool addSongs(std::span<const Row> rows, DiskIndex& index, HeaderBuffer& header,
 // the name of the one selected row, or how many rows are selected.
 std::string confirmDeleteText(std::span<const Row> rows);
 
-// "The Index is full", then how many songs were left out and their names.
+// "The Index is full", then how many songs were left out and the names of
+// the first ten, then "and N more".
 std::string indexFullText(std::span<const std::string> leftOut);
 
 // Remove Song(s) from Index: empties the slots of the selected rows and
@@ -48,5 +49,54 @@ void removeSongs(std::span<const Row> rows, DiskIndex& index);
 
 // The disk title as typed, at most 64 characters, zero bytes behind it.
 void setDiskTitle(DiskIndex& index, std::string_view text);
+
+// ---- The jobs ----
+
+// What an index command works on: the folder's index in memory, the header
+// buffer, the list's rows with their selection, the files of the folder
+// past the list (FolderRows::unlisted) and the host.
+struct IndexScope {
+  DiskIndex& index;
+  HeaderBuffer& header;
+  std::span<const Row> rows;
+  std::span<const std::string> unlisted;
+  const IndexHost& host;
+};
+
+// Each job saves PIANODIR.FIL whole and reports every failure through the
+// host. When anything fails the index in memory is taken back to what it
+// was before the job, so memory and disk agree. True when the index was
+// saved; the caller then lists the folder again.
+//
+// Create Index (afresh) and Rebuild Index (slots cleared, the disk title
+// kept) fill the index with every E-SEQ song of the folder, the rows in
+// order, then the unlisted files. A song that cannot be read is reported
+// and nothing is saved. The songs left out because the 60 slots were full
+// are all named after the save ("The Index is full").
+bool createIndexJob(const IndexScope& scope);
+bool rebuildIndexJob(const IndexScope& scope);
+
+// The commands below change the index as it stands, so they refuse a
+// damaged one (refuseDamagedIndex).
+bool addSongsJob(const IndexScope& scope);
+bool removeSongsJob(const IndexScope& scope);
+// Refused, too, when the folder has no PIANODIR.FIL.
+bool diskTitleJob(const IndexScope& scope, std::string_view title);
+// The selected rows moved after row `target` (0: to the top).
+bool moveSongsJob(const IndexScope& scope, size_t target);
+
+// True, after "PIANODIR.FIL is damaged: " and what is wrong, when the index
+// is damaged; where the host can ask, Rebuild Index is offered, and runs
+// on Yes. A window calls it before its dialog too.
+bool refuseDamagedIndex(const IndexScope& scope);
+
+// Delete Index: PIANODIR.FIL removed. True when it is gone.
+bool deleteIndexJob(const IndexHost& host);
+
+inline constexpr char kNoIndexText[] = "The folder has no PIANODIR.FIL: create it first";
+// After "PIANODIR.FIL is damaged: ...", where the host can ask.
+inline constexpr char kOfferRebuildText[] =
+    "Rebuild Index starts it afresh from the songs of the folder, keeping the disk title. "
+    "Rebuild it now?";
 
 }  // namespace flopdex

@@ -71,6 +71,8 @@ struct FileInfo {
   // Writing is forbidden: the read-only attribute, or on POSIX the write
   // bit that applies to the process as if it were not root.
   bool readOnly = false;
+  // The last-write time (see setModified); 0 where unknown.
+  uint64_t modified = 0;
 };
 
 // An open file: a descriptor, a HANDLE, or an implementation's own number.
@@ -117,7 +119,8 @@ struct FileOps {
   // The text for a code, without a trailing line break.
   std::string (*errorText)(void* ctx, Error error) = nullptr;
   // The names of what a folder holds ("" is the current folder), of any
-  // kind, without "." and ".."; in no particular order.
+  // kind, without "." and ".."; in no particular order. On Windows a file
+  // with a long name is listed by its short (8.3) name.
   bool (*listFolder)(void* ctx, const char* folder, std::vector<std::string>& names,
                      Error& error) = nullptr;
   // Optional, null where a platform reads instead: maps the first `size`

@@ -32,7 +32,7 @@ Handle newHandle(MemoryFiles& m, std::shared_ptr<MemoryFile> file, bool writing)
 
 bool infoOf(void* ctx, const char* path, FileInfo& info, Error&) {
   info = FileInfo{};
-  if (auto f = find(self(ctx), path)) info = {f->kind, f->bytes.size(), f->readOnly};
+  if (auto f = find(self(ctx), path)) info = {f->kind, f->bytes.size(), f->readOnly, f->modified};
   return true;
 }
 
@@ -41,7 +41,7 @@ bool openRead(void* ctx, const char* path, Handle& h, FileInfo& info, Error& err
   if (!f) return fail(error, kNotFound);
   if (f->kind != Kind::Regular)
     return fail(error, f->kind == Kind::Folder ? kIsFolder : kNotRegular);
-  info = {f->kind, f->bytes.size(), f->readOnly};
+  info = {f->kind, f->bytes.size(), f->readOnly, f->modified};
   h = newHandle(self(ctx), f, false);
   return true;
 }
@@ -146,7 +146,9 @@ std::string errorText(void*, Error error) { return errnoText(error); }
 bool listFolder(void* ctx, const char* folder, std::vector<std::string>& names, Error& error) {
   MemoryFiles& m = self(ctx);
   std::string prefix = folder;
-  auto f = prefix.empty() ? nullptr : find(m, folder);
+  // "d/" names the folder d, as it does on a disk.
+  if (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  auto f = prefix.empty() ? nullptr : find(m, prefix.c_str());
   if (f && f->kind != Kind::Folder) return fail(error, ENOTDIR);
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';
   names.clear();

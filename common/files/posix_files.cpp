@@ -53,6 +53,10 @@ FileInfo infoFrom(const struct stat& st) {
                                     : Kind::Other;
   info.size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
   info.readOnly = !writableByProcess(st);
+  // 100 ns units since 1601 from the seconds and nanoseconds since 1970.
+  constexpr int64_t kUnixEpoch = 116444736000000000;
+  const int64_t t = int64_t(st.st_mtim.tv_sec) * 10000000 + st.st_mtim.tv_nsec / 100 + kUnixEpoch;
+  info.modified = t > 0 ? uint64_t(t) : 0;
   return info;
 }
 

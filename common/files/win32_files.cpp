@@ -42,6 +42,8 @@ bool describe(HANDLE h, FileInfo& info, Error& error) {
   info.kind = (fi.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder : Kind::Regular;
   info.size = uint64_t(fi.nFileSizeHigh) << 32 | fi.nFileSizeLow;
   info.readOnly = (fi.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  info.modified =
+      uint64_t(fi.ftLastWriteTime.dwHighDateTime) << 32 | fi.ftLastWriteTime.dwLowDateTime;
   return true;
 }
 
@@ -246,7 +248,9 @@ bool listFolder(void*, const char* folder, std::vector<std::string>& names, Erro
   if (h == INVALID_HANDLE_VALUE)
     return GetLastError() == ERROR_FILE_NOT_FOUND || failLast(error);  // an empty drive
   do {
-    const std::string_view name = found.cFileName;
+    // The short name where a long name has one: song disks are 8.3.
+    const std::string_view name =
+        found.cAlternateFileName[0] ? found.cAlternateFileName : found.cFileName;
     if (name != "." && name != "..") names.emplace_back(name);
   } while (FindNextFileA(h, &found));
   const DWORD e = GetLastError();

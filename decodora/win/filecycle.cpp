@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "convert.h"
+#include "decodefile.h"
 #include "files.h"
 #include "winshared.h"
 
@@ -37,45 +38,33 @@ std::string outputPathFor(const char* path) { return makeOutputName(path, "\\/:"
 bool convertFile(const char* path, const char* fileTitle, HWND owner) {
   const files::FileOps& ops = files::systemFiles();
   const std::string outPath = outputPathFor(path);
-
-  files::Block input;
-  if (const files::Status s = files::readWholeFile(ops, path, input); !s.ok())
-    return fail(owner, kLoadError, s);
-  const std::span<const uint8_t> in = input.bytes();
-  win::HeapBlock output;
-  ConvertResult result;
-  // Only streams made mostly of tempo or prefix records grow past twice
-  // their size; the second block holds any stream.
-  if (!win::convertIntoBlock(
-          2 * input.size, worstCaseOutputSize(input.size),
-          [&](std::span<uint8_t> block) { return convertEseqToMidi(in, block); }, output, result))
-    return fail(owner, kLoadError, {files::kOutOfMemory, path});
-  if (!result.ok())
-    return fail(owner, files::failureText(result.message() ? result.message() : kCorrupt, path, "",
-                                          files::Medium::Box));
-
   // An output that stands already is replaced only when the user agrees;
   // the file system says whether it stands (on Windows, waltz.mid is
   // WALTZ.MID). A read-only one is refused without asking.
-  files::FileInfo info;
-  files::Error error = 0;
-  bool replace = false;
-  if (ops.info(ops.ctx, outPath.c_str(), info, error) && info.kind == files::Kind::Regular) {
-    if (info.readOnly) return fail(owner, kWriteError, {files::kReadOnly, outPath});
+  const AskReplace ask = [owner, path](const std::string& out, const files::FileInfo&,
+                                       uint64_t newSize) {
     // No by default: the file may be the user's own original of the song.
     // The folder as the user chose it; the output's own name as it stands.
     const std::string shown =
-        std::string(path).substr(0, std::string(path).size() - nameOf(path).size()) +
-        nameOf(outPath);
-    const std::string question = win::replaceQuestion(shown, result.size);
-    if (MessageBoxA(owner, question.c_str(), nameOf(outPath).c_str(),
-                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        std::string(path).substr(0, std::string(path).size() - nameOf(path).size()) + nameOf(out);
+    const std::string question = win::replaceQuestion(shown, newSize);
+    return MessageBoxA(owner, question.c_str(), nameOf(out).c_str(),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  };
+  const DecodeOutcome o = decodeFile(ops, path, outPath, ask);
+  switch (o.end) {
+    case DecodeEnd::Done:
+      break;
+    case DecodeEnd::LoadFailed:
+      return fail(owner, kLoadError, o.status);
+    case DecodeEnd::BadSong:
+      return fail(owner, files::failureText(o.badSong, path, "", files::Medium::Box));
+    case DecodeEnd::Declined:
       return false;
-    replace = true;
+    case DecodeEnd::Exists:
+    case DecodeEnd::WriteFailed:
+      return fail(owner, kWriteError, o.status);
   }
-  const files::Status s =
-      files::createFile(ops, outPath, output.bytes().first(result.size), replace);
-  if (!s.ok()) return fail(owner, kWriteError, s);
   const std::string done = std::string(kComplete) + "\n" + outPath;
   MessageBoxA(owner, done.c_str(), fileTitle, MB_OK | MB_ICONINFORMATION);
   return true;

@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "encodefile.h"
+
 namespace encodora {
 
 // What one batch (a drop, a multi-file Open, the command-line file) keeps.
-struct Batch {
-  std::vector<std::string> given;    // the output paths given so far
-  unsigned skipped = 0;              // existing outputs the user kept
-  std::vector<std::string> renamed;  // "input -> OUTPUT.FIL" for names changed
-};
+using Batch = EncodeBatch;
 
 enum class Outcome { Converted, Skipped, Cancelled, Failed };
 
@@ -24,10 +22,9 @@ struct Failure {
   std::string caption;
 };
 
-// Reads the MIDI file whole, converts it and writes the E-SEQ file beside
-// it under a name no earlier file of the batch was given. An output that
-// stands already is replaced only when the user agrees in a Yes/No/Cancel
-// box owned by `owner` (No skips the file, Cancel ends the batch); a
+// The batch's encode of one file (encodeFile): an output that stands
+// already is replaced only when the user agrees in a box owned by `owner`:
+// Replace, Keep Both (the next free ~N), Skip, or Cancel for the rest; a
 // read-only one is refused. On failure, `failure` holds the text: the
 // file's name, then the system's text for a file error (at most 127
 // characters), or "Memory allocation failed", "Output file selected as

@@ -87,10 +87,9 @@ void runBatch(HWND dlg, MainState& s, const std::vector<std::string>& paths) {
   }
   if (!failed) showCount(s, batch.skipped);
   if (!batch.renamed.empty()) {
-    std::string text =
-        "These files were given other names, since their own were taken by "
-        "earlier files of the batch:";
-    for (const std::string& r : batch.renamed) text += "\n" + r;
+    std::string text = "These files were given other names than their own:";
+    // Appended in parts: GCC 12 warns falsely on "\n" + a string.
+    for (const Renamed& r : batch.renamed) text.append("\n").append(renamedLine(r));
     MessageBoxA(dlg, text.c_str(), "Encodora", MB_OK | MB_ICONINFORMATION);
   }
 }

@@ -190,30 +190,41 @@ TEST(ShortNames, ConversionsComeFromTheHost) {
   EXPECT_EQ(shortNameToText(field, conv), "FOO.FIL");
 }
 
-// Damage at the limits: the signature, and one song more than 60 slots.
+// Damage at the limits: the signature, and one song more than 60 slots. A
+// damaged index starts afresh with only the title that reads as text.
 TEST(DiskIndex, DamageIsNamedAndRebuildingStartsAfresh) {
   struct Case {
     const char* what;
     void (*spoil)(DiskIndex&);
     const char* damage;
+    const char* titleAfter;
   } cases[] = {
-      {"60 songs", [](DiskIndex& i) { i.setSongCounter(61); }, ""},
-      {"no songs counted", [](DiskIndex& i) { i.setSongCounter(0); }, ""},
+      {"60 songs", [](DiskIndex& i) { i.setSongCounter(61); }, "", "Title"},
+      {"no songs counted", [](DiskIndex& i) { i.setSongCounter(0); }, "", "Title"},
       {"61 songs", [](DiskIndex& i) { i.setSongCounter(62); },
-       "Total Songs: 61, more than the 60 slots hold"},
-      {"signature", [](DiskIndex& i) { i.bytes[7] = 'X'; }, "the signature is wrong"},
-      {"all 0xFF", [](DiskIndex& i) { i.bytes.fill(0xFF); }, "the signature is wrong"},
+       "Total Songs: 61, more than the 60 slots hold", "Title"},
+      {"signature", [](DiskIndex& i) { i.bytes[7] = 'X'; }, "the signature is wrong", "Title"},
+      {"title cut by a control byte",
+       [](DiskIndex& i) {
+         i.bytes[7] = 'X';
+         i.diskTitle()[3] = 1;
+       },
+       "the signature is wrong", "Tit"},
+      {"all 0xFF", [](DiskIndex& i) { i.bytes.fill(0xFF); }, "the signature is wrong", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DiskIndex index;
     newIndex(index);
-    index.diskTitle()[0] = 'T';
+    setDiskTitle(index, "Title");
+    testing::fillSlot(index, 0, "A.FIL", {"A", "", 750});
     c.spoil(index);
     EXPECT_EQ(indexDamage(index), c.damage);
     clearEntries(index);
     EXPECT_EQ(indexDamage(index), "");
-    EXPECT_EQ(index.diskTitle()[0], *c.damage ? 0 : 'T');  // a damaged one keeps nothing
+    EXPECT_EQ(diskTitleText(index), c.titleAfter);
+    EXPECT_FALSE(index.slotFilled(0));
+    EXPECT_EQ(index.totalTicks(), 0u);
   }
 }
 

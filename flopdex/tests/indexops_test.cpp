@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
+#include "folder.h"
 #include "nativehost.h"
 #include "testsongs.h"
 
@@ -202,6 +206,189 @@ TEST_F(IndexOps, RemoveTakesTheSlotsOfTheSelectedRows) {
   EXPECT_EQ(slotName(1), "S2.FIL");
   EXPECT_EQ(index_.songCounter(), 3);
   EXPECT_EQ(index_.totalTicks(), 200u);
+}
+
+}  // namespace
+}  // namespace flopdex
+
+namespace flopdex {
+namespace {
+
+// The index jobs over a real folder: the rows as the list gives them, a
+// failure at a chosen operation, and what disk and memory hold after.
+class IndexJobs : public testing::FolderTest {
+ protected:
+  // A.FIL, B.FIL and C.FIL; A and B indexed, with the title "Disk".
+  void smallDisk() {
+    DiskIndex index;
+    newIndex(index);
+    setDiskTitle(index, "Disk");
+    for (const char* n : {"A.FIL", "B.FIL", "C.FIL"}) writeFile(n, testing::makeSong({n, "", 750}));
+    testing::fillSlot(index, 0, "A.FIL", {"A.FIL", "", 750});
+    testing::fillSlot(index, 1, "B.FIL", {"B.FIL", "", 750});
+    index.setSongCounter(3);
+    index.setTotalTicks(1500);
+    writeIndex(index);
+  }
+  void writeIndex(const DiskIndex& index) {
+    writeFile(kIndexFileName, std::vector<uint8_t>(index.bytes.begin(), index.bytes.end()));
+  }
+  // The folder listed; what the listing said is forgotten.
+  bool list() {
+    const bool ok = listFolderRows(host_, index_, rows_);
+    rec_ = {};
+    return ok;
+  }
+  void select(std::initializer_list<const char*> names) {
+    for (Row& r : rows_.rows) r.selected = false;
+    for (const char* n : names)
+      for (Row& r : rows_.rows)
+        if (r.name == n) r.selected = true;
+  }
+  IndexScope scope() { return {index_, header_, rows_.rows, rows_.unlisted, host_}; }
+  std::vector<std::string> messages() const {
+    std::vector<std::string> out;
+    for (const auto& m : rec_.messages) out.push_back(m.first);
+    return out;
+  }
+
+  DiskIndex index_;
+  HeaderBuffer header_{};
+  FolderRows rows_;
+};
+
+struct JobCase {
+  const char* what;
+  std::initializer_list<const char*> selected;
+  bool (*run)(const IndexScope&);
+};
+
+const JobCase kChangingJobs[] = {
+    {"add", {"C.FIL"}, addSongsJob},
+    {"remove", {"A.FIL"}, removeSongsJob},
+    {"title", {}, [](const IndexScope& s) { return diskTitleJob(s, "New title"); }},
+    {"move", {"B.FIL"}, [](const IndexScope& s) { return moveSongsJob(s, 0); }},
+    {"create", {}, createIndexJob},
+    {"rebuild", {}, rebuildIndexJob},
+};
+
+// Every job whose save fails takes its change back in memory too: a later
+// save must not write what the user was told had failed.
+TEST_F(IndexJobs, AFailedSaveIsTakenBackInMemory) {
+  for (const JobCase& c : kChangingJobs) {
+    SCOPED_TRACE(c.what);
+    smallDisk();
+    const std::vector<uint8_t> onDisk = readFile(kIndexFileName);
+    ASSERT_TRUE(list());
+    select(c.selected);
+    const DiskIndex before = index_;
+    faults_.kinds = files::kOpCreate;  // the temporary file of the save
+    faults_.failAt = faults_.calls + 1;
+    EXPECT_FALSE(c.run(scope()));
+    faults_.failAt = 0;
+    faults_.kinds = files::kAllOps;
+    EXPECT_EQ(rec_.errors, std::vector<uint32_t>{testing::kInjectedError});
+    EXPECT_EQ(index_.bytes, before.bytes);
+    EXPECT_EQ(readFile(kIndexFileName), onDisk);
+  }
+}
+
+// The commands that change an index in place refuse a damaged one, and
+// offer Rebuild Index where the host can ask; Rebuild keeps the title.
+TEST_F(IndexJobs, ADamagedIndexIsRefusedAndRebuildOffered) {
+  for (const JobCase& c : kChangingJobs) {
+    if (c.run == createIndexJob || c.run == rebuildIndexJob) continue;
+    for (int answer : {-1, 0, 1}) {  // no question possible, No, Yes
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(answer));
+      smallDisk();
+      std::vector<uint8_t> damaged = readFile(kIndexFileName);
+      damaged[7] = 'X';
+      writeFile(kIndexFileName, damaged);
+      ASSERT_TRUE(list());
+      select(c.selected);
+      static int asked;
+      static bool yes;
+      asked = 0;
+      yes = answer == 1;
+      host_.askYesNo = nullptr;
+      if (answer >= 0)
+        host_.askYesNo = [](void*, const char* text, const char*) {
+          ++asked;
+          EXPECT_EQ(std::string(text).rfind("PIANODIR.FIL is damaged: the signature is wrong", 0),
+                    0u);
+          return yes;
+        };
+      EXPECT_FALSE(c.run(scope()));
+      host_.askYesNo = nullptr;
+      EXPECT_EQ(asked, answer >= 0 ? 1 : 0);
+      if (answer < 0) {
+        EXPECT_EQ(messages(),
+                  std::vector<std::string>{"PIANODIR.FIL is damaged: the signature is wrong"});
+      }
+      if (answer == 1) {
+        // Rebuilt from the songs of the folder, with the title it had.
+        DiskIndex rebuilt;
+        const std::vector<uint8_t> file = readFile(kIndexFileName);
+        std::copy_n(file.begin(), kIndexSize, rebuilt.bytes.begin());
+        EXPECT_EQ(indexDamage(rebuilt), "");
+        EXPECT_EQ(diskTitleText(rebuilt), "Disk");
+        EXPECT_EQ(rebuilt.songCounter(), 4);
+      } else {
+        EXPECT_EQ(readFile(kIndexFileName), damaged);
+      }
+    }
+  }
+}
+
+// Create and Rebuild save nothing when a song of the folder cannot be read.
+TEST_F(IndexJobs, AnUnreadableSongSavesNothing) {
+  for (bool (*job)(const IndexScope&) : {createIndexJob, rebuildIndexJob}) {
+    smallDisk();
+    const std::vector<uint8_t> onDisk = readFile(kIndexFileName);
+    ASSERT_TRUE(list());
+    const DiskIndex before = index_;
+    faults_.kinds = files::kOpOpenRead;
+    faults_.failAt = faults_.calls + 2;  // the second song
+    EXPECT_FALSE(job(scope()));
+    faults_.failAt = 0;
+    faults_.kinds = files::kAllOps;
+    EXPECT_EQ(rec_.errorPaths, std::vector<std::string>{"B.FIL"});
+    EXPECT_EQ(readFile(kIndexFileName), onDisk);
+    EXPECT_EQ(index_.bytes, before.bytes);
+  }
+}
+
+// Every song of the folder left out is counted and named, the songs past
+// the list's 64 rows too: the first ten, then how many more.
+TEST_F(IndexJobs, TheIndexIsFullCountsEverySongOfTheFolder) {
+  struct Case {
+    int songs;
+    const char* message;
+  } cases[] = {
+      {60, nullptr},
+      {61, "The Index is full\n\n1 song left out: S60.FIL"},
+      {70,
+       "The Index is full\n\n10 songs left out: S60.FIL, S61.FIL, S62.FIL, S63.FIL, S64.FIL, "
+       "S65.FIL, S66.FIL, S67.FIL, S68.FIL, S69.FIL"},
+      {71,
+       "The Index is full\n\n11 songs left out: S60.FIL, S61.FIL, S62.FIL, S63.FIL, S64.FIL, "
+       "S65.FIL, S66.FIL, S67.FIL, S68.FIL, S69.FIL and 1 more"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.songs);
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) std::filesystem::remove(e);
+    for (int i = 0; i < c.songs; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "S%02d.FIL", i);
+      writeFile(name, testing::makeSong({name, "", 75}));
+    }
+    ASSERT_TRUE(list());
+    EXPECT_EQ(rows_.unlisted.size(), size_t(std::max(0, c.songs - 64)));
+    EXPECT_TRUE(createIndexJob(scope()));
+    EXPECT_EQ(messages(),
+              c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    EXPECT_EQ(index_.songCounter(), 61);
+  }
 }
 
 }  // namespace

@@ -248,8 +248,9 @@ void deleteFiles(HWND main) {
                   MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return;
   for (int at = -1, row; (row = nextSelectedRow(s->rows, at)) >= 0;) {
-    if (!DeleteFileA(s->rows[size_t(row)].name.c_str())) {
-      reportLastError(main);
+    const files::Status st = files::removeFile(s->files, s->host.path(s->rows[size_t(row)].name));
+    if (!st.ok()) {
+      s->host.reportError(s->host.ctx, st);
       return;
     }
     deleteRow(*s, row);
@@ -261,13 +262,8 @@ void deleteFiles(HWND main) {
 void setFileTimes(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s || runSetFileTimeDialog(main, s->lastSetTime) != IDOK) return;
-  for (int row = nextSelectedRow(s->rows, -1); row >= 0; row = nextSelectedRow(s->rows, row)) {
-    DWORD error = 0;
-    if (!applyFileTime(main, s->lastSetTime, row, s->rows[size_t(row)].name.c_str(), error)) {
-      reportError(main, error);
-      return;
-    }
-  }
+  for (int row = nextSelectedRow(s->rows, -1); row >= 0; row = nextSelectedRow(s->rows, row))
+    if (!applyFileTime(main, s->lastSetTime, row)) return;
 }
 
 INT_PTR runSetFileTimeDialog(HWND main, uint64_t& lastSetTime) {
@@ -280,16 +276,16 @@ INT_PTR runSetFileTimeDialog(HWND main, uint64_t& lastSetTime) {
   return result;
 }
 
-bool applyFileTime(HWND main, uint64_t time, int row, const char* name, DWORD& error) {
-  win::FileHandle f(
-      CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  FILETIME ft = toFileTime(time);
-  if (!f.ok() || !SetFileTime(f.get(), nullptr, nullptr, &ft) || !FlushFileBuffers(f.get())) {
-    error = GetLastError();
+bool applyFileTime(HWND main, uint64_t time, int row) {
+  FlopdexState* s = stateOf(main);
+  if (!s || row < 0 || size_t(row) >= s->rows.size()) return false;
+  const files::Status st =
+      files::setFileTime(s->files, s->host.path(s->rows[size_t(row)].name), time);
+  if (!st.ok()) {
+    s->host.reportError(s->host.ctx, st);
     return false;
   }
-  f.close();
-  if (FlopdexState* s = stateOf(main)) setRowWriteTime(*s, row, time);
+  setRowWriteTime(*s, row, time);
   return true;
 }
 

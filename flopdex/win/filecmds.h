@@ -56,9 +56,9 @@ inline constexpr char kSetFileTimeCaption[] = "Set File Time";
 // after OK, 2 with it unchanged after Cancel.
 INT_PTR runSetFileTimeDialog(HWND main, uint64_t& lastSetTime);
 
-// Sets the file's last-write time (creation and access times stay), flushes,
-// and shows the time in the row's Last Modified column. False with the
-// system's code.
-bool applyFileTime(HWND main, uint64_t time, int row, const char* name, DWORD& error);
+// Sets the row's file's last-write time (creation and access times stay)
+// through the files module and shows it in the row's Last Modified
+// column. False when it failed, the failure shown.
+bool applyFileTime(HWND main, uint64_t time, int row);
 
 }  // namespace flopdex

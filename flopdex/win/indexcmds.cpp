@@ -17,18 +17,16 @@ namespace flopdex {
 
 namespace {
 
-// After the caller has prepared DiskIndex: every existing E-SEQ song of
-// the list in row order, then save (a failure is shown; go on) and refresh.
-// The songs that did not fit are named over the rebuilt list.
-void buildIndex(FlopdexState& s) {
-  std::vector<std::string> leftOut;
+// An index job, then, when it saved the index (itself or through a
+// Rebuild it offered), the list as the disk now holds it. A job that
+// saved nothing leaves the list and its selection as they were.
+void runJob(FlopdexState& s, bool (*job)(const IndexScope&)) {
+  const unsigned saves = s.indexSaves;
   {
     win::WaitCursor wait;
-    leftOut = fillIndexFromRows(s.rows, s.index, s.header, s.host);
-    saveIndex(s.index, s.host);
-    refreshList(s);
+    job(indexScope(s));
   }
-  if (!leftOut.empty()) s.host.showMessage(s.host.ctx, indexFullText(leftOut).c_str(), nullptr);
+  if (s.indexSaves != saves) refreshList(s);
 }
 
 INT_PTR CALLBACK diskTitleProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -78,17 +76,11 @@ int rowAt(HWND list, POINT p) {
 }  // namespace
 
 void createIndex(HWND main) {
-  FlopdexState* s = stateOf(main);
-  if (!s) return;
-  newIndex(s->index);
-  buildIndex(*s);
+  if (FlopdexState* s = stateOf(main)) runJob(*s, createIndexJob);
 }
 
 void rebuildIndex(HWND main) {
-  FlopdexState* s = stateOf(main);
-  if (!s) return;
-  clearEntries(s->index);
-  buildIndex(*s);
+  if (FlopdexState* s = stateOf(main)) runJob(*s, rebuildIndexJob);
 }
 
 void deleteIndex(HWND main) {
@@ -97,25 +89,26 @@ void deleteIndex(HWND main) {
   if (MessageBoxA(main, confirmDeleteText(s->rows).c_str(), kAppCaption,
                   MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return;
-  int row = nextSelectedRow(s->rows, -1);
-  if (row < 0) return;
-  if (!DeleteFileA(s->rows[size_t(row)].name.c_str())) {
-    reportLastError(main);
-    return;
-  }
-  refreshList(*s);
+  if (nextSelectedRow(s->rows, -1) < 0) return;
+  if (deleteIndexJob(s->host)) refreshList(*s);
 }
 
 void editDiskTitle(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s) return;
+  const unsigned saves = s->indexSaves;
+  if (refuseDamagedIndex(indexScope(*s))) {
+    if (s->indexSaves != saves) refreshList(*s);
+    return;
+  }
   char buffer[kDiskTitleSize + 1] = {};
   std::memcpy(buffer, s->index.diskTitle().data(), kDiskTitleSize);
   if (DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_DISKTITLE), main, diskTitleProc,
                       LPARAM(buffer)) != IDOK)
     return;
-  std::memcpy(s->index.diskTitle().data(), buffer, kDiskTitleSize);
-  if (!saveIndex(s->index, s->host)) return;
+  // A title that could not be saved is taken back: the row shows what the
+  // disk holds.
+  diskTitleJob(indexScope(*s), std::string_view(buffer, strnlen(buffer, kDiskTitleSize)));
   showTotals(*s);
   redrawRow(*s, 0);
 }
@@ -123,18 +116,13 @@ void editDiskTitle(HWND main) {
 void addSongsToIndex(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s) return;
-  if (addSongs(s->rows, s->index, s->header, s->host)) {
-    saveIndex(s->index, s->host);
-    refreshList(*s);
-  }
+  runJob(*s, addSongsJob);
 }
 
 void removeSongsFromIndex(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s) return;
-  removeSongs(s->rows, s->index);
-  saveIndex(s->index, s->host);
-  refreshList(*s);
+  runJob(*s, removeSongsJob);
 }
 
 // ---- Dragging ----
@@ -180,9 +168,9 @@ bool dragDrop(HWND main, int x, int y) {
   MapWindowPoints(main, s.list, &p, 1);
   int target = rowAt(s.list, p);
   if (target < 0) return true;
-  reorderEntries(s.index, s.rows, size_t(target));
-  saveIndex(s.index, s.host);
-  refreshList(s);
+  const unsigned saves = s.indexSaves;
+  moveSongsJob(indexScope(s), size_t(target));
+  if (s.indexSaves != saves) refreshList(s);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "folder.h"
 #include "resource.h"
 #include "winhost.h"
 #include "winshared.h"
@@ -24,10 +25,6 @@ constexpr ColumnSpec kColumns[kColumnCount] = {
     {"Type", LVCFMT_CENTER, 60}, {"Duration", LVCFMT_RIGHT, 60},
     {"Size", LVCFMT_RIGHT, 50},  {"Last Modified", LVCFMT_LEFT, 100},
 };
-
-uint64_t fileTime64(const FILETIME& t) {
-  return uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime;
-}
 
 FILETIME fileTimeOf(uint64_t t) { return FILETIME{DWORD(t), DWORD(t >> 32)}; }
 
@@ -158,60 +155,18 @@ bool createListView(FlopdexState& s) {
   return true;
 }
 
-bool scanFolder(std::vector<ScannedFile>& files, DWORD& error, size_t* inFolder) {
-  files.clear();
-  size_t counted = 0;
-  if (inFolder) *inFolder = 0;
-  win::FindHandle find("*.*");
-  if (!find.ok()) {
-    error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
-  }
-  error = ERROR_SUCCESS;
-  for (;;) {
-    const WIN32_FIND_DATAA& data = find.data();
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      ++counted;
-      if (files.size() < kMaxScanFiles) {
-        ScannedFile f;
-        f.name = data.cAlternateFileName[0] ? data.cAlternateFileName : data.cFileName;
-        f.size = data.nFileSizeLow;
-        f.writeTime = fileTime64(data.ftLastWriteTime);
-        files.push_back(std::move(f));
-      } else if (!inFolder) {
-        break;
-      }
-    }
-    if (!find.next()) {
-      error = GetLastError();
-      break;
-    }
-  }
-  // Past the limit the listing only counts: its failure there loses no row.
-  if (files.size() == kMaxScanFiles || error == ERROR_NO_MORE_FILES ||
-      error == ERROR_FILE_NOT_FOUND || error == ERROR_SUCCESS) {
-    if (inFolder) *inFolder = counted;
-    return true;
-  }
-  files.clear();
-  return false;
-}
-
 void refreshList(FlopdexState& s) {
   SendMessageA(s.list, LVM_DELETEALLITEMS, 0, 0);
   s.rows.clear();
+  s.unlisted.clear();
   s.listedFiles = s.folderFiles = 0;
-  std::vector<ScannedFile> files;
-  DWORD error = 0;
-  size_t inFolder = 0;
-  if (!scanFolder(files, error, &inFolder)) {
-    reportError(s.main, error);
-    return;
-  }
-  s.listedFiles = files.size();
-  s.folderFiles = inFolder;
-  SendMessageA(s.list, LVM_SETITEMCOUNT, files.size(), 0);
-  if (!joinRows(files, s.index, s.host, s.rows)) return;
+  FolderRows folder;
+  if (!listFolderRows(s.host, s.index, folder)) return;
+  s.rows = std::move(folder.rows);
+  s.unlisted = std::move(folder.unlisted);
+  s.listedFiles = folder.listedFiles;
+  s.folderFiles = folder.listedFiles + s.unlisted.size();
+  SendMessageA(s.list, LVM_SETITEMCOUNT, s.rows.size(), 0);
   for (size_t i = 0; i < s.rows.size(); ++i) insertRow(s, int(i));
   showTotals(s);
 }
@@ -231,13 +186,15 @@ void layOutStatusBar(FlopdexState& s, int width) {
 
 void setRowFileInfo(FlopdexState& s, int row, const char* name) {
   if (!rowAt(s, row)) return;
-  win::FindHandle find(name);
-  if (!find.ok()) return;
-  const WIN32_FIND_DATAA& data = find.data();
+  const std::string path = s.host.path(name);
+  files::FileInfo info;
+  files::Error error = 0;
+  if (!s.files.info(s.files.ctx, path.c_str(), info, error) || info.kind != files::Kind::Regular)
+    return;
   Row& r = s.rows[size_t(row)];
   r.hasFileInfo = true;
-  r.size = data.nFileSizeLow;
-  r.writeTime = fileTime64(data.ftLastWriteTime);
+  r.size = uint32_t(info.size);
+  r.writeTime = info.modified;
   redrawRow(s, row);
 }
 

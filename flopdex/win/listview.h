@@ -29,12 +29,8 @@ inline constexpr int kCellPadding96 = 16;
 // The display's DPI (96 at 100 %).
 int displayDpi();
 
-// The folder listing: at most 64 files, directories left out, short names
-// where the file system has them. False with the system's code on failure.
-// With `inFolder` the listing goes on past 64 to count all the files.
-bool scanFolder(std::vector<ScannedFile>& files, DWORD& error, size_t* inFolder = nullptr);
-
-// Rebuilds all rows from the current directory and its PIANODIR.FIL.
+// Rebuilds all rows from the open folder and its PIANODIR.FIL
+// (listFolderRows over the state's host); a failure is reported.
 void refreshList(FlopdexState& s);
 // The title line and the status bar's totals from DiskIndex, and beside
 // them the note when the folder holds more files than the list shows.

@@ -29,6 +29,7 @@ void beep() { MessageBeep(MB_OK); }
 // The folder browser's start, the folder open now.
 struct Browse {
   char start[MAX_PATH] = {};
+  const files::FileOps* files = nullptr;
 };
 
 std::string selectedFolderName(HWND dlg) {
@@ -49,7 +50,7 @@ std::string selectedFolderName(HWND dlg) {
 // selected item, whatever the field says, and Windows' accepts a path that
 // is no item of the tree only through a callback: so both go this way.
 LRESULT CALLBACK browseDialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                  DWORD_PTR) {
+                                  DWORD_PTR data) {
   if (message == WM_NCDESTROY) RemoveWindowSubclass(dlg, browseDialogProc, id);
   if (message != WM_COMMAND || LOWORD(wParam) != IDOK)
     return DefSubclassProc(dlg, message, wParam, lParam);
@@ -57,10 +58,16 @@ LRESULT CALLBACK browseDialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM 
   HWND field = FindWindowExA(dlg, nullptr, WC_EDITA, nullptr);
   if (field) GetWindowTextA(field, typed, sizeof typed);
   if (typed[0] && typed != selectedFolderName(dlg)) {
-    DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    DWORD n = GetFullPathNameA(typed, sizeof full, full, nullptr);
-    if (n > 0 && n < sizeof full) attributes = GetFileAttributesA(full);
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    const Browse& b = *reinterpret_cast<const Browse*>(data);
+    files::FileInfo info;
+    files::Error error = 0;
+    // Relative to the open folder, not to the process's current one.
+    const char* start = b.start;
+    const bool relative = typed[0] != '\\' && typed[0] != '/' && typed[1] != ':';
+    std::string path = relative && start[0] ? std::string(start) + "\\" + typed : typed;
+    DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full || !b.files->info(b.files->ctx, full, info, error) ||
+        info.kind != files::Kind::Folder) {
       std::string text = fileErrorText(typed, kNotAFolderText);
       MessageBoxA(dlg, text.c_str(), kAppCaption, MB_ICONERROR | MB_OK);
       if (field) SetFocus(field);
@@ -76,7 +83,7 @@ int CALLBACK browseCallback(HWND dlg, UINT message, LPARAM, LPARAM data) {
   const Browse& b = *reinterpret_cast<const Browse*>(data);
   if (message != BFFM_INITIALIZED) return 0;
   if (b.start[0]) SendMessageA(dlg, BFFM_SETSELECTIONA, TRUE, LPARAM(b.start));
-  SetWindowSubclass(dlg, browseDialogProc, 0, 0);
+  SetWindowSubclass(dlg, browseDialogProc, 0, reinterpret_cast<DWORD_PTR>(&b));
   return 0;
 }
 
@@ -84,21 +91,27 @@ void openCommand(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s) return;
   Browse b;
-  if (!GetCurrentDirectoryA(sizeof b.start, b.start)) b.start[0] = '\0';
+  b.files = &s->files;
+  // The open folder made full: relative to the current folder before one
+  // is chosen.
+  DWORD n = GetFullPathNameA(s->folder.empty() ? "." : s->folder.c_str(), sizeof b.start, b.start,
+                             nullptr);
+  if (n == 0 || n >= sizeof b.start) b.start[0] = '\0';
+  char chosen[MAX_PATH] = {};
   BROWSEINFOA bi{};
   bi.hwndOwner = main;
   bi.pidlRoot = nullptr;
-  bi.pszDisplayName = s->folder;
+  bi.pszDisplayName = chosen;
   bi.lpszTitle = kBrowsePrompt;
   bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
   bi.lpfn = browseCallback;
   bi.lParam = reinterpret_cast<LPARAM>(&b);
   PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&bi);
   if (!item) return;
-  BOOL gotPath = SHGetPathFromIDListA(item, s->folder);
+  BOOL gotPath = SHGetPathFromIDListA(item, chosen);
   CoTaskMemFree(item);
   if (!gotPath) return;
-  openFolder(main, s->folder);
+  openFolder(main, chosen);
 }
 
 void refreshCommand(HWND main) {
@@ -497,7 +510,21 @@ void fitToColumns(FlopdexState& s) {
 bool openFolder(HWND main, const char* path) {
   FlopdexState* s = stateOf(main);
   if (!s) return false;
-  if (!SetCurrentDirectoryA(path)) return reportLastError(main);
+  // The place is only named here; every command finds its files through it.
+  files::FileInfo info;
+  files::Error error = 0;
+  if (!s->files.info(s->files.ctx, path, info, error)) {
+    s->host.reportError(s->host.ctx, {error, path});
+    return false;
+  }
+  if (info.kind != files::Kind::Folder) {
+    s->host.reportError(
+        s->host.ctx,
+        {info.kind == files::Kind::Missing ? files::kNotFound : files::kNotRegular, path});
+    return false;
+  }
+  s->folder = path;
+  s->host.folder = hostFolder(s->folder);
   std::string title(kTitlePrefix);
   title.append(path);
   SetWindowTextA(main, title.c_str());

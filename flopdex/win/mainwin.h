@@ -33,7 +33,7 @@ void fitToColumns(FlopdexState& s);
 // Start-up, window and message loop; the process's exit code.
 int runFlopdex(HINSTANCE instance);
 
-// Makes `path` the current folder, sets the title and refreshes the list;
+// Makes `path` the open folder, sets the title and refreshes the list;
 // the folder browser's Open ends here. False (reported) when the folder
 // cannot be made current.
 bool openFolder(HWND main, const char* path);

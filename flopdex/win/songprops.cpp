@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "eseq.h"
+#include "folder.h"
 #include "listview.h"
 #include "resource.h"
 #include "songedit.h"
@@ -213,27 +215,6 @@ INT_PTR CALLBACK songPropsProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lPa
   return FALSE;
 }
 
-// The file, read whole into a zeroed block with room for the compaction.
-bool readSong(const char* name, win::HeapBlock& block, DWORD& size, DWORD& error) {
-  win::FileHandle f(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.ok()) return error = GetLastError(), false;
-  size = GetFileSize(f.get(), nullptr);
-  if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return error = GetLastError(), false;
-  if (size > 0x7FFFFFFF) return error = ERROR_NOT_ENOUGH_MEMORY, false;
-  // Room for the usual growth (a byte per ShortWait at most); more is made
-  // below when the stream needs it.
-  size_t want = std::max<size_t>(size, eseq::kHeaderSize) + size / 2 + 8;
-  win::HeapBlock b(want);
-  if (!b.ok()) return error = 0, false;
-  std::memset(b.data(), 0, b.size());
-  DWORD got = 0;
-  if (!ReadFile(f.get(), b.data(), size, &got, nullptr)) return error = GetLastError(), false;
-  if (got != size) return error = ERROR_HANDLE_EOF, false;
-  block = std::move(b);
-  return true;
-}
-
 }  // namespace
 
 INT_PTR runSongPropertiesDialog(HWND main, std::span<uint8_t> song, const SaveSong& save) {
@@ -256,23 +237,9 @@ void editSongProperties(HWND main) {
   const Row row = s->rows[size_t(at)];
   const char* name = row.name.c_str();
 
-  win::HeapBlock block;
-  DWORD size = 0, error = 0;
-  if (!readSong(name, block, size, error)) {
-    if (error) reportError(main, error);
-    return;
-  }
-  std::span<uint8_t> song(block.data(), block.size());
-  prepareSong(song, size, row.name, windowsText());
-  size_t need = songBufferSize(song, size);
-  if (need > block.size()) {
-    win::HeapBlock bigger(need);
-    if (!bigger.ok()) return;
-    std::memset(bigger.data(), 0, bigger.size());
-    std::memcpy(bigger.data(), block.data(), block.size());
-    block = std::move(bigger);
-    song = std::span<uint8_t>(block.data(), block.size());
-  }
+  std::vector<uint8_t> file;
+  if (!loadSongForEditing(s->host, row.name, file)) return;
+  std::span<uint8_t> song(file);
 
   // Saved from inside the dialog, whose failure boxes it owns, so that a
   // failed save leaves the edits open to try again or cancel.

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "diskindex.h"
+#include "files.h"
 #include "filetime.h"
+#include "indexops.h"
 #include "midiplayback.h"
 #include "reorder.h"
 #include "songlist.h"
@@ -39,12 +41,22 @@ struct FlopdexState {
   HWND titleBar = nullptr;
   HWND list = nullptr;
   HANDLE heap = nullptr;
-  char folder[264] = {};
+  // The open place: a folder path, empty for the current folder before one
+  // is chosen. The host names files in it.
+  std::string folder;
+  // Every file the window reads or writes goes through these (tests put
+  // fault-injecting ones in); the host points at them.
+  files::FileOps files = files::systemFiles();
   DiskIndex index;
   HeaderBuffer header{};
   // The list's model: the list control shows these rows, asking for their
   // texts as it draws them, and its selection is mirrored into them.
   std::vector<Row> rows;
+  // The folder's files past the list's 64 (FolderRows::unlisted).
+  std::vector<std::string> unlisted;
+  // Saves of PIANODIR.FIL so far: a command that saved lists the folder
+  // again.
+  unsigned indexSaves = 0;
   // The files the list knows (at most 64) and all the folder holds, so
   // that the status bar can say when some are not shown.
   size_t listedFiles = 0;
@@ -60,7 +72,7 @@ struct FlopdexState {
   CalendarTime workingTime;
   // A name the rename refused, shown again in the label edit that follows.
   std::string retypedName;
-  // The core's platform: code pages, files in the current folder, the
+  // The core's platform: code pages, the files of the open folder, the
   // error box owned by the main window, the index row's refresh.
   IndexHost host;
   // Play Song: at most one song at a time.
@@ -70,6 +82,10 @@ struct FlopdexState {
 // The state that a main window was created with; null before its
 // WM_CREATE.
 FlopdexState* stateOf(HWND main);
+// Puts another FileOps under every command (tests: faults on purpose).
+void useFiles(FlopdexState& state, const files::FileOps& ops);
+// The scope of an index command over the state's model.
+IndexScope indexScope(FlopdexState& state);
 // Keeps the state in the main window (at WM_CREATE).
 void attachState(HWND main, FlopdexState& state);
 

@@ -26,22 +26,24 @@ HWND boxOwner(const FlopdexState& s) { return s.dialog ? s.dialog : s.main; }
 // system code keeps the box's own shortened text. A name already taken
 // reads as MoveFile words it.
 void hostReportError(void* ctx, const files::Status& status) {
-  const files::FileOps& ops = *stateIn(ctx).host.files;
-  DWORD code = status.error == files::kExists ? DWORD(ERROR_ALREADY_EXISTS) : status.error;
-  std::string reason = code == files::kReadOnly   ? std::string(kReadOnlyText)
-                       : (code & files::kOwnCode) ? ops.errorText(ops.ctx, code)
-                                                  : errorText(code);
-  std::string text = fileErrorText(status.path, reason);
-  MessageBoxA(boxOwner(stateIn(ctx)), text.c_str(), nullptr, MB_ICONERROR | MB_OK);
+  MessageBoxA(boxOwner(stateIn(ctx)), reportText(stateIn(ctx).files, status).c_str(), nullptr,
+              MB_ICONERROR | MB_OK);
 }
 
 void hostIndexSaved(void* ctx) {
   FlopdexState& s = stateIn(ctx);
+  ++s.indexSaves;
   if (s.list) setRowFileInfo(s, 0, kIndexFileName);
 }
 
 void hostShowMessage(void* ctx, const char* text, const char* caption) {
   MessageBoxA(boxOwner(stateIn(ctx)), text, caption, MB_ICONERROR | MB_OK);
+}
+
+// No is the default: the question is about changing the disk.
+bool hostAskYesNo(void* ctx, const char* text, const char* caption) {
+  return MessageBoxA(boxOwner(stateIn(ctx)), text, caption,
+                     MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }
 
 }  // namespace
@@ -51,8 +53,23 @@ const TextConv& windowsText() {
   return conv;
 }
 
-IndexHost makeIndexHost(FlopdexState& state, const files::FileOps& ops) {
-  return {&state, windowsText(), &ops, {}, hostReportError, hostIndexSaved, hostShowMessage};
+IndexHost makeIndexHost(FlopdexState& state) {
+  return {&state,          windowsText(),  &state.files,    hostFolder(state.folder),
+          hostReportError, hostIndexSaved, hostShowMessage, hostAskYesNo};
+}
+
+std::string hostFolder(const std::string& place) {
+  if (place.empty() || place.back() == '\\' || place.back() == '/' || place.back() == ':')
+    return place;
+  return place + "\\";
+}
+
+std::string reportText(const files::FileOps& ops, const files::Status& status) {
+  DWORD code = status.error == files::kExists ? DWORD(ERROR_ALREADY_EXISTS) : status.error;
+  std::string reason = code == files::kReadOnly   ? std::string(kReadOnlyText)
+                       : (code & files::kOwnCode) ? ops.errorText(ops.ctx, code)
+                                                  : errorText(code);
+  return fileErrorText(status.path, reason);
 }
 
 std::string errorText(DWORD code) {

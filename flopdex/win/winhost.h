@@ -1,6 +1,6 @@
 // The platform under Flopdex's core on Windows: the OEM and ANSI code
 // pages and the error box that every command shows its failures in. Files
-// are the files module's, by bare name in the current folder.
+// are the files module's, over the state's FileOps, in the open folder.
 #pragma once
 
 #include <windows.h>
@@ -16,10 +16,12 @@ namespace flopdex {
 struct FlopdexState;
 
 const TextConv& windowsText();
-// The core's host for a main window's state: boxes owned by the main
-// window, and a save of PIANODIR.FIL shown in the index row. Tests pass
-// their own files (the system's wrapped in faults).
-IndexHost makeIndexHost(FlopdexState& state, const files::FileOps& ops = files::systemFiles());
+// The core's host for a main window's state: the state's files, boxes
+// owned by the main window, and a save of PIANODIR.FIL shown in the index
+// row.
+IndexHost makeIndexHost(FlopdexState& state);
+// The host's folder for an open place: the path with its separator.
+std::string hostFolder(const std::string& place);
 
 // ---- Error box ----
 
@@ -31,6 +33,8 @@ void reportError(HWND owner, DWORD code);
 bool reportLastError(HWND owner);
 // The text reportError shows for a code.
 std::string errorText(DWORD code);
+// The box text of a failed file job: the file's name, then the reason.
+std::string reportText(const files::FileOps& ops, const files::Status& status);
 
 // A failed file job's message: the file's name (without its folder), then
 // the reason.

@@ -1,14 +1,12 @@
 // eseq decode SONG [-o OUT] [-f]: one E-SEQ song to a MIDI file.
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "bytes.h"
 #include "commands.h"
 #include "convert.h"
-#include "fileio.h"
+#include "decodefile.h"
 #include "files.h"
 #include "options.h"
 
@@ -57,48 +55,24 @@ void upperFileName(std::string& path) {
     path[i] = char(std::toupper(static_cast<unsigned char>(path[i])));
 }
 
-// The MIDI file, written while the song converts, from a buffer of this
-// size: a long song is on its way to the disk before its end is reached.
-constexpr size_t kBufferSize = size_t(1) << 20;
-
-// Opens the output on its first bytes. A failure is kept by the file, and
-// the bytes after it are taken and dropped, so that the conversion still
-// comes to its own verdict on the song, which is told first.
-class FileSink final : public bytes::ByteSink {
- public:
-  explicit FileSink(files::OutputFile& file) : file_(file) {}
-
-  bool write(std::span<const uint8_t> bytes) override {
-    file_.open();
-    file_.append(bytes);
-    return true;
-  }
-  bool writeAt(size_t pos, std::span<const uint8_t> bytes) override {
-    file_.writeAt(pos, bytes);
-    return true;
-  }
-
- private:
-  files::OutputFile& file_;
-};
-
 int decodeIn(const DecodeArguments& a, const files::FileOps& inOps, const std::string& in,
              const files::FileOps& ops, const std::string& out) {
-  files::Block song;
-  if (const files::Status s = files::mapWholeFile(inOps, in, song); !s.ok())
-    return fail(files::failureText(inOps, "File load error", s, files::Medium::Console));
-
-  files::OutputFile file(ops, out, a.force.has_value());
-  FileSink sink(file);
-  Block buffer(std::min(decodora::worstCaseOutputSize(song.size), kBufferSize));
-  const auto result = decodora::convertEseqToMidi(song.bytes(), buffer, &sink);
-  if (!result.ok())
-    return fail(in + ": " + (result.message() ? result.message() : decodora::kCorrupt));
-
-  const files::Status s = file.commit();
-  if (s.error == files::kExists) return fail(out + " already exists (use --force to replace it)");
-  if (!s.ok())
-    return fail(files::failureText(ops, "Error writing file", s, files::Medium::Console));
+  decodora::AskReplace replace;
+  if (a.force) replace = [](const std::string&, const files::FileInfo&, uint64_t) { return true; };
+  const decodora::DecodeOutcome o = decodora::decodeFile(inOps, in, ops, out, replace);
+  switch (o.end) {
+    case decodora::DecodeEnd::Done:
+      break;
+    case decodora::DecodeEnd::LoadFailed:
+      return fail(files::failureText(inOps, "File load error", o.status, files::Medium::Console));
+    case decodora::DecodeEnd::BadSong:
+      return fail(in + ": " + o.badSong);
+    case decodora::DecodeEnd::Exists:
+    case decodora::DecodeEnd::Declined:
+      return fail(out + " already exists (use --force to replace it)");
+    case decodora::DecodeEnd::WriteFailed:
+      return fail(files::failureText(ops, "Error writing file", o.status, files::Medium::Console));
+  }
   std::printf("%s\n", out.c_str());
   return 0;
 }

@@ -1,4 +1,4 @@
-// eseq encode [-f] MIDI...: each MIDI file to an E-SEQ song beside it, in
+// eseq encode [-f | --keep-both] MIDI...: each MIDI file to an E-SEQ song beside it, in
 // turn, stopping at the first failure.
 #include <cstdio>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "commands.h"
 #include "encode.h"
-#include "fileio.h"
+#include "encodefile.h"
 #include "files.h"
 #include "options.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 struct EncodeArguments {
   std::vector<std::string_view> files;
-  OptionValue force;
+  OptionValue force, keepBoth;
 };
 
 constexpr Option<EncodeArguments> kOptions[] = {
@@ -25,29 +25,35 @@ constexpr Option<EncodeArguments> kOptions[] = {
      .takesValue = false,
      .field = &EncodeArguments::force,
      .help = "replace a song that exists"},
+    {.name = "--keep-both",
+     .takesValue = false,
+     .field = &EncodeArguments::keepBoth,
+     .help = "keep a song that exists and write the new one under the next free ~N name"},
 };
 
 // Every other argument names a file, even one that starts with '-'.
 constexpr Syntax<EncodeArguments> kSyntax{
-    .usage = "eseq encode [-f] MIDI...",
+    .usage = "eseq encode [-f | --keep-both] MIDI...",
     .options = kOptions,
     .operands = &EncodeArguments::files,
     .maxOperands = kAnyNumber,
     .about = "Converts MIDI files (format 0 or 1) into E-SEQ songs (.FIL) beside them."};
-
-bool exists(const files::FileOps& ops, const char* path) {
-  files::FileInfo info;
-  files::Error error = 0;
-  // What cannot be looked at is not a free name either.
-  return !ops.info(ops.ctx, path, info, error) || info.kind != files::Kind::Missing;
-}
 
 }  // namespace
 
 int runEncode(Args args, const files::FileOps& ops) {
   EncodeArguments a;
   if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
-  std::vector<std::string> given;  // the output names of this call
+  if (a.force && a.keepBoth)
+    return usageError("-f and --keep-both exclude each other", kSyntax.usage);
+  encodora::AskExisting answer;
+  if (a.force || a.keepBoth) {
+    const auto choice = a.force ? encodora::Existing::Replace : encodora::Existing::KeepBoth;
+    answer = [choice](const std::string&, const files::FileInfo&, uint64_t) { return choice; };
+  }
+  // Folders end at '/' here as well as at ':' and '\'.
+  const encodora::Naming naming{":\\/", encodora::asciiUpperCase, decodeArgumentName};
+  encodora::EncodeBatch batch;
   for (size_t i = 0; i < a.files.size(); ++i) {
     const std::string path(a.files[i]);
     auto failed = [&](const std::string& text) {
@@ -56,32 +62,25 @@ int runEncode(Args args, const files::FileOps& ops) {
       if (!rest.empty()) std::fprintf(stderr, "eseq: %s\n", text.c_str());
       return fail(rest.empty() ? text : std::string("not converted:").append(rest));
     };
-    files::Block midi;
-    if (const files::Status s = files::readWholeFile(ops, path, midi); !s.ok())
-      return failed(files::failureText(ops, "", s, files::Medium::Console));
-    encodora::OutputName name;
-    // Folders end at '/' here as well as at ':' and '\'.
-    if (const char* m = encodora::makeOutputName(path, ".FIL", ":\\/", encodora::asciiUpperCase,
-                                                 decodeArgumentName, name))
-      return failed(path + ": " + m);
-    const std::string natural = name.path;
-    if (const char* m =
-            encodora::claimOutputName(name, given, [&](const char* p) { return exists(ops, p); }))
-      return failed(path + ": " + m);
-    if (natural != name.path)
-      std::fprintf(stderr, "eseq: %s: named %s (%s is the output of an earlier file)\n",
-                   path.c_str(), name.path, natural.c_str());
-    // A block that holds any song: one conversion suffices.
-    Block song(encodora::worstCaseOutputSize(midi.size));
-    const auto r = encodora::convertMidiToEseq(midi.bytes(), song, name.name());
-    if (!r.ok()) return failed(path + ": " + (r.message() ? r.message() : encodora::kNoMemory));
-    const files::Status s =
-        files::createFile(ops, name.path, song.bytes().first(r.size), a.force.has_value());
-    if (s.error == files::kExists)
-      return failed(std::string(name.path) + " already exists (use --force to replace it)");
-    if (!s.ok())
-      return failed(files::failureText(ops, "Error writing file", s, files::Medium::Console));
-    std::printf("%s -> %s\n", path.c_str(), name.path);
+    const size_t told = batch.renamed.size();
+    const encodora::EncodeOutcome o = encodora::encodeFile(ops, path, naming, batch, answer);
+    switch (o.end) {
+      case encodora::EncodeEnd::Converted:
+        break;
+      case encodora::EncodeEnd::Exists:
+        return failed(o.outPath + " already exists (use --force to replace it)");
+      case encodora::EncodeEnd::Failed:
+        if (o.message) return failed(path + ": " + o.message);
+        return failed(files::failureText(ops, o.aboutOutput ? "Error writing file" : "", o.status,
+                                         files::Medium::Console));
+      case encodora::EncodeEnd::Skipped:
+      case encodora::EncodeEnd::Cancelled:
+        continue;  // not asked here
+    }
+    if (batch.renamed.size() > told)
+      std::fprintf(stderr, "eseq: %s: named %s (%s)\n", path.c_str(),
+                   batch.renamed.back().output.c_str(), batch.renamed.back().why.c_str());
+    std::printf("%s -> %s\n", path.c_str(), o.outPath.c_str());
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "console_host.h"
 #include "diskindex.h"
+#include "folder.h"
 #include "indexops.h"
 #include "options.h"
 #include "reorder.h"
@@ -66,21 +67,22 @@ struct Disk {
   ConsoleHost console;
   flopdex::DiskIndex index;
   flopdex::HeaderBuffer header{};
-  std::vector<flopdex::Row> rows;
+  flopdex::FolderRows list;
 
   const flopdex::IndexHost& host() const { return console.host(); }
+  flopdex::IndexScope scope() { return {index, header, list.rows, list.unlisted, host()}; }
   // refreshList: false when the folder or its index cannot be read.
-  bool refresh() { return console.listRows(index, rows); }
+  bool refresh() { return console.listRows(index, list); }
 
   // The row a name stands for (case-insensitive), or -1.
   int find(std::string_view name, size_t from = 0) const {
-    for (size_t i = from; i < rows.size(); ++i)
-      if (flopdex::sameFileName(rows[i].name, name, host().text)) return int(i);
+    for (size_t i = from; i < list.rows.size(); ++i)
+      if (flopdex::sameFileName(list.rows[i].name, name, host().text)) return int(i);
     return -1;
   }
 
   void print() const {
-    for (const flopdex::Row& r : rows) {
+    for (const flopdex::Row& r : list.rows) {
       std::string size = r.hasFileInfo ? std::to_string(r.size) : std::string();
       std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", flopdex::rowKindName(r.kind), r.name.c_str(),
                   flopdex::columnText(index, r.entryRef, flopdex::ColTitle).c_str(),
@@ -96,29 +98,17 @@ struct Disk {
 bool pick(Disk& disk, Args names, uint32_t kindMask, const char* what) {
   for (std::string_view name : names) {
     int row = disk.find(name, 1);
-    if (row < 0 || !(kindMask & (1u << disk.rows[size_t(row)].kind))) {
+    if (row < 0 || !(kindMask & (1u << disk.list.rows[size_t(row)].kind))) {
       std::fprintf(stderr, "eseq: %.*s: %s\n", int(name.size()), name.data(), what);
       return false;
     }
-    disk.rows[size_t(row)].selected = true;
+    disk.list.rows[size_t(row)].selected = true;
   }
   return true;
 }
 
 constexpr uint32_t kEntryKinds = 1u << flopdex::SongPresent | 1u << flopdex::SongMissing;
 constexpr uint32_t kFileKinds = 1u << flopdex::NotIndexed;
-
-// Create and Rebuild after the index has been prepared. A song that could
-// not be read is reported, and the index is then not written without it:
-// the disk keeps the index it had. Songs past the 60 slots are named, as
-// Add Song(s) names them, after the index is saved with those that fit.
-void buildIndex(Disk& disk) {
-  const std::vector<std::string> leftOut =
-      flopdex::fillIndexFromRows(disk.rows, disk.index, disk.header, disk.host());
-  if (disk.console.fileFailed()) return;
-  if (flopdex::saveIndex(disk.index, disk.host()) && !leftOut.empty())
-    disk.host().showMessage(disk.host().ctx, flopdex::indexFullText(leftOut).c_str(), nullptr);
-}
 
 // What is wrong with an index command's words, or nothing.
 std::optional<std::string> commandError(std::string_view command, Args rest,
@@ -141,31 +131,21 @@ std::optional<std::string> commandError(std::string_view command, Args rest,
 
 int runCommand(Disk& disk, std::string_view command, Args rest, const IndexArguments& a) {
   if (command == "create" && rest.empty()) {
-    flopdex::newIndex(disk.index);
-    buildIndex(disk);
+    flopdex::createIndexJob(disk.scope());
   } else if (command == "rebuild" && rest.empty()) {
-    flopdex::clearEntries(disk.index);
-    buildIndex(disk);
+    flopdex::rebuildIndexJob(disk.scope());
   } else if (command == "delete" && rest.empty()) {
-    files::Status st =
-        files::removeFile(disk.console.ops(), disk.console.path(flopdex::kIndexFileName));
-    if (!st.ok()) disk.console.reportFailure(st);
+    flopdex::deleteIndexJob(disk.host());
   } else if (command == "add" && !rest.empty()) {
     if (!pick(disk, rest, kFileKinds, "not a file outside the index")) return 1;
-    if (flopdex::addSongs(disk.rows, disk.index, disk.header, disk.host()) &&
-        !disk.console.fileFailed())
-      flopdex::saveIndex(disk.index, disk.host());
+    flopdex::addSongsJob(disk.scope());
   } else if (command == "remove" && !rest.empty()) {
     if (!pick(disk, rest, kEntryKinds, "not in the index")) return 1;
-    flopdex::removeSongs(disk.rows, disk.index);
-    flopdex::saveIndex(disk.index, disk.host());
+    flopdex::removeSongsJob(disk.scope());
   } else if (command == "title" && rest.size() == 1) {
-    if (disk.rows.empty() || disk.rows[0].kind != flopdex::IndexPresent)
-      return fail("the folder has no PIANODIR.FIL: create it first");
     if (rest[0].size() > flopdex::kDiskTitleSize)
       return fail("the disk title has at most 64 characters");
-    flopdex::setDiskTitle(disk.index, rest[0]);
-    flopdex::saveIndex(disk.index, disk.host());
+    flopdex::diskTitleJob(disk.scope(), rest[0]);
   } else if (command == "move" && !rest.empty() && (a.after.has_value() != a.first.has_value())) {
     size_t target = 0;
     if (a.after) {
@@ -174,8 +154,7 @@ int runCommand(Disk& disk, std::string_view command, Args rest, const IndexArgum
       target = size_t(row);
     }
     if (!pick(disk, rest, kEntryKinds, "not in the index")) return 1;
-    flopdex::reorderEntries(disk.index, disk.rows, target);
-    flopdex::saveIndex(disk.index, disk.host());
+    flopdex::moveSongsJob(disk.scope(), target);
   }
   return 0;
 }

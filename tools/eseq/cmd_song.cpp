@@ -19,6 +19,7 @@
 #include "eseq.h"
 #include "files.h"
 #include "filetime.h"
+#include "folder.h"
 #include "options.h"
 #include "shortname.h"
 #include "songedit.h"
@@ -142,16 +143,13 @@ bool parseMs(std::string_view s, uint32_t& ms) {
   return true;
 }
 
-// Song Properties' Save: the repaired, compacted song with the edits, then
-// the file, then its index slot.
-int editSong(const fs::path& path, std::vector<uint8_t> file, const SongEdits& edits,
-             const files::FileOps& ops) {
+// Song Properties' Save: the song loaded as the dialog loads it, repaired
+// and compacted, with the edits; then the file, then its index slot.
+int editSong(const fs::path& path, const SongEdits& edits, const files::FileOps& ops) {
   const auto& text = flopdex::plainText();
-  std::string name = upperName(path.filename().string());
-  size_t size = file.size();
-  file.resize(std::max(size, eseq::kHeaderSize), 0);
-  flopdex::prepareSong(file, uint32_t(size), name, text);
-  file.resize(flopdex::songBufferSize(file, size), 0);
+  ConsoleHost console(ops, folderOf(path));
+  std::vector<uint8_t> file;
+  if (!flopdex::loadSongForEditing(console.host(), path.filename().string(), file)) return 1;
   auto delays = flopdex::openSongStream(file);
   if (!delays) return fail(path.string() + ": " + flopdex::kMalformedSongText);
 
@@ -185,13 +183,12 @@ int editSong(const fs::path& path, std::vector<uint8_t> file, const SongEdits& e
   flopdex::storeTitle(h.title(), title1, title2, text);
 
   // The song's row: an indexed song's slot follows the file.
-  ConsoleHost console(ops, folderOf(path));
   flopdex::DiskIndex index;
-  std::vector<flopdex::Row> rows;
+  flopdex::FolderRows list;
   // Without the index read, an indexed song's slot could not follow it.
-  if (!console.listRows(index, rows)) return 1;
+  if (!console.listRows(index, list)) return 1;
   flopdex::Row row =
-      listedRow(rows, path)
+      listedRow(list.rows, path)
           .value_or(flopdex::Row{path.filename().string(), flopdex::NotIndexed, flopdex::kNoEntry});
   if (row.kind != flopdex::SongPresent) row.kind = flopdex::NotIndexed;
   auto saved = flopdex::saveSongProperties(index, file, row, console.host());
@@ -316,7 +313,7 @@ int songIn(const SongArguments& a, const files::FileOps& ops, const std::string&
   if (!readSong(ops, path, file)) return 1;
   if (eseq::classify(file) != eseq::FileKind::Song) return fail(path + ": Not an E-SEQ file");
   if (!edits.any()) return printSong(path, std::move(file));
-  return editSong(fs::path(path), std::move(file), edits, ops);
+  return editSong(fs::path(path), edits, ops);
 }
 
 }  // namespace
@@ -359,10 +356,10 @@ int renameIn(const RenameArguments& a, const files::FileOps& ops, const fs::path
 
   ConsoleHost console(ops, folderOf(oldPath));
   flopdex::DiskIndex index;
-  std::vector<flopdex::Row> rows;
-  if (!console.listRows(index, rows)) return 1;
+  flopdex::FolderRows list;
+  if (!console.listRows(index, list)) return 1;
   std::string oldName = oldPath.filename().string();
-  std::optional<flopdex::Row> row = listedRow(rows, oldPath);
+  std::optional<flopdex::Row> row = listedRow(list.rows, oldPath);
   if (!row && flopdex::sameFileName(oldName, flopdex::kIndexFileName, flopdex::plainText()))
     return fail("the index file is not renamed");
   // A file that the listing leaves out (a name that is no 8.3 name) has

@@ -1,52 +1,10 @@
 #include "console_host.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 
 namespace fs = std::filesystem;
 
 namespace cli {
-
-namespace {
-
-std::string upper(std::string s) {
-  flopdex::plainText().toUpper(s.data(), s.size());
-  return s;
-}
-
-// The folder's plain short-named regular files, through the files module.
-bool scanFolder(const files::FileOps& ops, const fs::path& folder,
-                std::vector<flopdex::ScannedFile>& found, files::Status& status) {
-  found.clear();
-  std::vector<std::string> names;
-  const std::string where = folder.string();
-  files::Error error = 0;
-  if (!ops.listFolder(ops.ctx, where.c_str(), names, error)) {
-    status = {error, where.empty() ? std::string(".") : where};
-    return false;
-  }
-  for (std::string& name : names) {
-    if (!flopdex::isPlainShortName(name)) continue;
-    const std::string path = folder.empty() ? name : (folder / name).string();
-    files::FileInfo info;
-    if (!ops.info(ops.ctx, path.c_str(), info, error)) {
-      status = {error, path};
-      return false;
-    }
-    if (info.kind != files::Kind::Regular) continue;  // a folder, or gone meanwhile
-    flopdex::ScannedFile f;
-    f.name = std::move(name);
-    f.size = uint32_t(info.size);  // the low 32 bits, as the listing keeps them
-    found.push_back(std::move(f));
-  }
-  std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return upper(a.name) < upper(b.name); });
-  if (found.size() > flopdex::kMaxScanFiles) found.resize(flopdex::kMaxScanFiles);
-  return true;
-}
-
-}  // namespace
 
 ConsoleHost::ConsoleHost(const files::FileOps& ops, fs::path folder) : folder_(std::move(folder)) {
   host_.ctx = this;
@@ -63,15 +21,8 @@ std::string ConsoleHost::path(std::string_view name) const {
 
 void ConsoleHost::reportFailure(const files::Status& status) { reportError(this, status); }
 
-bool ConsoleHost::listRows(flopdex::DiskIndex& index, std::vector<flopdex::Row>& rows) {
-  rows.clear();
-  std::vector<flopdex::ScannedFile> found;
-  files::Status status;
-  if (!scanFolder(ops(), folder_, found, status)) {
-    reportError(this, status);
-    return false;
-  }
-  return flopdex::joinRows(found, index, host_, rows);
+bool ConsoleHost::listRows(flopdex::DiskIndex& index, flopdex::FolderRows& rows) {
+  return flopdex::listFolderRows(host_, index, rows);
 }
 
 void ConsoleHost::reportError(void* ctx, const files::Status& status) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diskindex.h"
+#include "folder.h"
 #include "songlist.h"
 
 namespace cli {
@@ -34,12 +35,10 @@ class ConsoleHost {
   // afresh makes a damaged one no failure).
   void clearFailed() { failed_ = fileFailed_ = false; }
 
-  // refreshList: the folder's listing joined with its PIANODIR.FIL. The
-  // listing holds the regular files whose names are valid 8.3 names as they
-  // stand (those are their own short names on Windows too), in the order of
-  // their upper-cased names, at most 64; longer names have no short name
-  // here. False, shown, when the folder or its index cannot be read.
-  bool listRows(flopdex::DiskIndex& index, std::vector<flopdex::Row>& rows);
+  // The folder's listing joined with its PIANODIR.FIL, as the window lists
+  // it (flopdex::listFolderRows). False, shown, when the folder or its
+  // index cannot be read.
+  bool listRows(flopdex::DiskIndex& index, flopdex::FolderRows& rows);
 
  private:
   static ConsoleHost& of(void* ctx) { return *static_cast<ConsoleHost*>(ctx); }

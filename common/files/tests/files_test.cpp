@@ -438,6 +438,11 @@ TEST_P(Jobs, ListFolderNamesWhatTheFolderHolds) {
             (std::set<std::string>{"A.FIL", "b.mid", "SUB"}));
   EXPECT_FALSE(ops.listFolder(ops.ctx, place->path("NONE").c_str(), names, error));
   EXPECT_NE(error, 0u);
+  // An empty folder, named with its separator at the end.
+  const std::string sub = place->path("SUB");
+  ASSERT_TRUE(ops.listFolder(ops.ctx, (sub + sub.substr(sub.size() - 4, 1)).c_str(), names, error))
+      << error;
+  EXPECT_TRUE(names.empty());
 }
 
 // Taken temporary names are skipped, up to the bound and not past it.

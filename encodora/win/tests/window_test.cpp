@@ -385,8 +385,9 @@ std::string headerName(const std::vector<uint8_t>& song) {
 }  // namespace
 
 // Two long names of one drop that make one 8.3 name: the later file gets
-// SYMPHO~1.FIL (SYMPHO~2.FIL when ~1 stands on disk), each header names
-// its own file, and one box lists the renamed file.
+// SYMPHO~1.FIL by the order of the drop alone; where SYMPHO~1.FIL stands
+// on disk, the question comes and Keep Both gives SYMPHO~2.FIL. Each
+// header names its own file, and one box lists the renamed file and why.
 TEST(DropWindow, OneDropGivesDistinctNames) {
   for (const bool tildeOneOnDisk : {false, true}) {
     TempDir dir;
@@ -401,12 +402,28 @@ TEST(DropWindow, OneDropGivesDistinctNames) {
     const std::string second = tildeOneOnDisk ? "SYMPHO~2" : "SYMPHO~1";
     MainDialog d;
     BoxAnswerer boxes;
+    std::string question;
+    if (tildeOneOnDisk)
+      boxes.then([&](HWND box) {
+        question = wintest::staticTexts(box);
+        wintest::pressButton(box, 101);  // Keep Both
+        return true;
+      });
     drop(d, paths);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].caption, "Encodora");
-    EXPECT_NE(boxes.boxes[0].text.find("\nSymphony No 9.mid -> " + second + ".FIL"),
-              std::string::npos)
-        << boxes.boxes[0].text;
+    const size_t info = tildeOneOnDisk ? 1 : 0;
+    ASSERT_EQ(boxes.boxes.size(), info + 1);
+    if (tildeOneOnDisk) {
+      EXPECT_EQ(question.rfind("SYMPHO~1.FIL already exists in " + dir.file("") + ".", 0), 0u)
+          << question;
+    }
+    EXPECT_EQ(boxes.boxes[info].caption, "Encodora");
+    const std::string why = tildeOneOnDisk ? "SYMPHONY.FIL is the output of an earlier file; "
+                                             "SYMPHO~1.FIL stands on disk and is kept"
+                                           : "SYMPHONY.FIL is the output of an earlier file";
+    EXPECT_NE(
+        boxes.boxes[info].text.find("\nSymphony No 9.mid -> " + second + ".FIL (" + why + ")"),
+        std::string::npos)
+        << boxes.boxes[info].text;
     EXPECT_EQ(d.prompt(), "Files processed: 2");
     EXPECT_EQ(wintest::readFile(dir.file("SYMPHONY.FIL")),
               expectedSong(demoMidi("valse.mid"), "SYMPHONY.FIL"));
@@ -442,7 +459,8 @@ TEST(DropWindow, OneOpenGivesDistinctNames) {
   SetCurrentDirectoryA("C:\\");
 }
 
-// An output that stood before the batch: Yes replaces it, No (the default
+// An output that stood before the batch: Replace replaces it, Keep Both
+// keeps every byte and writes the song as A~1.FIL, Skip (the default
 // button) keeps every byte and skips the file, Cancel keeps every byte and
 // ends the batch, naming the files not converted; a read-only one stops the
 // batch with the access-denied text naming it. The question names the song
@@ -456,8 +474,9 @@ TEST(DropWindow, ExistingOutputsAskFirst) {
     const char* last;  // the count last shown
   };
   const Case cases[] = {
-      {IDYES, false, true, true, "Files processed: 2"},
-      {IDNO, false, false, true, "Files processed: 1, skipped: 1"},
+      {100, false, true, true, "Files processed: 2"},
+      {101, false, false, true, "Files processed: 2"},
+      {102, false, false, true, "Files processed: 1, skipped: 1"},
       {IDCANCEL, false, false, false, "Files processed: 0"},
       {0, true, false, false, "Files processed: 0"},
   };
@@ -473,7 +492,10 @@ TEST(DropWindow, ExistingOutputsAskFirst) {
     BoxAnswerer boxes;
     if (c.answer) boxes.then(reply(c.answer));
     drop(d, {dir.file("a.mid"), dir.file("b.mid")});
-    ASSERT_EQ(boxes.boxes.size(), c.answer == IDCANCEL ? 2u : 1u) << c.answer;
+    // Keep Both: the box that lists the song written under another name;
+    // Cancel: the box that names the files not converted.
+    ASSERT_EQ(boxes.boxes.size(), c.answer == 101 || c.answer == IDCANCEL ? 2u : 1u) << c.answer;
+    EXPECT_EQ(wintest::fileExists(dir.file("A~1.FIL")), c.answer == 101);
     const wintest::Box& box = boxes.boxes[0];
     EXPECT_EQ(box.caption, "A.FIL");
     if (c.answer == IDCANCEL) {
@@ -489,8 +511,10 @@ TEST(DropWindow, ExistingOutputsAskFirst) {
                                ".\n\nExisting file: 3 bytes, " +
                                wintest::lastWriteText(dir.file("a.fil")) + "\nNew file: ";
       EXPECT_EQ(box.text.substr(0, head.size()), head);
-      EXPECT_EQ(box.text.substr(box.text.size() - 13), "\n\nReplace it?");
-      EXPECT_EQ(box.defaultButton, IDNO);
+      const std::string ask =
+          "\n\nReplace it, keep both (the new song under the next free name), or skip this file?";
+      EXPECT_EQ(box.text.substr(box.text.size() - ask.size()), ask);
+      EXPECT_EQ(box.defaultButton, 102);  // Skip
     }
     EXPECT_EQ(wintest::readFile(dir.file("A.FIL")) == old, !c.replaced) << c.answer;
     EXPECT_EQ(wintest::fileExists(dir.file("B.FIL")), c.secondDone) << c.answer;

@@ -735,7 +735,7 @@ TEST_F(FileCommands, DeleteStopsAtTheFirstFailure) {
   CloseHandle(held);
   EXPECT_EQ(question, "Confirm File Delete\n\nAre you sure you want to delete these 3 files?");
   EXPECT_EQ(caption, "Flopdex");
-  EXPECT_EQ(error, flopdex::errorText(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(error, path(order[1]) + ": " + flopdex::errorText(ERROR_SHARING_VIOLATION));
   EXPECT_FALSE(fileExists(path(order[0])));
   EXPECT_TRUE(fileExists(path(order[1])));
   EXPECT_TRUE(fileExists(path(order[2])));

@@ -187,6 +187,53 @@ TEST_F(IndexCommands, ASaveOntoAReadOnlyIndexNamesTheFileAndWhy) {
   EXPECT_EQ(box, "Error|PIANODIR.FIL: The file is read-only.");
   EXPECT_EQ(readBytes(path(kIndexFileName)), before);
   EXPECT_EQ(titleLine(), " ");  // not shown: the save failed
+  // Nor kept in memory, where the next save of the index would write it.
+  EXPECT_EQ(diskTitleText(state().index), "");
+  ASSERT_TRUE(SetFileAttributesA(path(kIndexFileName).c_str(), FILE_ATTRIBUTE_NORMAL));
+  selectRows({1});
+  command(IDM_REMOVESONGS);
+  EXPECT_EQ(diskTitleText(indexOnDisk()), "");
+}
+
+// A damaged index is not edited: Disk Title and Remove Song(s) say what is
+// wrong and offer Rebuild Index; No leaves the file, Yes rebuilds it with
+// the disk title it had.
+TEST_F(IndexCommands, ADamagedIndexIsRefusedAndRebuildOffered) {
+  indexedSongs(2);
+  DiskIndex damaged = indexOnDisk();
+  setDiskTitle(damaged, "Kept title");
+  damaged.bytes[7] = 'X';
+  writeIndex(damaged);
+  const Bytes before = readBytes(path(kIndexFileName));
+  std::string loaded;
+  okBox(driver_, loaded);
+  openWindow();
+  EXPECT_EQ(loaded, "PIANODIR.FIL is damaged: the signature is wrong");
+  for (const int answer : {IDNO, IDYES}) {
+    for (const int id : {IDM_DISKTITLE, IDM_REMOVESONGS}) {
+      if (answer == IDYES && id == IDM_REMOVESONGS) continue;  // rebuilt already
+      SCOPED_TRACE(std::to_string(answer) + " " + std::to_string(id));
+      std::string question;
+      driver_.then([&](HWND b) {
+        question = wintest::staticTexts(b);
+        wintest::pressButton(b, answer);
+        return true;
+      });
+      selectRows({id == IDM_DISKTITLE ? 0 : 1});
+      command(id);
+      EXPECT_EQ(question.rfind("PIANODIR.FIL is damaged: the signature is wrong", 0), 0u)
+          << question;
+      EXPECT_NE(question.find("Rebuild"), std::string::npos) << question;
+    }
+    if (answer == IDNO) {
+      EXPECT_EQ(readBytes(path(kIndexFileName)), before);
+    }
+  }
+  const DiskIndex rebuilt = indexOnDisk();
+  EXPECT_EQ(indexDamage(rebuilt), "");
+  EXPECT_EQ(diskTitleText(rebuilt), "Kept title");
+  EXPECT_EQ(slotNames(rebuilt), "S1.FIL S2.FIL");
+  EXPECT_EQ(titleLine(), " Kept title");
 }
 
 TEST_F(IndexCommands, AddSongsReportsAFileThatIsNotASong) {

@@ -123,10 +123,7 @@ TEST_F(SongList, OnlyTheFirst64FilesAreListed) {
   for (int i = 0; i < 70; ++i) writeBytes(path(numbered("F", ".TXT", i)), {'x'});
   openWindow();
   EXPECT_EQ(rowCount(), 65);  // the index row and 64 files
-  std::vector<ScannedFile> files;
-  DWORD error = 1;
-  ASSERT_TRUE(scanFolder(files, error));
-  EXPECT_EQ(files.size(), 64u);
+  EXPECT_EQ(state().unlisted.size(), 6u);
 }
 
 // The status bar says when the folder holds more files than the list
@@ -308,8 +305,9 @@ TEST_F(SongList, AFolderThatCannotBeMadeCurrentIsReportedAndTheOldOneStays) {
     wintest::pressButton(box, IDOK);
     return true;
   });
-  EXPECT_FALSE(openFolder(main_, (dir_ + "\\no such folder").c_str()));
-  EXPECT_TRUE(text == errorText(ERROR_FILE_NOT_FOUND) || text == errorText(ERROR_PATH_NOT_FOUND))
+  const std::string missing = dir_ + "\\no such folder";
+  EXPECT_FALSE(openFolder(main_, missing.c_str()));
+  EXPECT_EQ(text, missing + ": " + reportText(files::systemFiles(), {files::kNotFound, ""}))
       << text;
   EXPECT_EQ(windowTitle(), before);
   EXPECT_EQ(rowsText(), "IndexAbsent PIANODIR.FIL");

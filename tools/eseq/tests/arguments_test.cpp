@@ -22,7 +22,7 @@ namespace {
 using cli::testing::runEseq;
 
 constexpr char kDecodeUsage[] = "usage: eseq decode SONG [-o OUT] [-f]\n";
-constexpr char kEncodeUsage[] = "usage: eseq encode [-f] MIDI...\n";
+constexpr char kEncodeUsage[] = "usage: eseq encode [-f | --keep-both] MIDI...\n";
 constexpr char kVelocityUsage[] =
     "usage: eseq velocity FILE [--min V] [--max V]   (V from 1 to 127)\n";
 constexpr char kSongUsage[] =
@@ -422,45 +422,72 @@ TEST_F(EseqArguments, ReadOnlyOutputsAreRefusedEvenWithForce) {
 }
 
 // Inputs of one call that would get the same output name: the later ones
-// get ~1, ~2, ... past the names on disk, each told on stderr, each
-// song's header naming its own file. A later call skips the names the
-// earlier one made, so it never replaces them.
+// get ~1, ~2, ... by the order of the call alone, each told on stderr,
+// each song's header naming its own file; so a rerun meets its own
+// outputs, and replaces them with -f, keeps both with --keep-both, or
+// stops without either.
 TEST_F(EseqArguments, OneCallGivesDistinctNames) {
   const std::string sub = dir_ + "/names";
   std::system(("rm -rf '" + sub + "' && mkdir '" + sub + "'").c_str());
   for (const char* n : {"names/Symphony No 5.mid", "names/Symphony No 9.mid", "names/symphony.mid"})
     write(n, demo::midiFiles()[0].bytes);
-  write("names/SYMPHO~1.FIL", {'o', 'l', 'd'});
-  const char* args =
-      "encode 'names/Symphony No 5.mid' 'names/Symphony No 9.mid' names/symphony.mid";
-  const char* lines[] = {
-      "names/Symphony No 5.mid -> names/SYMPHONY.FIL\n",
-      "names/Symphony No 9.mid -> names/SYMPHO~2.FIL\n",
-      "names/symphony.mid -> names/SYMPHO~3.FIL\n",
-      "eseq: names/Symphony No 9.mid: named names/SYMPHO~2.FIL (names/SYMPHONY.FIL is the output "
-      "of an earlier file)\n",
-      "eseq: names/symphony.mid: named names/SYMPHO~3.FIL (names/SYMPHONY.FIL is the output of an "
-      "earlier file)\n",
+  const std::string inputs =
+      " 'names/Symphony No 5.mid' 'names/Symphony No 9.mid' names/symphony.mid";
+  struct Run {
+    const char* flags;
+    int exit;
+    std::vector<const char*> lines;
+  } runs[] = {
+      {"",
+       0,
+       {"names/Symphony No 5.mid -> names/SYMPHONY.FIL\n",
+        "names/Symphony No 9.mid -> names/SYMPHO~1.FIL\n",
+        "names/symphony.mid -> names/SYMPHO~2.FIL\n",
+        "eseq: names/Symphony No 9.mid: named SYMPHO~1.FIL (SYMPHONY.FIL is the output of an "
+        "earlier file)\n",
+        "eseq: names/symphony.mid: named SYMPHO~2.FIL (SYMPHONY.FIL is the output of an earlier "
+        "file)\n"}},
+      {"",
+       1,
+       {"eseq: names/SYMPHONY.FIL already exists (use --force to replace it)\n",
+        "eseq: not converted: names/Symphony No 9.mid names/symphony.mid\n"}},
+      {" -f",
+       0,
+       {"names/Symphony No 5.mid -> names/SYMPHONY.FIL\n",
+        "names/Symphony No 9.mid -> names/SYMPHO~1.FIL\n",
+        "names/symphony.mid -> names/SYMPHO~2.FIL\n",
+        "eseq: names/Symphony No 9.mid: named SYMPHO~1.FIL (SYMPHONY.FIL is the output of an "
+        "earlier file)\n",
+        "eseq: names/symphony.mid: named SYMPHO~2.FIL (SYMPHONY.FIL is the output of an earlier "
+        "file)\n"}},
+      {" --keep-both",
+       0,
+       {"names/Symphony No 5.mid -> names/SYMPHO~3.FIL\n",
+        "names/Symphony No 9.mid -> names/SYMPHO~4.FIL\n",
+        "names/symphony.mid -> names/SYMPHO~5.FIL\n",
+        "eseq: names/Symphony No 5.mid: named SYMPHO~3.FIL (SYMPHONY.FIL stands on disk and is "
+        "kept)\n",
+        "eseq: names/Symphony No 9.mid: named SYMPHO~4.FIL (SYMPHONY.FIL is the output of an "
+        "earlier file; SYMPHO~1.FIL stands on disk and is kept)\n",
+        "eseq: names/symphony.mid: named SYMPHO~5.FIL (SYMPHONY.FIL is the output of an earlier "
+        "file; SYMPHO~2.FIL stands on disk and is kept)\n"}},
   };
-  std::string out;
-  ASSERT_EQ(run(args, out), 0) << out;
-  size_t length = 0;
-  for (const char* line : lines) {
-    EXPECT_NE(out.find(line), std::string::npos) << line << "in:\n" << out;
-    length += std::strlen(line);
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.flags);
+    std::string out;
+    ASSERT_EQ(run((std::string("encode") + r.flags + inputs).c_str(), out), r.exit) << out;
+    size_t length = 0;
+    for (const char* line : r.lines) {
+      EXPECT_NE(out.find(line), std::string::npos) << line << "in:\n" << out;
+      length += std::strlen(line);
+    }
+    EXPECT_EQ(out.size(), length) << out;
   }
-  EXPECT_EQ(out.size(), length) << out;
-  // Again: the first output stands now.
-  EXPECT_EQ(run(args, out), 1);
-  EXPECT_EQ(out,
-            "eseq: names/SYMPHONY.FIL already exists (use --force to replace it)\n"
-            "eseq: not converted: names/Symphony No 9.mid names/symphony.mid\n");
-  for (const char* n : {"SYMPHONY", "SYMPHO~2", "SYMPHO~3"}) {
+  for (const char* n : {"SYMPHONY", "SYMPHO~1", "SYMPHO~2", "SYMPHO~3", "SYMPHO~4", "SYMPHO~5"}) {
     const std::vector<uint8_t> song = bytesOf(sub + "/" + n + ".FIL");
     ASSERT_GT(song.size(), 0x2Fu) << n;
     EXPECT_EQ(std::string(song.begin() + 0x27, song.begin() + 0x2F), n);
   }
-  EXPECT_EQ(bytesOf(sub + "/SYMPHO~1.FIL"), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
 // A stop names the files not converted; those before it stay converted.
