@@ -32,7 +32,7 @@ Handle newHandle(MemoryFiles& m, std::shared_ptr<MemoryFile> file, bool writing)
 
 bool infoOf(void* ctx, const char* path, FileInfo& info, Error&) {
   info = FileInfo{};
-  if (auto f = find(self(ctx), path)) info = {f->kind, f->bytes.size(), f->readOnly};
+  if (auto f = find(self(ctx), path)) info = {f->kind, f->bytes.size(), f->readOnly, f->modified};
   return true;
 }
 
@@ -41,7 +41,7 @@ bool openRead(void* ctx, const char* path, Handle& h, FileInfo& info, Error& err
   if (!f) return fail(error, kNotFound);
   if (f->kind != Kind::Regular)
     return fail(error, f->kind == Kind::Folder ? kIsFolder : kNotRegular);
-  info = {f->kind, f->bytes.size(), f->readOnly};
+  info = {f->kind, f->bytes.size(), f->readOnly, f->modified};
   h = newHandle(self(ctx), f, false);
   return true;
 }
@@ -160,13 +160,23 @@ bool listFolder(void* ctx, const char* folder, std::vector<std::string>& names, 
   return f || below || prefix.empty() || fail(error, ENOENT);
 }
 
+// A file is the object its name maps to; the same object under two names
+// stands for a link.
+bool identity(void* ctx, const char* path, FileId& id, Error&) {
+  id = FileId{};
+  if (auto f = find(self(ctx), path)) id.index = uint64_t(reinterpret_cast<uintptr_t>(f.get()));
+  return true;
+}
+
 }  // namespace
 
 FileOps MemoryFiles::ops() {
-  return FileOps{this,           infoOf,      openRead,    readSome,    createNew,
-                 writeAll,       flush,       closeFile,   renameFile,  removeFile,
-                 copyAttributes, flushFolder, resolveLink, setModified, errorText,
-                 listFolder,     nullptr,     nullptr,     writeAllAt};
+  FileOps ops{this,           infoOf,      openRead,    readSome,    createNew,
+              writeAll,       flush,       closeFile,   renameFile,  removeFile,
+              copyAttributes, flushFolder, resolveLink, setModified, errorText,
+              listFolder,     nullptr,     nullptr,     writeAllAt};
+  ops.identity = identity;
+  return ops;
 }
 
 MemoryFile& MemoryFiles::put(const std::string& path, std::vector<uint8_t> content, Kind kind) {

@@ -237,7 +237,9 @@ class EveryFailure : public ::testing::TestWithParam<PlaceKind> {};
 
 // After any failure every file is as it was, or every file is new (a
 // failure after the last change, flushing the folder): never a mix, never
-// a temporary file left. The status names one of the job's files.
+// a temporary file left once the next job in the folder has recovered it.
+// The status names one of the job's files; only a failure to remove one
+// of the job's own temporary files may go unreported.
 TEST_P(EveryFailure, LeavesEveryFileOldOrEveryFileNew) {
   for (const JobCase& job : kJobCases) {
     SCOPED_TRACE(job.name);
@@ -247,20 +249,28 @@ TEST_P(EveryFailure, LeavesEveryFileOldOrEveryFileNew) {
       for (const auto& [name, bytes] : job.before) place->put(name, bytes);
       FaultFiles fault{place->ops()};
       fault.failAt = n;
+      fault.record = true;
       Status status = job.run(fault.ops(), *place);
-      Files now = place->contents();
       EXPECT_EQ(place->openHandles(), 0u) << "failing call " << n;
       if (fault.injected == 0) {
         EXPECT_TRUE(status.ok()) << status.error;
-        EXPECT_EQ(now, job.after);
+        EXPECT_EQ(place->contents(), job.after);
         succeeded = true;
         break;
       }
-      std::string at = "failing call " + std::to_string(n) + ", " + faultOpName(fault.lastFailed);
-      EXPECT_FALSE(status.ok()) << at;
-      EXPECT_EQ(status.error, fault.code) << at;
-      EXPECT_TRUE(job.before.count(nameOf(status.path)) || job.after.count(nameOf(status.path)))
-          << at << ": " << status.path;
+      std::string at = "failing call " + std::to_string(n) + ", " + fault.log.back();
+      if (status.ok()) {
+        EXPECT_EQ(fault.lastFailed, kOpRemove) << at;
+        EXPECT_TRUE(isTempName(nameOf(fault.log.back()))) << at;
+      } else {
+        EXPECT_EQ(status.error, fault.code) << at;
+        EXPECT_TRUE(job.before.count(nameOf(status.path)) || job.after.count(nameOf(status.path)))
+            << at << ": " << status.path;
+      }
+      const std::string folder = place->path("X").substr(0, place->path("X").size() - 1);
+      Recovery next = recoverFolder(place->ops(), folder, ~uint64_t(0));
+      EXPECT_TRUE(next.status.ok()) << at;
+      Files now = place->contents();
       EXPECT_TRUE(now == job.before || now == job.after) << at;
     }
     EXPECT_TRUE(succeeded) << "the job never ran to its end";
@@ -269,10 +279,6 @@ TEST_P(EveryFailure, LeavesEveryFileOldOrEveryFileNew) {
 
 INSTANTIATE_TEST_SUITE_P(Files, EveryFailure,
                          ::testing::Values(PlaceKind::System, PlaceKind::Memory), placeName);
-
-bool isTempName(const std::string& name) {
-  return name.size() == 12 && name.rfind("ESEQ", 0) == 0 && name.substr(8) == ".TMP";
-}
 
 // What a kill can leave: the files as they stand between any two
 // operations of a job, temporary files aside, are one of the states that
@@ -306,7 +312,7 @@ TEST(KillPoints, EveryStateOnTheWayKeepsTheDiskUsable) {
     std::set<size_t> seen;
     auto look = [&] {
       Files now = place.contents();
-      std::erase_if(now, [](const auto& file) { return isTempName(file.first); });
+      std::erase_if(now, [](const auto& file) { return isOwnFile(file.first); });
       auto at = std::find(row.states.begin(), row.states.end(), now);
       EXPECT_NE(at, row.states.end());
       seen.insert(size_t(at - row.states.begin()));
