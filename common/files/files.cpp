@@ -902,8 +902,8 @@ Status checkOwnName(const FileOps& ops, const std::string& path) {
   for (const std::string& name : names) {
     if (sameNameIgnoringCase(name, own)) continue;
     FileId other;
-    if (ops.identity(ops.ctx, (folder + name).c_str(), other, e) && other == id)
-      return failed(kSameAsInput, path);
+    if (!ops.identity(ops.ctx, (folder + name).c_str(), other, e)) return failed(e, folder + name);
+    if (other == id) return failed(kSameAsInput, path);
   }
   return {};
 }

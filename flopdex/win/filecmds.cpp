@@ -184,8 +184,11 @@ void deleteFiles(HWND main) {
                   MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return;
   for (int at = -1, row; (row = nextSelectedRow(s->rows, at)) >= 0;) {
-    if (!DeleteFileA(s->rows[size_t(row)].name.c_str())) {
-      reportLastError(main);
+    // Checked: a read-only disk may report the file deleted while it stays.
+    const files::Status st =
+        files::removeFile(*s->host.files, s->host.path(s->rows[size_t(row)].name));
+    if (!st.ok()) {
+      s->host.reportError(s->host.ctx, st);
       return;
     }
     deleteRow(*s, row);

@@ -111,7 +111,9 @@ bool scanFolder(std::vector<ScannedFile>& files, DWORD& error, size_t* inFolder)
   error = ERROR_SUCCESS;
   for (;;) {
     const WIN32_FIND_DATAA& data = find.data();
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    // The suite's own temporary, journal and lock files are no songs.
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !files::isOwnFile(data.cAlternateFileName[0] ? data.cAlternateFileName : data.cFileName)) {
       ++counted;
       if (files.size() < kMaxScanFiles) {
         ScannedFile f;

@@ -80,11 +80,14 @@ int runDecode(Args args, const files::FileOps& ops) {
   std::string out(a.out.value_or(""));
   if (out.empty()) out = decodora::makeOutputName(in, kSeparators, upperFileName);
 
+  // Refused before anything is read or written.
+  if (const files::Status s = files::checkNotInput(ops, in, out); !s.ok())
+    return fail(files::failureText(ops, "", s, files::Medium::Console));
   files::Block song;
   if (const files::Status s = files::mapWholeFile(ops, in, song); !s.ok())
     return fail(files::failureText(ops, "File load error", s, files::Medium::Console));
 
-  files::OutputFile file(ops, out, a.force.has_value());
+  files::OutputFile file(ops, out, a.force.has_value(), in);
   FileSink sink(file);
   Block buffer(std::min(decodora::worstCaseOutputSize(song.size), kBufferSize));
   const auto result = decodora::convertEseqToMidi(song.bytes(), buffer, &sink);

@@ -89,7 +89,7 @@ int runEncode(Args args, const files::FileOps& ops) {
     const auto r = encodora::convertMidiToEseq(midi.bytes(), song, name.name());
     if (!r.ok()) return failed(path + ": " + (r.message() ? r.message() : encodora::kNoMemory));
     const files::Status s =
-        files::createFile(ops, name.path, song.bytes().first(r.size), a.force.has_value());
+        files::createFile(ops, name.path, song.bytes().first(r.size), a.force.has_value(), path);
     if (s.error == files::kExists)
       return failed(std::string(name.path) + " already exists (use --force to replace it)");
     if (!s.ok())

@@ -163,6 +163,13 @@ int runIndex(Args args, const files::FileOps& ops) {
   const bool freshIndex =
       operands.size() > 1 &&
       (operands[1] == "create" || operands[1] == "rebuild" || operands[1] == "delete");
+  // A change holds the folder from the reading of its index to its last rename.
+  files::FolderLock lock;
+  if (operands.size() > 1) {
+    if (!disk.console.beginChange(lock)) return 1;
+  } else {
+    disk.console.beginLook();
+  }
   if (!disk.refresh()) return 1;
   if (operands.size() > 1) {
     // A damaged index was reported: create, rebuild and delete do not build

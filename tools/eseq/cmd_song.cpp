@@ -259,6 +259,13 @@ int runSong(Args args, const files::FileOps& ops) {
   if (edits.comment && edits.comment->size() > flopdex::kCommentSize)
     return fail("the comment holds at most 8 characters");
 
+  // An edit holds the song's folder from the song's reading on.
+  ConsoleHost folder(ops, folderOf(fs::path(path)));
+  files::FolderLock lock;
+  if (!edits.any())
+    folder.beginLook();
+  else if (!folder.beginChange(lock))
+    return 1;
   std::vector<uint8_t> file;
   if (!readSong(ops, path, file)) return 1;
   if (eseq::classify(file) != eseq::FileKind::Song) return fail(path + ": Not an E-SEQ file");
@@ -291,6 +298,8 @@ int runRename(Args args, const files::FileOps& ops) {
   if (newName.empty()) return fail(std::strerror(EINVAL));  // the move would refuse it
 
   ConsoleHost console(ops, folderOf(oldPath));
+  files::FolderLock lock;
+  if (!console.beginChange(lock)) return 1;
   flopdex::DiskIndex index;
   std::vector<flopdex::Row> rows;
   if (!console.listRows(index, rows)) return 1;

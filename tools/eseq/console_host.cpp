@@ -27,7 +27,7 @@ bool scanFolder(const files::FileOps& ops, const fs::path& folder,
     return false;
   }
   for (std::string& name : names) {
-    if (!flopdex::isPlainShortName(name)) continue;
+    if (!flopdex::isPlainShortName(name) || files::isOwnFile(name)) continue;
     const std::string path = folder.empty() ? name : (folder / name).string();
     files::FileInfo info;
     if (!ops.info(ops.ctx, path.c_str(), info, error)) {
@@ -72,6 +72,22 @@ bool ConsoleHost::listRows(flopdex::DiskIndex& index, std::vector<flopdex::Row>&
     return false;
   }
   return flopdex::joinRows(found, index, host_, rows);
+}
+
+bool ConsoleHost::beginChange(files::FolderLock& lock) {
+  const files::Recovery r = files::beginFolderChange(ops(), folder_.string(), lock);
+  for (const std::string& note : r.notes) std::fprintf(stderr, "eseq: %s\n", note.c_str());
+  if (r.status.ok()) return true;
+  reportError(this, r.status);
+  return false;
+}
+
+void ConsoleHost::beginLook() {
+  // Another program at work in the folder is left to it.
+  files::FolderLock lock;
+  const files::Recovery r = files::beginFolderChange(ops(), folder_.string(), lock, 0);
+  for (const std::string& note : r.notes) std::fprintf(stderr, "eseq: %s\n", note.c_str());
+  if (!r.status.ok() && r.status.error != files::kFolderInUse) reportError(this, r.status);
 }
 
 void ConsoleHost::reportError(void* ctx, const files::Status& status) {
