@@ -927,6 +927,8 @@ std::string failureText(const FileOps& ops, std::string_view message, const Stat
                         Medium medium) {
   if (status.error == kFolderInUse)
     return failureText(message, "", status.path + " is in use by another program", medium);
+  // A refusal, not a failure of what the message names.
+  if (status.error == kSameAsInput) message = {};
   std::string reason = status.error ? ops.errorText(ops.ctx, status.error) : std::string();
   if (status.saved)
     return failureText("", status.path, "saved, but the folder could not be flushed: " + reason,

@@ -410,7 +410,7 @@ Status replaceTogether(const FileOps& ops, std::span<const Change> changes);
 // reason is left out with its separator. A status marked `saved` says so
 // instead of the message: "out/WALTZ.MID: saved, but the folder could not
 // be flushed: Input/output error"; kFolderInUse reads "FOLDER is in use by
-// another program".
+// another program", and kSameAsInput stands without the message.
 enum class Medium { Box, Console };
 
 std::string failureText(std::string_view message, std::string_view path, std::string_view reason,

@@ -2,6 +2,7 @@
 // written here.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 
 #include "diskindex.h"
 #include "eseq.h"
+#include "fault_files.h"
+#include "files.h"
 #include "run_eseq.h"
 #include "testfiles.h"
 
@@ -255,6 +258,82 @@ TEST(EseqIndex, AnIndexThatIsALinkToASongIsNotWrittenOverIt) {
   EXPECT_EQ(runEseq("index " + dir + " delete", out), 0) << out;
   EXPECT_EQ(readBytes(dir + "A.FIL"), song);
   EXPECT_FALSE(exists(dir + "PIANODIR.FIL"));
+}
+
+// A song and its index changed together, stopped between the two (a
+// rename that fails, and its undo too): the next command in the folder
+// finishes the change from the journal, or, with the index's new content
+// cut short, takes the song's back; either way it says so, and no
+// temporary file stays.
+TEST(EseqIndex, AnInterruptedChangeIsFinishedOrUndoneByTheNextCommand) {
+  for (bool torn : {false, true}) {
+    SCOPED_TRACE(torn ? "new index cut short" : "new index whole");
+    std::string dir = scratch();
+    const Bytes songOld = makeSong(kStream, 0x01, 32), songNew = makeSong(kStream, 0x01, 48);
+    writeBytes(dir + "A.FIL", songOld);
+    flopdex::DiskIndex index = writeIndex(dir, {"A.FIL"});
+    const Bytes indexOld(index.bytes.begin(), index.bytes.end());
+    index.setTotalTicks(48);
+    const Bytes indexNew(index.bytes.begin(), index.bytes.end());
+
+    files::FaultFiles faults(files::systemFiles());
+    faults.kinds = files::kOpRename;
+    faults.failAt = 3;  // the journal's, the song's, then the index's
+    faults.failCount = 100;
+    const files::Change changes[] = {{files::ChangeKind::Replace, dir + "A.FIL", songNew},
+                                     {files::ChangeKind::Replace, dir + "PIANODIR.FIL", indexNew}};
+    ASSERT_FALSE(files::replaceTogether(faults.ops(), changes).ok());
+    ASSERT_EQ(readBytes(dir + "A.FIL"), songNew);
+    ASSERT_EQ(readBytes(dir + "PIANODIR.FIL"), indexOld);
+    const Bytes journal = readBytes(dir + files::kJournalName);
+    ASSERT_FALSE(journal.empty());
+    if (torn) {
+      const std::string text(journal.begin(), journal.end());
+      const size_t line = text.find("R PIANODIR.FIL ");
+      ASSERT_NE(line, std::string::npos) << text;
+      const size_t from = line + 15;
+      const std::string temp = text.substr(from, text.find(' ', from) - from);
+      Bytes cut = readBytes(dir + temp);
+      cut.pop_back();
+      writeBytes(dir + temp, cut);
+    }
+
+    std::string out;
+    EXPECT_EQ(runEseq("index " + dir, out), 0) << out;
+    EXPECT_NE(out.find(std::string("A.FIL, PIANODIR.FIL: an interrupted change was ") +
+                       (torn ? "undone" : "finished")),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(readBytes(dir + "A.FIL"), torn ? songOld : songNew);
+    EXPECT_EQ(readBytes(dir + "PIANODIR.FIL"), torn ? indexOld : indexNew);
+    std::string left;
+    runShell("ls '" + dir + "'", left);
+    EXPECT_EQ(left, "A.FIL\nPIANODIR.FIL\n");
+  }
+}
+
+// The suite's temporary files are no songs: not listed, not indexed; the
+// next command removes those older than itself, and leaves a younger one
+// to the job that writes it.
+TEST(EseqIndex, TheSuitesTemporaryFilesAreNoSongs) {
+  std::string dir = scratch();
+  const Bytes song = makeSong(kStream, 0x01, 32);
+  writeBytes(dir + "A.FIL", song);
+  writeIndex(dir, {"A.FIL"});
+  writeBytes(dir + "ESEQ12AB.TMP", song);
+  writeBytes(dir + "ESEQ34CD.TMP", song);
+  const timeval old[2] = {{946684800, 0}, {946684800, 0}};  // 2000
+  ASSERT_EQ(utimes((dir + "ESEQ12AB.TMP").c_str(), old), 0);
+  const timeval later[2] = {{4102444800, 0}, {4102444800, 0}};  // 2100
+  ASSERT_EQ(utimes((dir + "ESEQ34CD.TMP").c_str(), later), 0);
+  std::string out;
+  EXPECT_EQ(runEseq("index " + dir, out), 0) << out;
+  EXPECT_EQ(out.find("ESEQ"), std::string::npos) << out;
+  EXPECT_FALSE(exists(dir + "ESEQ12AB.TMP"));
+  EXPECT_TRUE(exists(dir + "ESEQ34CD.TMP"));
+  EXPECT_EQ(runEseq("index " + dir + " rebuild", out), 0) << out;
+  EXPECT_EQ(out.find("ESEQ"), std::string::npos) << out;
+  EXPECT_NE(out.find("Total Songs: 1 "), std::string::npos) << out;
 }
 
 // Two changes of one folder at once, in two processes, each round: both
