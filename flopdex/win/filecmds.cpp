@@ -170,6 +170,8 @@ bool renameRow(HWND main, NMLVDISPINFOA* info) {
   FlopdexState* s = stateOf(main);
   int at = info->item.iItem;
   if (!s || at < 0 || size_t(at) >= s->rows.size()) return false;
+  files::FolderLock lock;
+  if (!beginChange(*s, lock)) return false;
   const Row row = s->rows[size_t(at)];
   SongJobResult r = renameSong(s->index, s->header, row, newName, s->host);
   if (r.written) setRowFileInfo(*s, at, newName);
@@ -183,6 +185,8 @@ void deleteFiles(HWND main) {
   if (MessageBoxA(main, confirmDeleteText(s->rows).c_str(), kAppCaption,
                   MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return;
+  files::FolderLock lock;
+  if (!beginChange(*s, lock)) return;
   for (int at = -1, row; (row = nextSelectedRow(s->rows, at)) >= 0;) {
     // Checked: a read-only disk may report the file deleted while it stays.
     const files::Status st =

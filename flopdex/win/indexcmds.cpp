@@ -80,6 +80,8 @@ int rowAt(HWND list, POINT p) {
 void createIndex(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s) return;
+  files::FolderLock lock;
+  if (!beginChange(*s, lock)) return;
   newIndex(s->index);
   buildIndex(*s);
 }
@@ -87,6 +89,8 @@ void createIndex(HWND main) {
 void rebuildIndex(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s) return;
+  files::FolderLock lock;
+  if (!beginChange(*s, lock)) return;
   clearEntries(s->index);
   buildIndex(*s);
 }
@@ -97,10 +101,14 @@ void deleteIndex(HWND main) {
   if (MessageBoxA(main, confirmDeleteText(s->rows).c_str(), kAppCaption,
                   MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return;
+  files::FolderLock lock;
+  if (!beginChange(*s, lock)) return;
   int row = nextSelectedRow(s->rows, -1);
   if (row < 0) return;
-  if (!DeleteFileA(s->rows[size_t(row)].name.c_str())) {
-    reportLastError(main);
+  // Checked: a read-only disk may report the file deleted while it stays.
+  const files::Status st = files::removeFile(*s->host.files, s->host.path(kIndexFileName));
+  if (!st.ok()) {
+    s->host.reportError(s->host.ctx, st);
     return;
   }
   refreshList(*s);
@@ -114,6 +122,8 @@ void editDiskTitle(HWND main) {
   if (DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_DISKTITLE), main, diskTitleProc,
                       LPARAM(buffer)) != IDOK)
     return;
+  files::FolderLock lock;
+  if (!beginChange(*s, lock)) return;
   std::memcpy(s->index.diskTitle().data(), buffer, kDiskTitleSize);
   if (!saveIndex(s->index, s->host)) return;
   showTotals(*s);
@@ -123,6 +133,8 @@ void editDiskTitle(HWND main) {
 void addSongsToIndex(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s) return;
+  files::FolderLock lock;
+  if (!beginChange(*s, lock)) return;
   if (addSongs(s->rows, s->index, s->header, s->host)) {
     saveIndex(s->index, s->host);
     refreshList(*s);
@@ -132,6 +144,8 @@ void addSongsToIndex(HWND main) {
 void removeSongsFromIndex(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s) return;
+  files::FolderLock lock;
+  if (!beginChange(*s, lock)) return;
   removeSongs(s->rows, s->index);
   saveIndex(s->index, s->host);
   refreshList(*s);
@@ -180,6 +194,8 @@ bool dragDrop(HWND main, int x, int y) {
   MapWindowPoints(main, s.list, &p, 1);
   int target = rowAt(s.list, p);
   if (target < 0) return true;
+  files::FolderLock lock;
+  if (!beginChange(s, lock)) return true;
   reorderEntries(s.index, s.rows, size_t(target));
   saveIndex(s.index, s.host);
   refreshList(s);

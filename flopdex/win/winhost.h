@@ -21,6 +21,19 @@ const TextConv& windowsText();
 // their own files (the system's wrapped in faults).
 IndexHost makeIndexHost(FlopdexState& state, const files::FileOps& ops = files::systemFiles());
 
+// ---- A change of the folder ----
+
+// What every change does first: takes the folder's lock (waiting a short
+// while for another program), finishes what an interrupted job left there,
+// and reads PIANODIR.FIL again under the lock. False, told in a box, when
+// the folder is in use or the index is no longer the one the list shows
+// (the list is then read again, and nothing is changed).
+bool beginChange(FlopdexState& s, files::FolderLock& lock);
+// The text of that last box.
+inline constexpr char kIndexChangedText[] =
+    "PIANODIR.FIL has been changed by another program. The list has been read again; "
+    "nothing was changed.";
+
 // ---- Error box ----
 
 // The system's text for the code (or the fallback sentence) in a box owned

@@ -59,6 +59,24 @@ pid_t startHelper(const fs::path& target, const fs::path& second = {}, size_t ne
   return pid;
 }
 
+// The middle of three undisturbed runs of the helper, in seconds; each
+// must succeed.
+template <class Reset, class Start>
+double undisturbed(Reset reset, Start start) {
+  std::vector<double> runs;
+  for (int i = 0; i < 3; ++i) {
+    reset();
+    pid_t pid = start();
+    auto began = Clock::now();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    runs.push_back(std::chrono::duration<double>(Clock::now() - began).count());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs[1];
+}
+
 TEST(Kill, ARewriteKilledAnywhereLeavesTheOldOrTheNewFile) {
   std::mt19937 random{std::random_device{}()};
   struct Folder {
@@ -71,19 +89,9 @@ TEST(Kill, ARewriteKilledAnywhereLeavesTheOldOrTheNewFile) {
   const Bytes old = pattern(kOldSize, 1), next = pattern(kNewSize, 2);
 
   // How long an undisturbed rewrite takes.
-  std::vector<double> runs;
-  for (int i = 0; i < 3; ++i) {
-    writeAll(target, old);
-    pid_t pid = startHelper(target);
-    auto start = Clock::now();
-    int status = 0;
-    waitpid(pid, &status, 0);
-    runs.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_EQ(readAll(target), next);
-  }
-  std::sort(runs.begin(), runs.end());
-  const double whole = runs[1];
+  const double whole =
+      undisturbed([&] { writeAll(target, old); }, [&] { return startHelper(target); });
+  ASSERT_EQ(readAll(target), next);
 
   int before = 0, midWrite = 0, after = 0, finished = 0;
   bool isOld = false;
@@ -139,19 +147,8 @@ TEST(Kill, FilesChangedTogetherAreBothOldOrBothNewOnceRecovered) {
     writeAll(index, indexOld);
   };
 
-  std::vector<double> runs;
-  for (int i = 0; i < 3; ++i) {
-    reset();
-    pid_t pid = startHelper(song, index, kNew);
-    auto start = Clock::now();
-    int status = 0;
-    waitpid(pid, &status, 0);
-    runs.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_EQ(readAll(song), songNew);
-  }
-  std::sort(runs.begin(), runs.end());
-  const double whole = runs[1];
+  const double whole = undisturbed(reset, [&] { return startHelper(song, index, kNew); });
+  ASSERT_EQ(readAll(song), songNew);
 
   int finished = 0, undone = 0, untouched = 0, done = 0;
   std::uniform_real_distribution<double> moment(0.0, whole * 1.1);

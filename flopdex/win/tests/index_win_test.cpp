@@ -191,6 +191,52 @@ TEST_F(IndexCommands, ASaveOntoAReadOnlyIndexShowsTheSystemsText) {
   EXPECT_EQ(titleLine(), " ");  // not shown: the save failed
 }
 
+// A change waits for another program that holds the folder, and then
+// says the folder is in use; one whose index another program changed
+// since the list was read reads it again and changes nothing.
+TEST_F(IndexCommands, AChangeTakesTheFolderAndReadsTheIndexUnderIt) {
+  indexedSongs(2);
+  writeSong("A.FIL", {"A", "", 750});
+  openWindow();
+  const Bytes before = readBytes(path(kIndexFileName));
+  {
+    files::FolderLock other;
+    ASSERT_TRUE(other.lock(files::systemFiles(), dir_).ok());
+    ASSERT_TRUE(other.held());
+    std::string box;
+    driver_.then([&](HWND b) {
+      box = wintest::staticTexts(b);
+      wintest::pressButton(b, IDOK);
+      return true;
+    });
+    selectNames({"A.FIL"});
+    command(IDM_ADDSONGS);
+    EXPECT_EQ(box, dir_ + " is in use by another program");
+    EXPECT_EQ(readBytes(path(kIndexFileName)), before);
+  }
+
+  // Another program removes S2 from the index meanwhile.
+  DiskIndex changed = indexOnDisk();
+  removeEntry(changed, 1);
+  compactEntries(changed);
+  writeIndex(changed);
+  std::string box;
+  driver_.then([&](HWND b) {
+    box = wintest::staticTexts(b);
+    wintest::pressButton(b, IDOK);
+    return true;
+  });
+  selectNames({"A.FIL"});
+  command(IDM_ADDSONGS);
+  EXPECT_EQ(box, kIndexChangedText);
+  EXPECT_EQ(slotNames(indexOnDisk()), "S1.FIL");
+  EXPECT_EQ(statusText(), "Total Songs: 1   Total Duration: 0:01");
+  // From the list read again, the change goes through.
+  selectNames({"A.FIL"});
+  command(IDM_ADDSONGS);
+  EXPECT_EQ(slotNames(indexOnDisk()), "S1.FIL A.FIL");
+}
+
 TEST_F(IndexCommands, AddSongsReportsAFileThatIsNotASong) {
   indexedSongs(1);
   writeSong("A.FIL", {"A", "", 750});
