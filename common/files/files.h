@@ -336,7 +336,7 @@ Status replaceTogether(const FileOps& ops, std::span<const Change> changes);
 // digits), the journal and the lock file. None is ever listed or indexed as
 // a song.
 inline constexpr char kJournalName[] = "ESEQJRNL.TMP";
-inline constexpr char kLockName[] = "ESEQLOCK.TMP";
+inline constexpr char kLockName[] = "ESEQLOCK.LCK";
 // Any of the three, by name, letter case ignored.
 bool isOwnFile(std::string_view name);
 // A temporary file's name alone.

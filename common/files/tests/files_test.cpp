@@ -725,13 +725,13 @@ TEST_P(Jobs, AFailedFlushOfTheFolderAfterTheRenameSaysTheFileIsSaved) {
       ASSERT_EQ(fault.injected, 1u);
       const bool last = failing == row.flushes;
       EXPECT_EQ(status.saved, last);
-      const std::string text =
-          failureText(fresh->ops(), "Error writing file", status, Medium::Console);
+      const FileOps plain = fresh->ops();
+      const std::string text = failureText(plain, "Error writing file", status, Medium::Console);
+      const std::string reason = plain.errorText(plain.ctx, EIO);
       if (last)
-        EXPECT_EQ(text,
-                  status.path + ": saved, but the folder could not be flushed: " + errnoText(EIO));
+        EXPECT_EQ(text, status.path + ": saved, but the folder could not be flushed: " + reason);
       else
-        EXPECT_EQ(text, "Error writing file: " + status.path + ": " + errnoText(EIO));
+        EXPECT_EQ(text, "Error writing file: " + status.path + ": " + reason);
       // Before the renames (the journal's flush) nothing has changed.
       if (!last) {
         EXPECT_EQ(fresh->contents(), (Files{{"SONG.FIL", kSongOld}}));
@@ -760,13 +760,13 @@ TEST_P(Jobs, ARemovalThatLeavesTheFileIsAFailure) {
 TEST_P(Jobs, RecoveryRemovesOnlyTheSuitesOldTemporaryFiles) {
   const std::string folder = place->path("X").substr(0, place->path("X").size() - 1);
   for (const char* name : {"ESEQ12AB.TMP", "eseq00ff.tmp", "ESEQ12AG.TMP", "ESEQ12A.TMP",
-                           "XESEQ123.TMP", "ESEQ1234.TM", "SONG.FIL", "ESEQLOCK.TMP"})
+                           "XESEQ123.TMP", "ESEQ1234.TM", "SONG.FIL", "ESEQLOCK.LCK"})
     place->put(name, kOther);
   place->put("ESEQBEEF.TMP", kOther);
   // File times: 100 ns units since 1601. The young file is "now".
   const uint64_t old = 130000000000000000u, start = 140000000000000000u;
   for (const char* name : {"ESEQ12AB.TMP", "eseq00ff.tmp", "ESEQ12AG.TMP", "ESEQ12A.TMP",
-                           "XESEQ123.TMP", "ESEQ1234.TM", "SONG.FIL", "ESEQLOCK.TMP"}) {
+                           "XESEQ123.TMP", "ESEQ1234.TM", "SONG.FIL", "ESEQLOCK.LCK"}) {
     Error e = 0;
     ASSERT_TRUE(ops.setModified(ops.ctx, place->path(name).c_str(), old, e)) << name;
   }
@@ -780,7 +780,7 @@ TEST_P(Jobs, RecoveryRemovesOnlyTheSuitesOldTemporaryFiles) {
   for (const auto& [name, bytes] : left) names.insert(name);
   EXPECT_EQ(names,
             (std::set<std::string>{"ESEQ12AG.TMP", "ESEQ12A.TMP", "XESEQ123.TMP", "ESEQ1234.TM",
-                                   "SONG.FIL", "ESEQLOCK.TMP", "ESEQBEEF.TMP"}));
+                                   "SONG.FIL", "ESEQLOCK.LCK", "ESEQBEEF.TMP"}));
 }
 
 // A journal whose last line never came is one no step was taken on: it
@@ -806,7 +806,7 @@ TEST(OwnFiles, NamesOfTheSuitesOwnFiles) {
   } rows[] = {
       {"ESEQ0000.TMP", true, true},  {"eseqABCD.tmp", true, true},
       {"ESEQFFFF.TMP", true, true},  {"ESEQJRNL.TMP", false, true},
-      {"eseqlock.tmp", false, true}, {"ESEQ000G.TMP", false, false},
+      {"eseqlock.lck", false, true}, {"ESEQ000G.TMP", false, false},
       {"ESEQ000.TMP", false, false}, {"ESEQ00000.TMP", false, false},
       {"ESEQ0000.TM", false, false}, {"ESEQ0000.TMPX", false, false},
       {"SONG.FIL", false, false},    {"PIANODIR.FIL", false, false},
