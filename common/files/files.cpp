@@ -388,7 +388,9 @@ Status renameFile(const FileOps& ops, const std::string& from, const std::string
   // Looked at first so that a taken name is refused without a try; the
   // rename itself refuses one that appears meanwhile.
   if (!ops.info(ops.ctx, to.c_str(), info, e)) return failed(e, to);
-  if (info.kind != Kind::Missing) return failed(kExists, to);
+  // On a disk that ignores letter case the new name may be the file itself.
+  if (info.kind != Kind::Missing && checkNotInput(ops, from, to).error != kSameAsInput)
+    return failed(kExists, to);
   if (!ops.rename(ops.ctx, from.c_str(), to.c_str(), false, e))
     return failed(e, e == kExists ? to : from);
   std::string fromFolder = folderOf(from), toFolder = folderOf(to);

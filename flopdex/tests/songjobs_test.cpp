@@ -187,13 +187,12 @@ TEST_F(SaveSong, EveryFailureLeavesTheFilesAllOldOrAllNew) {
        [](SaveSong& t) {
          return renameSong(t.index_, t.header_, row("A.FIL", SongPresent, 1), "B.FIL", t.host_).ok;
        }},
-#ifndef _WIN32
-      // Two names, two files here; on Windows one file renamed in two steps.
+      // Two names, two files here; on Windows, whose disks ignore case, one
+      // file renamed in two steps, and renamed back after a failure.
       {"rename in letter case only",
        [](SaveSong& t) {
          return renameSong(t.index_, t.header_, row("A.FIL", SongPresent, 1), "a.fil", t.host_).ok;
        }},
-#endif
       {"rename a song outside the index",
        [](SaveSong& t) {
          return renameSong(t.index_, t.header_, row("A.FIL", NotIndexed, kNoEntry), "C.FIL",
