@@ -1,5 +1,7 @@
 #include "velocity.h"
 
+#include <initializer_list>
+
 namespace dynatune {
 
 void updateTotals(VelocityHistogram& h) {
@@ -69,6 +71,13 @@ int barHeight(uint32_t count, int height, uint32_t peak) {
   if (peak == 0 || height <= 0) return 0;
   uint64_t num = uint64_t(count) * uint64_t(height);
   return int((num + peak - 1) / peak);
+}
+
+uint32_t countScaleStep(uint32_t peak) {
+  if (peak == 0) return 0;
+  for (uint64_t power = 1;; power *= 10)
+    for (uint64_t factor : {uint64_t(1), uint64_t(2), uint64_t(5)})
+      if (peak / (factor * power) <= kScaleLines) return uint32_t(factor * power);
 }
 
 namespace {

@@ -45,6 +45,11 @@ int graphColumn(int width, uint32_t velocity);
 // Height of a bar of count c in an area h pixels high whose tallest bar is peak.
 int barHeight(uint32_t count, int height, uint32_t peak);
 inline constexpr uint32_t kGridStep = 10;  // grid lines at 10, 20, .. 120
+// The step of the graph's count scale for its tallest bar: 1, 2 or 5 times
+// a power of ten, the smallest that gives at most kScaleLines lines up to
+// the peak; 0 for an empty graph.
+inline constexpr uint32_t kScaleLines = 4;
+uint32_t countScaleStep(uint32_t peak);
 
 // Bar position for a velocity: the top (0) is 127, the bottom (126) is 1.
 inline int barPosition(uint32_t velocity) { return 127 - int(velocity); }

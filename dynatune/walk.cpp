@@ -90,6 +90,22 @@ class Walker {
     for (uint8_t b : piece) text_[textUsed_++] = char(songText && b < 0x20 ? ' ' : b);
     text_[textUsed_] = '\0';
   }
+  // The two 16-byte title lines, each without the blanks (or zeros) around
+  // it, one space between them: a full first line must not run into the
+  // second.
+  void appendTitle(std::span<const uint8_t> title) {
+    auto trimmed = [](std::span<const uint8_t> line) {
+      auto blank = [](uint8_t b) { return b == ' ' || b == 0; };
+      while (!line.empty() && blank(line.front())) line = line.subspan(1);
+      while (!line.empty() && blank(line.back())) line = line.first(line.size() - 1);
+      return line;
+    };
+    const size_t half = title.size() / 2;
+    const auto first = trimmed(title.first(half)), second = trimmed(title.subspan(half));
+    append(first, true);
+    if (!first.empty() && !second.empty()) appendLabel(" ");
+    append(second, true);
+  }
   void appendLabel(const char* label) {
     append({reinterpret_cast<const uint8_t*>(label), std::strlen(label)}, false);
   }
@@ -121,7 +137,7 @@ class Walker {
   bool walkEseq() {
     if (song_.size() < eseq::kHeaderSize) return truncated();
     appendLabel("Title\t: ");
-    append(eseq::ConstEseqHeader(song_.data()).title(), true);
+    appendTitle(eseq::ConstEseqHeader(song_.data()).title());
     eseq::RecordWalker walker(song_, eseq::kVelocityWalk);
     eseq::Record rec;
     for (;;) {

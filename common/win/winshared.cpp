@@ -15,6 +15,16 @@ int runMessageLoop() {
   return int(msg.wParam);
 }
 
+int runMessageLoop(HWND window, HACCEL accelerators) {
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (accelerators && TranslateAcceleratorA(window, accelerators, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return int(msg.wParam);
+}
+
 HeapBlock::HeapBlock(size_t size, bool zeroed)
     : data_(static_cast<uint8_t*>(
           HeapAlloc(GetProcessHeap(), zeroed ? HEAP_ZERO_MEMORY : 0, size ? size : 1))),
@@ -148,6 +158,71 @@ bool useStoredName(char* path, size_t capacity) {
   if (start + nameLength + 1 > capacity) return false;
   std::memcpy(path + start, found.data().cFileName, nameLength + 1);
   return true;
+}
+
+std::string absolutePath(const std::string& name) {
+  if (name.empty()) return name;
+  const DWORD needed = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return name;
+  std::string full(needed, '\0');
+  const DWORD got = GetFullPathNameA(name.c_str(), needed, full.data(), nullptr);
+  if (got == 0 || got >= needed) return name;
+  full.resize(got);
+  return full;
+}
+
+std::string localTimeText(const FILETIME& utc) {
+  FILETIME local;
+  SYSTEMTIME t;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &t)) return {};
+  char date[64], time[64];
+  if (!GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, date, sizeof date) ||
+      !GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &t, nullptr, time, sizeof time))
+    return {};
+  return std::string(date) + " " + time;
+}
+
+std::string replaceQuestion(const std::string& path, uint64_t newSize) {
+  const size_t cut = path.find_last_of(":\\/");
+  const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  std::string text;
+  const FindHandle found(path.c_str());
+  if (found.ok() && !std::strpbrk(name.c_str(), "*?")) {
+    const WIN32_FIND_DATAA& d = found.data();
+    name = d.cFileName;
+    const uint64_t size = uint64_t(d.nFileSizeHigh) << 32 | d.nFileSizeLow;
+    text = "\n\nExisting file: " + std::to_string(size) + " bytes, " +
+           localTimeText(d.ftLastWriteTime);
+  }
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  text += "\nNew file: " + std::to_string(newSize) + " bytes, " + localTimeText(now);
+  return name + " already exists" + (folder.empty() ? "" : " in " + folder) + "." + text +
+         "\n\nReplace it?";
+}
+
+std::string suiteVersionText(HINSTANCE module) {
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(module, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return {};
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  if (size == 0) return {};
+  std::string info(size, '\0');
+  if (!GetFileVersionInfoA(path, 0, size, info.data())) return {};
+  auto value = [&](const char* key) -> std::string {
+    char* text = nullptr;
+    UINT length = 0;
+    const std::string query = std::string("\\StringFileInfo\\040904E4\\") + key;
+    if (!VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&text), &length) ||
+        !text || length == 0)
+      return {};
+    return std::string(text, strnlen(text, length));
+  };
+  const std::string product = value("ProductName"), version = value("ProductVersion");
+  if (product.empty() || version.empty()) return {};
+  return product + ", version " + version;
 }
 
 void upperCase(char* text, size_t length) {

@@ -52,6 +52,8 @@ bool dispatchCommand(const CommandEntry (&table)[N], HWND hwnd, UINT id) {
 
 // Gets, translates and dispatches until the quit message; its code.
 int runMessageLoop();
+// The same, with the keys of `accelerators` sent to `window` as commands.
+int runMessageLoop(HWND window, HACCEL accelerators);
 
 // ---- Heap blocks and handles ----
 
@@ -180,6 +182,18 @@ bool writeFileStart(const char* path, const void* data, DWORD size, bool create 
 // (which would pick some other file) or the result would not fit.
 bool useStoredName(char* path, size_t capacity);
 
+// A name given on the command line as a full path, made against the
+// current folder at start (later, an Open dialog may have moved it). An
+// empty name stays empty; one that cannot be made full stays as given.
+std::string absolutePath(const std::string& name);
+
+// The question before an existing file is replaced: the file under the
+// name its folder stores (nocturne.mid, not NOCTURNE.MID), with its size
+// and date beside those of the new content.
+std::string replaceQuestion(const std::string& path, uint64_t newSize);
+// A file time as the user's short date and time ("12/13/2026 14:02").
+std::string localTimeText(const FILETIME& utc);
+
 // ---- Text ----
 
 // Upper-cases text in place by the system's rules for the ANSI code page.
@@ -192,6 +206,11 @@ std::u32string decodeAnsi(std::string_view text);
 // trailing line break; empty when it has none, or none that fits a buffer
 // of bufferSize characters (line break and terminator included).
 std::string systemErrorText(DWORD code, size_t bufferSize = 1024);
+
+// "E-SEQ disk suite, version 1.0.0": the product's name and version from
+// the version resource of the module, so that the About box and the file's
+// properties always agree. Empty when the module has none.
+std::string suiteVersionText(HINSTANCE module);
 
 // How a program words the system's text for an error.
 struct ErrorTextRule {

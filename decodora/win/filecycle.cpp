@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kLoadError = "File load error";
 constexpr const char* kWriteError = "Error writing file";
+constexpr const char* kComplete = "Conversion complete";
 
 // The message first, then the file it concerns and the system's reason.
 bool fail(HWND owner, const std::string& text) {
@@ -61,16 +62,22 @@ bool convertFile(const char* path, const char* fileTitle, HWND owner) {
   bool replace = false;
   if (ops.info(ops.ctx, outPath.c_str(), info, error) && info.kind == files::Kind::Regular) {
     if (info.readOnly) return fail(owner, kWriteError, {files::kReadOnly, outPath});
-    const std::string question = outPath + " already exists. Replace it?";
-    if (MessageBoxA(owner, question.c_str(), nameOf(outPath).c_str(), MB_YESNO | MB_ICONQUESTION) !=
-        IDYES)
+    // No by default: the file may be the user's own original of the song.
+    // The folder as the user chose it; the output's own name as it stands.
+    const std::string shown =
+        std::string(path).substr(0, std::string(path).size() - nameOf(path).size()) +
+        nameOf(outPath);
+    const std::string question = win::replaceQuestion(shown, result.size);
+    if (MessageBoxA(owner, question.c_str(), nameOf(outPath).c_str(),
+                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
       return false;
     replace = true;
   }
   const files::Status s =
       files::createFile(ops, outPath, output.bytes().first(result.size), replace);
   if (!s.ok()) return fail(owner, kWriteError, s);
-  MessageBoxA(owner, "Conversion complete", fileTitle, MB_OK | MB_ICONINFORMATION);
+  const std::string done = std::string(kComplete) + "\n" + outPath;
+  MessageBoxA(owner, done.c_str(), fileTitle, MB_OK | MB_ICONINFORMATION);
   return true;
 }
 

@@ -28,19 +28,25 @@ void onOpen(HWND hwnd) {
   ofn = OPENFILENAMEA{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = hwnd;
-  ofn.lpstrFilter = "E-SEQ Files (*.FIL, *.ESQ)\0*.FIL;*.ESQ\0All Files (*.*)\0*.*\0";
+  ofn.lpstrFilter = "E-SEQ Songs (*.FIL, *.ESQ)\0*.FIL;*.ESQ\0All Files (*.*)\0*.*\0";
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = s->fileName;
   ofn.nMaxFile = sizeof s->fileName;
   ofn.lpstrFileTitle = s->fileTitle;
   ofn.nMaxFileTitle = sizeof s->fileTitle;
   ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-  if (!GetOpenFileNameA(&ofn)) {
-    // A name from the command line that is not a valid file name keeps
-    // the dialog from opening at all; open it empty instead.
-    if (CommDlgExtendedError() != FNERR_INVALIDFILENAME) return;
-    s->fileName[0] = '\0';
-    if (!GetOpenFileNameA(&ofn)) return;
+  for (;;) {
+    if (!GetOpenFileNameA(&ofn)) {
+      // A name from the command line that is not a valid file name keeps
+      // the dialog from opening at all; open it empty instead.
+      if (CommDlgExtendedError() != FNERR_INVALIDFILENAME) return;
+      s->fileName[0] = '\0';
+      if (!GetOpenFileNameA(&ofn)) return;
+    }
+    // The *.FIL filter cannot leave out the disk's index, so it is refused
+    // here and the dialog comes back.
+    if (lstrcmpiA(s->fileTitle, kIndexFileName) != 0) break;
+    MessageBoxA(hwnd, kIndexRefusal, s->fileTitle, MB_OK | MB_ICONEXCLAMATION);
   }
   convertFile(s->fileName, s->fileTitle, hwnd);
 }
@@ -51,9 +57,11 @@ void onExit(HWND hwnd) { DestroyWindow(hwnd); }
 // systems. The help quit call at destroy stays, harmless without one.
 void onHelpTopics(HWND hwnd) { win::showHelp(hwnd); }
 
-INT_PTR CALLBACK aboutProc(HWND dlg, UINT message, WPARAM, LPARAM) {
+INT_PTR CALLBACK aboutProc(HWND dlg, UINT message, WPARAM, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
+      SetDlgItemTextA(dlg, IDC_ABOUT_SUITE,
+                      win::suiteVersionText(reinterpret_cast<HINSTANCE>(lParam)).c_str());
       return TRUE;
     case WM_COMMAND:  // OK, Escape
       EndDialog(dlg, 0);
@@ -65,7 +73,8 @@ INT_PTR CALLBACK aboutProc(HWND dlg, UINT message, WPARAM, LPARAM) {
 
 void onAbout(HWND hwnd) {
   if (MainState* s = stateOf(hwnd))
-    DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_ABOUT), hwnd, aboutProc, 0);
+    DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_ABOUT), hwnd, aboutProc,
+                    reinterpret_cast<LPARAM>(s->instance));
 }
 
 const win::CommandEntry kCommands[] = {
@@ -99,7 +108,10 @@ bool onCreate(HWND hwnd, WPARAM, LPARAM lParam, LRESULT& result) {
   s->heap = GetProcessHeap();
   if (!s->heap) return true;
 
-  const std::string arg = commandLineArgument(s->commandLine, sizeof s->fileName);
+  // Made full against the current folder now: the Open dialog would take a
+  // relative name against the folder it used last.
+  std::string arg = win::absolutePath(commandLineArgument(s->commandLine, sizeof s->fileName));
+  if (arg.size() + 1 > sizeof s->fileName) arg.clear();
   std::memcpy(s->fileName, arg.c_str(), arg.size() + 1);
   // The Open dialog comes up as soon as the message loop runs.
   PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDM_OPEN, 0), 0);

@@ -12,6 +12,9 @@ inline constexpr const char* kCaption = "DECODORA - Converts ESEQ format files t
 inline constexpr const char* kHelpFile = "DECODORA.HLP";
 inline constexpr size_t kPathChars = 260;
 inline constexpr size_t kTitleChars = 32;
+inline constexpr const char* kIndexFileName = "PIANODIR.FIL";
+inline constexpr const char* kIndexRefusal =
+    "PIANODIR.FIL is the disk's play list, not a song. Choose a song to convert.";
 
 // The help viewer call (WinHelpA); tests put a recorder here, since the
 // viewer is a separate program.

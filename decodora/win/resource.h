@@ -23,6 +23,9 @@
 #define IDC_STATUSBAR 240
 #define IDC_TOOLBAR 241
 #define IDC_ABOUT_VERSION 1001
+#define IDC_ABOUT_SUITE 1002
+
+#define IDA_MAIN 5
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

@@ -1,6 +1,7 @@
 // Decodora.exe: converts E-SEQ song files to MIDI files.
 #include "helpwindow.h"
 #include "mainwindow.h"
+#include "resource.h"
 #include "winshared.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
@@ -9,6 +10,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   state.commandLine = GetCommandLineA();
   win::installHelpKey();
   if (!decodora::registerMainClass(instance)) return 0;
-  if (!decodora::createMainWindow(state)) return 0;
-  return win::runMessageLoop();
+  const HWND main = decodora::createMainWindow(state);
+  if (!main) return 0;
+  return win::runMessageLoop(main, LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAIN)));
 }

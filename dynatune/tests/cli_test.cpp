@@ -15,11 +15,7 @@
 
 namespace {
 
-std::string scratch() {
-  std::string dir = testing::TempDir() + "dynatune-cli-" + std::to_string(getpid()) + "/";
-  std::system(("mkdir -p '" + dir + "'").c_str());
-  return dir;
-}
+using cli::testing::ScratchFolder;
 
 void write(const std::string& path, const songs::Bytes& b) {
   std::ofstream(path, std::ios::binary)
@@ -36,7 +32,8 @@ using cli::testing::runEseq;
 }  // namespace
 
 TEST(EseqVelocity, ShowsTheRangeAndTheCounts) {
-  std::string path = scratch() + "show.mid";
+  ScratchFolder folder("dynatune-cli");
+  std::string path = folder.path + "show.mid";
   write(path, songs::demoMidi());
   std::string out;
   ASSERT_EQ(runEseq("velocity '" + path + "'", out), 0) << out;
@@ -45,11 +42,13 @@ TEST(EseqVelocity, ShowsTheRangeAndTheCounts) {
 }
 
 TEST(EseqVelocity, MovesTheRangeAndSavesOnlyVelocities) {
-  std::string path = scratch() + "DEMO.FIL";
+  ScratchFolder folder("dynatune-cli");
+  std::string path = folder.path + "DEMO.FIL";
   songs::Bytes song = songs::demoEseq();  // 30..90
   write(path, song);
   std::string out;
   ASSERT_EQ(runEseq("velocity '" + path + "' --min 50 --max 70", out), 0) << out;
+  EXPECT_EQ(out.find("nearest"), std::string::npos) << out;
   songs::Bytes saved = read(path);
   ASSERT_EQ(saved.size(), song.size());
   for (size_t i = 0; i < song.size(); ++i)
@@ -60,13 +59,23 @@ TEST(EseqVelocity, MovesTheRangeAndSavesOnlyVelocities) {
   EXPECT_EQ(out.substr(0, 43), "lowest velocity: 50\nhighest velocity: 70\nno");
 
   // The min bar's rule: the span is kept and the top stops at 127.
+  // A value the bars cannot give is told with the one they gave.
   ASSERT_EQ(runEseq("velocity '" + path + "' --min 120", out), 0) << out;
+  EXPECT_NE(out.find("eseq: " + path + ": --min 120: lowest velocity 107, the nearest"),
+            std::string::npos)
+      << out;
   ASSERT_EQ(runEseq("velocity '" + path + "'", out), 0);
   EXPECT_EQ(out.substr(0, 44), "lowest velocity: 107\nhighest velocity: 127\nn");
+  // The top bar stops at the lowest velocity.
+  ASSERT_EQ(runEseq("velocity '" + path + "' --max 100", out), 0) << out;
+  EXPECT_NE(out.find("eseq: " + path + ": --max 100: highest velocity 107, the nearest"),
+            std::string::npos)
+      << out;
 }
 
 TEST(EseqVelocity, Failures) {
-  std::string dir = scratch();
+  ScratchFolder folder("dynatune-cli");
+  const std::string& dir = folder.path;
   songs::Bytes index(0x77, 0);
   index[0] = 0xFE;
   std::memcpy(&index[7], "PIANODIR", 8);

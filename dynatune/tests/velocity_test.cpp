@@ -146,6 +146,30 @@ TEST(VelocityModel, GraphGeometry) {
   EXPECT_EQ(barHeight(5, 150, 0), 0);
 }
 
+TEST(VelocityModel, CountScaleStepGivesAtMostFourLines) {
+  const struct {
+    uint32_t peak, step;
+  } cases[] = {
+      // Up to four lines at a step; one more line takes the next step.
+      {0, 0},
+      {1, 1},
+      {4, 1},
+      {5, 2},
+      {9, 2},
+      {10, 5},
+      {24, 5},
+      {25, 10},
+      {99, 20},
+      {100, 50},
+      {249, 50},
+      {250, 100},
+      {4999999, 1000000},
+      {5000000, 2000000},
+      {4294967295u, 1000000000u},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dynatune::countScaleStep(c.peak), c.step) << c.peak;
+}
+
 TEST(VelocityBars, MinBarShiftsTheRangeAndStopsAtTheTop) {
   Recorder r(histogramOf({{40, 2}, {70, 5}, {100, 1}}));
   shiftRange(r.editor, pos(60));

@@ -305,10 +305,33 @@ TEST(WalkEseq, CountsVelocitiesAndShowsTheTitle) {
   song[0x67] = 'B';
   Loaded r = load(song);
   ASSERT_TRUE(r.ok) << r.message;
-  EXPECT_EQ(r.text, "Title\t: A               B               ");
+  EXPECT_EQ(r.text, "Title\t: A B");
   EXPECT_EQ(r.histogram.total, 2u);
   EXPECT_EQ(r.histogram.lowest, 48u);
   EXPECT_EQ(r.histogram.highest, 80u);
+}
+
+// The two title lines with one space between them, whatever their padding.
+TEST(WalkEseq, TitleLinesAreSeparated) {
+  const struct {
+    const char* line1;  // 16 bytes each
+    const char* line2;
+    const char* shown;
+  } cases[] = {
+      {"Nocturne, E flat", "Andante         ", "Nocturne, E flat Andante"},
+      {"Nocturne        ", "    Andante     ", "Nocturne Andante"},
+      {"   Waltz        ", "                ", "Waltz"},
+      {"                ", "Andante         ", "Andante"},
+      {"                ", "                ", ""},
+  };
+  for (const auto& c : cases) {
+    Bytes song = songs::eseqSong("", {0xF1, 0x00, 0xF2});
+    std::memcpy(&song[0x57], c.line1, 16);
+    std::memcpy(&song[0x67], c.line2, 16);
+    Loaded r = load(song);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.text, std::string("Title\t: ") + c.shown) << c.line1 << "|" << c.line2;
+  }
 }
 
 TEST(WalkEseq, RecognitionAndFailures) {

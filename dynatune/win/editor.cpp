@@ -3,6 +3,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -23,12 +24,15 @@ namespace {
 
 constexpr const char kCaptionPrefix[] = "Dynatune - ";
 constexpr const char kProgramName[] = "Dynatune";
+constexpr const char kLoadFailed[] = "The song could not be opened";
 constexpr const char kOpenFilter[] =
     "MIDI / ESEQ (*.MID;*.FIL;*.YFD;*.ESQ)\0*.MID;*.FIL;*.YFD;*.ESQ\0"
     "MIDI (*.MID)\0*.MID\0"
     "ESEQ (*.FIL;*.YFD;*.ESQ)\0*.FIL;*.YFD;*.ESQ\0"
     "All Files (*.*)\0*.*\0";
 constexpr size_t kTitleSize = 64;
+// The count scale: lighter than the grid, darker than the white bars.
+constexpr COLORREF kScaleColour = RGB(160, 160, 160);
 
 // A song's path and the title the caption shows.
 struct SongName {
@@ -131,6 +135,13 @@ bool nameFromCommandLine(Editor& e, const char* argumentText, SongName& name) {
     return false;
   }
   if (name.path[0] == '\0') return false;
+  // Made full against the current folder now, as every program does.
+  const std::string full = win::absolutePath(name.path);
+  if (full.size() + 1 > sizeof name.path) {
+    refuseLongName(e);
+    return false;
+  }
+  std::memcpy(name.path, full.c_str(), full.size() + 1);
   // A short name or other letter case becomes the name the folder stores;
   // when nothing is found the path stays as typed and the read reports it.
   win::useStoredName(name.path, sizeof name.path);
@@ -152,7 +163,7 @@ bool saveSong(Editor& e) {
   char message[kMessageSize];
   if (!walkSongRemap(std::span<uint8_t>(copy.data.get(), copy.size), message,
                      {loaded.lowest, loaded.highest}, {current.lowest, current.highest})) {
-    showMessage(e.window, message);
+    showMessage(e.window, files::failureText(message, e.song.path, "", files::Medium::Box));
     return false;
   }
   files::Status status;
@@ -196,7 +207,7 @@ void loadSong(Editor& e, const SongName& name) {
   }
   if (!status.ok()) {
     SetForegroundWindow(e.window);
-    showMessage(e.window, files::failureText(ops, "", status, files::Medium::Box));
+    showMessage(e.window, files::failureText(ops, kLoadFailed, status, files::Medium::Box));
     return;
   }
   char message[kMessageSize];
@@ -244,7 +255,12 @@ void onSmoothed(HWND window) {
   if (Editor* e = editorOf(window)) refreshDisplay(e->model);
 }
 
-INT_PTR CALLBACK aboutProc(HWND box, UINT message, WPARAM, LPARAM) {
+INT_PTR CALLBACK aboutProc(HWND box, UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetDlgItemTextA(box, IDC_ABOUT_SUITE,
+                    win::suiteVersionText(reinterpret_cast<HINSTANCE>(lParam)).c_str());
+    return TRUE;
+  }
   if (message != WM_COMMAND) return FALSE;
   EndDialog(box, 0);  // OK, Enter or Esc
   return TRUE;
@@ -252,7 +268,9 @@ INT_PTR CALLBACK aboutProc(HWND box, UINT message, WPARAM, LPARAM) {
 
 void onAbout(HWND window) {
   Editor* e = editorOf(window);
-  DialogBoxParamA(e ? e->instance : nullptr, MAKEINTRESOURCEA(IDD_ABOUT), nullptr, aboutProc, 0);
+  const HINSTANCE instance = e ? e->instance : nullptr;
+  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_ABOUT), nullptr, aboutProc,
+                  reinterpret_cast<LPARAM>(instance));
 }
 
 const win::CommandEntry kCommands[] = {
@@ -362,10 +380,32 @@ void paintGraph(HWND graph) {
     MoveToEx(dc, x, 0, nullptr);
     LineTo(dc, x, h);
   }
-  SelectObject(dc, GetStockObject(WHITE_PEN));
   Editor* e = editorOf(GetParent(graph));
   if (e && e->model.displayHistogram.peak != 0) {
     const VelocityHistogram& d = e->model.displayHistogram;
+    // The count scale under the bars: a line at each step, its count above
+    // it at the left.
+    const uint32_t step = countScaleStep(d.peak);
+    HPEN scalePen = CreatePen(PS_SOLID, 1, kScaleColour);
+    SelectObject(dc, scalePen);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, kScaleColour);
+    HGDIOBJ font =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(graph), WM_GETFONT, 0, 0)));
+    for (uint32_t count = step; count <= d.peak; count += step) {
+      // The peak's line is the top row; its label goes under it.
+      const int y = std::max(0, h - 1 - barHeight(count, h, d.peak));
+      MoveToEx(dc, 0, y, nullptr);
+      LineTo(dc, w, y);
+      const std::string label = std::to_string(count);
+      SIZE size{};
+      GetTextExtentPoint32A(dc, label.c_str(), int(label.size()), &size);
+      TextOutA(dc, 2, y >= size.cy ? y - size.cy : y + 1, label.c_str(), int(label.size()));
+      if (count > d.peak - step) break;  // the next step would wrap past the peak
+    }
+    SelectObject(dc, font);
+    SelectObject(dc, GetStockObject(WHITE_PEN));
+    DeleteObject(scalePen);
     for (uint32_t v = 1; v <= kVelocities; ++v) {
       uint32_t c = d.counts[v - 1];
       if (c == 0) continue;

@@ -23,6 +23,7 @@
 #define IDC_NOTES 105
 #define IDC_SMOOTHED 106
 #define IDC_SONGTEXT 108
+#define IDC_ABOUT_SUITE 109
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

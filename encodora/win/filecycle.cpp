@@ -72,9 +72,10 @@ Outcome processFile(const char* path, HWND owner, Batch& batch, Failure& failure
   bool replace = false;
   if (ops.info(ops.ctx, name.path, info, error) && info.kind == files::Kind::Regular) {
     if (info.readOnly) return failed(failure, {files::kReadOnly, name.path}, outName);
-    const std::string question = std::string(name.path) + " already exists. Replace it?";
-    switch (
-        MessageBoxA(owner, question.c_str(), outName.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    // No by default: the song there may be the user's own.
+    const std::string question = win::replaceQuestion(name.path, r.size);
+    switch (MessageBoxA(owner, question.c_str(), outName.c_str(),
+                        MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)) {
       case IDYES:
         replace = true;
         break;

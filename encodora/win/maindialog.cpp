@@ -68,7 +68,13 @@ void runBatch(HWND dlg, MainState& s, const std::vector<std::string>& paths) {
     Failure f;
     const Outcome outcome = processFile(s.fileName, dlg, batch, f);
     if (outcome == Outcome::Converted) ++s.count;
-    if (outcome == Outcome::Cancelled) break;
+    if (outcome == Outcome::Cancelled) {
+      std::string text = "The batch was cancelled.\n\nNot converted:";
+      for (size_t j = i; j < paths.size(); ++j)
+        text += std::string("\n") + namePart(paths[j].c_str());
+      MessageBoxA(dlg, text.c_str(), "Encodora", MB_OK | MB_ICONINFORMATION);
+      break;
+    }
     if (outcome != Outcome::Failed) continue;
     failed = true;
     if (i + 1 < paths.size()) {
@@ -119,10 +125,12 @@ void onOpen(HWND dlg) {
   runBatch(dlg, s, openDialogPaths(s.fileName, sizeof s.fileName, o.nFileOffset));
 }
 
-INT_PTR CALLBACK aboutDialogProc(HWND dlg, UINT message, WPARAM, LPARAM) {
+INT_PTR CALLBACK aboutDialogProc(HWND dlg, UINT message, WPARAM, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       SetDlgItemTextA(dlg, IDC_VERSION, "Version 2.01");
+      SetDlgItemTextA(dlg, IDC_ABOUT_SUITE,
+                      win::suiteVersionText(reinterpret_cast<HINSTANCE>(lParam)).c_str());
       return TRUE;
     case WM_COMMAND:  // Ok, Escape and the close box alike
       EndDialog(dlg, 0);
@@ -133,13 +141,17 @@ INT_PTR CALLBACK aboutDialogProc(HWND dlg, UINT message, WPARAM, LPARAM) {
 }
 
 void onAbout(HWND dlg) {
-  DialogBoxParamA(stateOf(dlg)->instance, MAKEINTRESOURCEA(IDD_ABOUT), dlg, aboutDialogProc, 0);
+  const HINSTANCE instance = stateOf(dlg)->instance;
+  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_ABOUT), dlg, aboutDialogProc,
+                  reinterpret_cast<LPARAM>(instance));
 }
 
 void onCommandLineFile(HWND dlg) {
   MainState& s = *stateOf(dlg);
   std::string path;
-  if (!commandLinePath(s.argument, sizeof s.fileName, path)) {
+  // Made full against the current folder now, as every program does.
+  if (!commandLinePath(s.argument, sizeof s.fileName, path) ||
+      (path = win::absolutePath(path)).size() + 1 > sizeof s.fileName) {
     reportTooLong(dlg, "Encodora");
   } else {
     std::memcpy(s.fileName, path.c_str(), path.size() + 1);

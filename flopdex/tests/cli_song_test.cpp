@@ -26,14 +26,7 @@ using flopdex::testing::writeBytes;
 
 namespace {
 
-int counter = 0;
-
-std::string scratch() {
-  std::string dir = testing::TempDir() + "flopdex-cli-" + std::to_string(getpid()) + "-" +
-                    std::to_string(counter++) + "/";
-  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
-  return dir;
-}
+using cli::testing::ScratchFolder;
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -88,7 +81,8 @@ flopdex::DiskIndex writeIndex(const std::string& dir, const std::vector<std::str
 }  // namespace
 
 TEST(EseqSong, ShowsTheHeader) {
-  std::string dir = scratch();
+  ScratchFolder folder("flopdex-cli");
+  const std::string& dir = folder.path;
   writeBytes(dir + "A.FIL", makeSong(kStream, 0x80, 45000));
   std::string out;
   ASSERT_EQ(runEseq("song " + dir + "A.FIL", out), 0) << out;
@@ -108,7 +102,8 @@ TEST(EseqSong, ShowsTheHeader) {
 }
 
 TEST(EseqSong, SavesLikeTheDialogAndUpdatesTheSlot) {
-  std::string dir = scratch();
+  ScratchFolder folder("flopdex-cli");
+  const std::string& dir = folder.path;
   writeBytes(dir + "A.FIL", makeSong(kStream, 0x81, 32));
   writeBytes(dir + "B.FIL", makeSong({0xF1, 0x00, 0xF4, 0x6E, 0x05, 0xF2}, 0, 750));
   writeIndex(dir, {"B.FIL", "A.FIL"});
@@ -147,7 +142,8 @@ TEST(EseqSong, SavesLikeTheDialogAndUpdatesTheSlot) {
 }
 
 TEST(EseqSong, NotIndexedSongLeavesTheIndexAlone) {
-  std::string dir = scratch();
+  ScratchFolder folder("flopdex-cli");
+  const std::string& dir = folder.path;
   writeBytes(dir + "A.FIL", makeSong(kStream, 0, 32));
   writeBytes(dir + "B.FIL", makeSong(kStream, 0, 32));
   writeIndex(dir, {"B.FIL"});
@@ -159,7 +155,8 @@ TEST(EseqSong, NotIndexedSongLeavesTheIndexAlone) {
 }
 
 TEST(EseqSong, RefusalsLeaveTheFile) {
-  std::string dir = scratch();
+  ScratchFolder folder("flopdex-cli");
+  const std::string& dir = folder.path;
   writeBytes(dir + "BAD.FIL", makeSong({0xF1, 0x00, 0x90, 0x3C, 0x40, 0x3C, 0xF2}, 0, 0));
   writeBytes(dir + "NOTE.TXT", Bytes{'h', 'i'});
   Bytes bad = readBytes(dir + "BAD.FIL");
@@ -174,7 +171,8 @@ TEST(EseqSong, RefusalsLeaveTheFile) {
 }
 
 TEST(EseqRename, IndexedSongTakesTheNameAndIsProtected) {
-  std::string dir = scratch();
+  ScratchFolder folder("flopdex-cli");
+  const std::string& dir = folder.path;
   writeBytes(dir + "A.FIL", makeSong(kStream, 0x01, 32));
   writeIndex(dir, {"A.FIL"});
   Bytes original = readBytes(dir + "A.FIL");
@@ -194,14 +192,26 @@ TEST(EseqRename, IndexedSongTakesTheNameAndIsProtected) {
 }
 
 TEST(EseqRename, OtherFilesAndRefusals) {
-  std::string dir = scratch();
+  ScratchFolder folder("flopdex-cli");
+  const std::string& dir = folder.path;
   Bytes song = makeSong(kStream, 0, 32);
   writeBytes(dir + "X.FIL", song);
   writeBytes(dir + "Y.TXT", Bytes{'y'});
   std::string out;
+
   ASSERT_EQ(runEseq("rename " + dir + "X.FIL Z.FIL", out), 0) << out;
   EXPECT_EQ(readBytes(dir + "Z.FIL"), song);  // not indexed: the bytes stay
   EXPECT_FALSE(exists(dir + "PIANODIR.FIL"));
+
+  // NEW may be a path, to the same folder only, however it is spelt.
+  const std::string leaf = dir.substr(dir.rfind('/', dir.size() - 2) + 1);
+  ASSERT_EQ(runEseq("rename " + dir + "Z.FIL " + dir + "W.FIL", out), 0) << out;
+  ASSERT_EQ(runEseq("rename " + dir + "W.FIL " + dir + "./../" + leaf + "Z.FIL", out), 0) << out;
+  EXPECT_EQ(readBytes(dir + "Z.FIL"), song);
+  EXPECT_EQ(runEseq("rename " + dir + "Z.FIL " + dir + "sub/V.FIL", out), 1);
+  EXPECT_NE(out.find("sub/V.FIL: not in the folder of " + dir + "Z.FIL"), std::string::npos) << out;
+  EXPECT_EQ(runEseq("rename " + dir + "Z.FIL /V.FIL", out), 1);
+  EXPECT_EQ(readBytes(dir + "Z.FIL"), song);
 
   EXPECT_EQ(runEseq("rename " + dir + "Z.FIL A+B.FIL", out), 1);
   EXPECT_NE(out.find("The specified filename is invalid."), std::string::npos) << out;
@@ -385,7 +395,8 @@ TEST(EseqIndex, TwoWritersAtOnceKeepBothChanges) {
 }
 
 TEST(EseqTouch, SetsTheTimeOrRefusesTheDate) {
-  std::string dir = scratch();
+  ScratchFolder folder("flopdex-cli");
+  const std::string& dir = folder.path;
   writeBytes(dir + "A.FIL", Bytes{1});
   writeBytes(dir + "PIANODIR.FIL", Bytes{2});
   std::string out;
@@ -416,7 +427,8 @@ TEST(EseqTouch, SetsTheTimeOrRefusesTheDate) {
 // A file with the signature but less than a whole header is a damaged
 // song: shown as one, at the header's size and on both sides of it.
 TEST(EseqSong, AFileShorterThanAHeaderIsADamagedSong) {
-  std::string dir = scratch();
+  ScratchFolder folder("flopdex-cli");
+  const std::string& dir = folder.path;
   const Bytes song = makeSong(kStream, 0, 32);
   for (size_t size :
        {size_t(15), eseq::kHeaderSize - 1, eseq::kHeaderSize, eseq::kHeaderSize + 1}) {
@@ -432,7 +444,8 @@ TEST(EseqSong, AFileShorterThanAHeaderIsADamagedSong) {
 
 // Folders and read-only files are named for what they are, and left alone.
 TEST(EseqCommands, FoldersAndReadOnlyFilesAreRefused) {
-  std::string dir = scratch();
+  ScratchFolder folder("flopdex-cli");
+  const std::string& dir = folder.path;
   ASSERT_EQ(std::system(("mkdir '" + dir + "SUB.FIL'").c_str()), 0);
   const Bytes song = makeSong(kStream, 0x01, 32);
   writeBytes(dir + "RO.FIL", song);
@@ -483,7 +496,8 @@ TEST(EseqIndex, ADamagedIndexIsNamedAndRebuiltAfresh) {
   cases[2].bytes.assign(cut.bytes.begin(), cut.bytes.begin() + 3000);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string dir = scratch();
+    ScratchFolder folder("flopdex-cli");
+    const std::string& dir = folder.path;
     writeBytes(dir + "A.FIL", makeSong(kStream, 0x01, 32));
     writeBytes(dir + "PIANODIR.FIL", c.bytes);
     std::string out;
@@ -497,5 +511,33 @@ TEST(EseqIndex, ADamagedIndexIsNamedAndRebuiltAfresh) {
     EXPECT_TRUE(
         std::equal(flopdex::kIndexHeader.begin(), flopdex::kIndexHeader.end(), now.begin()));
     EXPECT_NE(out.find("Total Songs: 1"), std::string::npos) << out;
+  }
+}
+
+// A delay is stored in whole ticks up to the longest wait the song holds;
+// whatever differs from the milliseconds asked is told on stderr.
+TEST(EseqSong, ADelayStoredOtherThanAskedIsTold) {
+  const struct {
+    const char* args;
+    const char* told;  // the stderr line, or "" for none
+  } cases[] = {
+      {"--before 99999", "--before 99999: 21844 ms stored"},
+      {"--before 21844", ""},
+      {"--before 21845", "--before 21845: 21844 ms stored"},
+      {"--after 1000", ""},
+      {"--after 1001", "--after 1001: 1000 ms stored"},
+      {"--after 1", "--after 1: 0 ms stored"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    ScratchFolder folder("flopdex-cli");
+    const std::string& dir = folder.path;
+    writeBytes(dir + "A.FIL", makeSong(kStream, 0, 32));
+    std::string out;
+    ASSERT_EQ(runEseq("song " + dir + "A.FIL " + c.args, out), 0) << out;
+    const std::string told =
+        *c.told ? "eseq: " + dir + "A.FIL: " + c.told + ", the nearest delay the song holds\n" : "";
+    EXPECT_EQ(out.substr(0, told.size()), told);
+    EXPECT_EQ(out.find("nearest", told.size()), std::string::npos) << out;
   }
 }

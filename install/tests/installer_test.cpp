@@ -146,6 +146,14 @@ TEST_F(Installer, SilentInstallRunsAndUninstallsWithoutTrace) {
   const std::string uninstall = uninstallValue("UninstallString");
   EXPECT_STRCASEEQ(uninstall.c_str(), ('"' + dir + "\\Uninstall.exe\"").c_str());
 
+  // Installed again without a folder: the one of the earlier install.
+  ASSERT_TRUE(DeleteFileA((dir + "\\README.txt").c_str()));
+  suiteexe::Started again('"' + suiteexe::windowsPath(SETUP_EXE) + "\" /S");
+  ASSERT_TRUE(again.ok());
+  ASSERT_EQ(again.waitExit(60000), 0);
+  EXPECT_TRUE(sameFile(dir + "\\README.txt", suiteexe::windowsPath(RELEASE_DIR) + "\\README.txt"));
+  EXPECT_STRCASEEQ(uninstallValue("InstallLocation").c_str(), dir.c_str());
+
   // As Add or Remove Programs runs it, unattended.
   suiteexe::Started remove(uninstall + " /S");
   ASSERT_TRUE(remove.ok());
@@ -153,6 +161,33 @@ TEST_F(Installer, SilentInstallRunsAndUninstallsWithoutTrace) {
   EXPECT_TRUE(within(60000, gone, dir)) << dir << " stays";
   EXPECT_TRUE(within(10000, gone, menuFolder())) << menuFolder() << " stays";
   EXPECT_TRUE(within(10000, entryGone, "")) << "the uninstall entry stays";
+}
+
+// A script that uninstalls and goes on: with _?= the uninstaller runs in
+// place and ends only when the files are gone, with nothing to poll for.
+// It cannot remove itself then, so Uninstall.exe and the folder are left
+// for the script.
+TEST_F(Installer, SilentUninstallInPlaceWaitsForTheFiles) {
+  ASSERT_TRUE(wintest::fileExists(suiteexe::windowsPath(SETUP_EXE)));
+  wintest::TempDir root("setup");
+  const std::string dir = root.file("Suite Folder");
+  suiteexe::Started setup('"' + suiteexe::windowsPath(SETUP_EXE) + "\" /S /D=" + dir);
+  ASSERT_TRUE(setup.ok());
+  ASSERT_EQ(setup.waitExit(60000), 0);
+  wintest::writeFile(dir + "\\mine.txt", {'m'});  // a file of the user's
+
+  suiteexe::Started remove('"' + dir + "\\Uninstall.exe\" /S _?=" + dir);
+  ASSERT_TRUE(remove.ok());
+  EXPECT_EQ(remove.waitExit(60000), 0);
+  // At once, not after a while.
+  for (const std::string& name : shippedFiles()) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(wintest::fileExists(dir + "\\" + name));
+  }
+  EXPECT_FALSE(wintest::fileExists(menuFolder())) << menuFolder() << " stays";
+  EXPECT_TRUE(entryGone(""));
+  EXPECT_TRUE(wintest::fileExists(dir + "\\mine.txt"));
+  EXPECT_TRUE(DeleteFileA((dir + "\\Uninstall.exe").c_str()));
 }
 
 }  // namespace

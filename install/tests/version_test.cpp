@@ -141,10 +141,13 @@ TEST(VersionResource, FileVersionIsWhatTheAboutBoxShows) {
     SCOPED_TRACE(about.program);
     const std::string version = VersionInfo(shippedExe(about.program)).text("FileVersion");
     const std::string text = aboutBoxText(about);
-    // "Decodora 1.3", "Version 2.01", "Dynatune version 1.1": the version
-    // is the box's last word.
-    ASSERT_GT(text.size(), version.size()) << text;
-    EXPECT_EQ(text.substr(text.size() - version.size() - 1), " " + version) << text;
+    // The program's own line ("Decodora 1.3", "Version 2.01", "Dynatune
+    // version 1.1") ends in its version; the suite's name and version follow.
+    const std::string suite = "|" SUITE_PRODUCT_NAME ", version " SUITE_VERSION_TEXT;
+    ASSERT_GT(text.size(), version.size() + suite.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - suite.size()), suite) << text;
+    const std::string own = text.substr(0, text.size() - suite.size());
+    EXPECT_EQ(own.substr(own.size() - version.size() - 1), " " + version) << text;
   }
   for (const char* name : kWithoutAbout) {
     SCOPED_TRACE(name);

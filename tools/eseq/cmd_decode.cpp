@@ -23,14 +23,25 @@ struct DecodeArguments {
 };
 
 constexpr Option<DecodeArguments> kOptions[] = {
-    {"-o", "", true, &DecodeArguments::out, nullptr, true},
-    {"-f", "--force", false, &DecodeArguments::force},
+    {.name = "-o",
+     .takesValue = true,
+     .field = &DecodeArguments::out,
+     .once = true,
+     .value = "OUT",
+     .help = "the MIDI file to write (default: SONG with extension MID)"},
+    {.name = "-f",
+     .alias = "--force",
+     .takesValue = false,
+     .field = &DecodeArguments::force,
+     .help = "replace OUT when it exists"},
 };
 
-constexpr Syntax<DecodeArguments> kSyntax{.usage = "eseq decode SONG [-o OUT] [-f]",
-                                          .options = kOptions,
-                                          .operands = &DecodeArguments::songs,
-                                          .optionPrefix = "-"};
+constexpr Syntax<DecodeArguments> kSyntax{
+    .usage = "eseq decode SONG [-o OUT] [-f]",
+    .options = kOptions,
+    .operands = &DecodeArguments::songs,
+    .optionPrefix = "-",
+    .about = "Converts an E-SEQ song (.FIL, .ESQ) into a Standard MIDI File."};
 
 #ifdef _WIN32
 constexpr std::string_view kSeparators = "\\/:";
@@ -75,7 +86,8 @@ class FileSink final : public bytes::ByteSink {
 
 int runDecode(Args args, const files::FileOps& ops) {
   DecodeArguments a;
-  if (!parseArguments(args, kSyntax, a) || a.songs[0].empty()) return usage(kSyntax.usage);
+  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
+  if (a.songs[0].empty()) return usageError("the song's name is empty", kSyntax.usage);
   const std::string in(a.songs[0]);
   std::string out(a.out.value_or(""));
   if (out.empty()) out = decodora::makeOutputName(in, kSeparators, upperFileName);

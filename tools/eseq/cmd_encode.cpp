@@ -24,14 +24,20 @@ struct EncodeArguments {
 };
 
 constexpr Option<EncodeArguments> kOptions[] = {
-    {"-f", "--force", false, &EncodeArguments::force},
+    {.name = "-f",
+     .alias = "--force",
+     .takesValue = false,
+     .field = &EncodeArguments::force,
+     .help = "replace a song that exists"},
 };
 
 // Every other argument names a file, even one that starts with '-'.
-constexpr Syntax<EncodeArguments> kSyntax{.usage = "eseq encode [-f] MIDI...",
-                                          .options = kOptions,
-                                          .operands = &EncodeArguments::files,
-                                          .maxOperands = kAnyNumber};
+constexpr Syntax<EncodeArguments> kSyntax{
+    .usage = "eseq encode [-f] MIDI...",
+    .options = kOptions,
+    .operands = &EncodeArguments::files,
+    .maxOperands = kAnyNumber,
+    .about = "Converts MIDI files (format 0 or 1) into E-SEQ songs (.FIL) beside them."};
 
 #ifdef _WIN32
 // Arguments come in the ANSI code page.
@@ -59,7 +65,7 @@ bool exists(const files::FileOps& ops, const char* path) {
 
 int runEncode(Args args, const files::FileOps& ops) {
   EncodeArguments a;
-  if (!parseArguments(args, kSyntax, a)) return usage(kSyntax.usage);
+  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
   std::vector<std::string> given;  // the output names of this call
   for (size_t i = 0; i < a.files.size(); ++i) {
     const std::string path(a.files[i]);

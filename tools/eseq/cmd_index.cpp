@@ -4,6 +4,7 @@
 // and written through the files module over the FileOps given.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,33 @@ constexpr char kUsage[] =
     "eseq index DIR [create | rebuild | delete | add NAME... | remove NAME... | title TEXT |\n"
     "                move NAME... (--after NAME | --first)]";
 
+constexpr char kAbout[] =
+    "Lists a folder as Flopdex does, or changes its PIANODIR.FIL:\n"
+    "  create            a new index of the folder's songs\n"
+    "  rebuild           the index afresh, keeping the disk title\n"
+    "  delete            remove PIANODIR.FIL\n"
+    "  add NAME...       add songs to the end of the play list\n"
+    "  remove NAME...    take songs out of the play list\n"
+    "  title TEXT        set the disk title (at most 64 characters)\n"
+    "  move NAME...      reorder the play list (with --after NAME or --first)";
+
 struct IndexArguments {
   std::vector<std::string_view> operands;  // DIR, the command and its names
   OptionValue after, first;
 };
 
 constexpr Option<IndexArguments> kOptions[] = {
-    {"--after", "", true, &IndexArguments::after, nullptr, true},
-    {"--first", "", false, &IndexArguments::first, nullptr, true},
+    {.name = "--after",
+     .takesValue = true,
+     .field = &IndexArguments::after,
+     .once = true,
+     .value = "NAME",
+     .help = "move: put the songs after this row"},
+    {.name = "--first",
+     .takesValue = false,
+     .field = &IndexArguments::first,
+     .once = true,
+     .help = "move: put the songs first"},
 };
 
 // Names of files may start with '-': no prefix marks an unknown option.
@@ -38,7 +58,8 @@ constexpr Syntax<IndexArguments> kSyntax{.usage = kUsage,
                                          .options = kOptions,
                                          .operands = &IndexArguments::operands,
                                          .minOperands = 1,
-                                         .maxOperands = kAnyNumber};
+                                         .maxOperands = kAnyNumber,
+                                         .about = kAbout};
 
 struct Disk {
   Disk(const files::FileOps& ops, const std::string& folder) : console(ops, folder) {}
@@ -99,8 +120,26 @@ void buildIndex(Disk& disk) {
     disk.host().showMessage(disk.host().ctx, flopdex::indexFullText(leftOut).c_str(), nullptr);
 }
 
+// What is wrong with an index command's words, or nothing.
+std::optional<std::string> commandError(std::string_view command, Args rest,
+                                        const IndexArguments& a) {
+  const std::string name(command);
+  if (command != "move" && (a.after || a.first)) return "--after and --first go with move only";
+  if (command == "create" || command == "rebuild" || command == "delete") {
+    if (!rest.empty()) return name + " takes no names";
+  } else if (command == "add" || command == "remove" || command == "move") {
+    if (rest.empty()) return name + " needs at least one NAME";
+    if (command == "move" && a.after.has_value() == a.first.has_value())
+      return std::string("move needs either --after NAME or --first");
+  } else if (command == "title") {
+    if (rest.size() != 1) return std::string("title takes one TEXT (in quotes when it has spaces)");
+  } else {
+    return "unknown index command: " + name;
+  }
+  return std::nullopt;
+}
+
 int runCommand(Disk& disk, std::string_view command, Args rest, const IndexArguments& a) {
-  if (command != "move" && (a.after || a.first)) return usage(kUsage);
   if (command == "create" && rest.empty()) {
     flopdex::newIndex(disk.index);
     buildIndex(disk);
@@ -137,8 +176,6 @@ int runCommand(Disk& disk, std::string_view command, Args rest, const IndexArgum
     if (!pick(disk, rest, kEntryKinds, "not in the index")) return 1;
     flopdex::reorderEntries(disk.index, disk.rows, target);
     flopdex::saveIndex(disk.index, disk.host());
-  } else {
-    return usage(kUsage);
   }
   return 0;
 }
@@ -147,7 +184,7 @@ int runCommand(Disk& disk, std::string_view command, Args rest, const IndexArgum
 
 int runIndex(Args args, const files::FileOps& ops) {
   IndexArguments a;
-  if (!parseArguments(args, kSyntax, a)) return usage(kUsage);
+  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
   const Args operands(a.operands);
   const std::string folder(operands[0]);
   files::FileInfo info;
@@ -163,6 +200,9 @@ int runIndex(Args args, const files::FileOps& ops) {
   const bool freshIndex =
       operands.size() > 1 &&
       (operands[1] == "create" || operands[1] == "rebuild" || operands[1] == "delete");
+  if (operands.size() > 1)
+    if (auto why = commandError(operands[1], operands.subspan(2), a))
+      return usageError(*why, kUsage);
   // A change holds the folder from the reading of its index to its last rename.
   files::FolderLock lock;
   if (operands.size() > 1) {

@@ -35,6 +35,20 @@ namespace {
 // The folder a file lies in; empty for the current directory.
 fs::path folderOf(const fs::path& file) { return file.parent_path(); }
 
+// Two spellings of one folder, compared as written from the current one.
+bool sameFolder(const fs::path& a, const fs::path& b) {
+  auto absolute = [](const fs::path& p) {
+    std::error_code ec;
+    fs::path whole = fs::absolute(p.empty() ? fs::path(".") : p, ec);
+    return (ec ? p : whole).lexically_normal();
+  };
+  fs::path x = absolute(a), y = absolute(b);
+  // "a/" and "a" name one folder.
+  if (!x.has_filename()) x = x.parent_path();
+  if (!y.has_filename()) y = y.parent_path();
+  return x == y;
+}
+
 // The name as a FAT volume reports a short name: upper case.
 std::string upperName(std::string name) {
   flopdex::plainText().toUpper(name.data(), name.size());
@@ -162,6 +176,10 @@ int editSong(const fs::path& path, std::vector<uint8_t> file, const SongEdits& e
     if (!commit.shownMs)
       std::fprintf(stderr, "eseq: %s: no delay %s the music to set\n", path.string().c_str(),
                    d.what);
+    // A delay is stored in whole ticks, up to the longest one the song holds.
+    else if (*commit.shownMs != *d.ms)
+      std::fprintf(stderr, "eseq: %s: --%s %u: %u ms stored, the nearest delay the song holds\n",
+                   path.string().c_str(), d.what, unsigned(*d.ms), unsigned(*commit.shownMs));
   }
   flopdex::storeComment(h.comment(), comment, text);
   flopdex::storeTitle(h.title(), title1, title2, text);
@@ -205,13 +223,49 @@ bool isMs(std::string_view v) {
 }
 
 constexpr Option<SongArguments> kSongOptions[] = {
-    {"--title1", "", true, &SongArguments::title1},
-    {"--title2", "", true, &SongArguments::title2},
-    {"--comment", "", true, &SongArguments::comment},
-    {"--type", "", true, &SongArguments::type, isSongType},
-    {"--protect", "", true, &SongArguments::protect, isOnOff},
-    {"--before", "", true, &SongArguments::before, isMs},
-    {"--after", "", true, &SongArguments::after, isMs},
+    {.name = "--title1",
+     .takesValue = true,
+     .field = &SongArguments::title1,
+     .value = "T",
+     .help = "the first title line (at most 16 characters)"},
+    {.name = "--title2",
+     .takesValue = true,
+     .field = &SongArguments::title2,
+     .value = "T",
+     .help = "the second title line (at most 16 characters)"},
+    {.name = "--comment",
+     .takesValue = true,
+     .field = &SongArguments::comment,
+     .value = "C",
+     .help = "the comment (at most 8 characters)"},
+    {.name = "--type",
+     .takesValue = true,
+     .field = &SongArguments::type,
+     .accepts = isSongType,
+     .value = "solo|lr|ensemble",
+     .help = "the song's type: solo, L-R split or ensemble",
+     .allowed = "the type is one of solo, lr, ensemble"},
+    {.name = "--protect",
+     .takesValue = true,
+     .field = &SongArguments::protect,
+     .accepts = isOnOff,
+     .value = "on|off",
+     .help = "write protection",
+     .allowed = "write protection is on or off"},
+    {.name = "--before",
+     .takesValue = true,
+     .field = &SongArguments::before,
+     .accepts = isMs,
+     .value = "MS",
+     .help = "the delay before the music, in milliseconds",
+     .allowed = "a delay is a whole number of milliseconds"},
+    {.name = "--after",
+     .takesValue = true,
+     .field = &SongArguments::after,
+     .accepts = isMs,
+     .value = "MS",
+     .help = "the delay after the music, in milliseconds",
+     .allowed = "a delay is a whole number of milliseconds"},
 };
 
 // No prefix: anything else is a second FILE, which is a usage error too.
@@ -220,7 +274,11 @@ constexpr Syntax<SongArguments> kSongSyntax{
         "eseq song FILE [--title1 T] [--title2 T] [--comment C] [--type solo|lr|ensemble] "
         "[--protect on|off] [--before MS] [--after MS]",
     .options = kSongOptions,
-    .operands = &SongArguments::files};
+    .operands = &SongArguments::files,
+    .about =
+        "Shows a song's header, or saves it changed as Song Properties does (the index "
+        "entry follows).\nA delay longer than a song can hold is stored as the longest "
+        "one it can, and said so."};
 
 std::optional<uint32_t> msValue(const OptionValue& v) {
   if (!v) return std::nullopt;
@@ -242,7 +300,7 @@ bool readSong(const files::FileOps& ops, const std::string& path, std::vector<ui
 
 int runSong(Args args, const files::FileOps& ops) {
   SongArguments a;
-  if (!parseArguments(args, kSongSyntax, a)) return usage(kSongSyntax.usage);
+  if (const auto rc = readArguments(args, kSongSyntax, a)) return *rc;
   const std::string path(a.files[0]);
   SongEdits edits;
   if (a.title1) edits.title1 = std::string(*a.title1);
@@ -281,19 +339,28 @@ struct RenameArguments {
   std::vector<std::string_view> names;
 };
 
-constexpr Syntax<RenameArguments> kRenameSyntax{.usage = "eseq rename OLD NEW",
-                                                .operands = &RenameArguments::names,
-                                                .minOperands = 2,
-                                                .maxOperands = 2};
+constexpr Syntax<RenameArguments> kRenameSyntax{
+    .usage = "eseq rename OLD NEW",
+    .operands = &RenameArguments::names,
+    .minOperands = 2,
+    .maxOperands = 2,
+    .about =
+        "Renames a file to the 8.3 name NEW in its folder, as Flopdex's Rename does (the "
+        "index entry follows).\nNEW is a name, or a path to the same folder as OLD."};
 
 }  // namespace
 
 int runRename(Args args, const files::FileOps& ops) {
   RenameArguments a;
-  if (!parseArguments(args, kRenameSyntax, a)) return usage(kRenameSyntax.usage);
+  if (const auto rc = readArguments(args, kRenameSyntax, a)) return *rc;
   fs::path oldPath(a.names[0]);
+  // NEW may be written as a path, but a rename stays in OLD's folder.
+  const fs::path newPath(a.names[1]);
+  if (newPath.has_parent_path() && !sameFolder(folderOf(oldPath), newPath.parent_path()))
+    return fail(std::string(a.names[1]) + ": not in the folder of " + oldPath.string() +
+                " (a rename keeps the file in its folder)");
   // The list's label edit types upper case only.
-  std::string newName = upperName(std::string(a.names[1]));
+  std::string newName = upperName(newPath.filename().string());
   if (!flopdex::validateShortName(newName)) return fail(flopdex::kInvalidNameText);
   if (newName.empty()) return fail(std::strerror(EINVAL));  // the move would refuse it
 
@@ -363,25 +430,33 @@ struct TouchArguments {
 };
 
 constexpr Option<TouchArguments> kTouchOptions[] = {
-    {"--time", "", true, &TouchArguments::time},
+    {.name = "--time",
+     .takesValue = true,
+     .field = &TouchArguments::time,
+     .value = "\"YYYY-MM-DD HH:MM:SS\"",
+     .help = "the new last-modified time, local time"},
 };
 
 constexpr Syntax<TouchArguments> kTouchSyntax{
     .usage = "eseq touch NAME... --time \"YYYY-MM-DD HH:MM:SS\"",
     .options = kTouchOptions,
     .operands = &TouchArguments::names,
-    .maxOperands = kAnyNumber};
+    .maxOperands = kAnyNumber,
+    .about = "Sets the files' last-modified time, as Flopdex's Set File Time does."};
 
 }  // namespace
 
 int runTouch(Args args, const files::FileOps& ops) {
   TouchArguments a;
   const std::string_view kUsage = kTouchSyntax.usage;
-  if (!parseArguments(args, kTouchSyntax, a) || !a.time) return usage(kUsage);
+  if (const auto rc = readArguments(args, kTouchSyntax, a)) return *rc;
+  if (!a.time) return usageError("--time is needed", kUsage);
   const auto& names = a.names;
   const OptionValue& timeText = a.time;
   flopdex::CalendarTime calendar;
-  if (!flopdex::parseCalendarText(*timeText, calendar)) return usage(kUsage);
+  if (!flopdex::parseCalendarText(*timeText, calendar))
+    return usageError(
+        "--time " + std::string(*timeText) + ": the time is written YYYY-MM-DD HH:MM:SS", kUsage);
   uint64_t local = 0;
   if (!flopdex::calendarToFileTime(calendar, local))
     return fail("no such date or time: " + std::string(*timeText));

@@ -31,8 +31,20 @@ struct VelocityArguments {
 };
 
 constexpr Option<VelocityArguments> kOptions[] = {
-    {"--min", "", true, &VelocityArguments::min, isVelocity},
-    {"--max", "", true, &VelocityArguments::max, isVelocity},
+    {.name = "--min",
+     .takesValue = true,
+     .field = &VelocityArguments::min,
+     .accepts = isVelocity,
+     .value = "V",
+     .help = "move the whole range so that its lowest velocity is V",
+     .allowed = "a velocity from 1 to 127"},
+    {.name = "--max",
+     .takesValue = true,
+     .field = &VelocityArguments::max,
+     .accepts = isVelocity,
+     .value = "V",
+     .help = "stretch or squeeze the range above its lowest velocity up to V",
+     .allowed = "a velocity from 1 to 127"},
 };
 
 // Only "--" starts an option, so a file may be named "-song.mid".
@@ -40,7 +52,8 @@ constexpr Syntax<VelocityArguments> kSyntax{
     .usage = "eseq velocity FILE [--min V] [--max V]   (V from 1 to 127)",
     .options = kOptions,
     .operands = &VelocityArguments::files,
-    .optionPrefix = "--"};
+    .optionPrefix = "--",
+    .about = "Shows a MIDI or E-SEQ song's note-on velocities, or remaps them."};
 
 // The walk's texts use the Windows ANSI plus-minus byte; a native terminal wants UTF-8.
 std::string forTerminal(const char* text) {
@@ -71,7 +84,7 @@ void printSummary(const dynatune::VelocityHistogram& h, bool counts) {
 
 int runVelocity(Args args, const files::FileOps& ops) {
   VelocityArguments a;
-  if (!parseArguments(args, kSyntax, a)) return usage(kSyntax.usage);
+  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
   const std::string path(a.files[0]);
 
   // A remap holds the song's folder from the song's reading on.
@@ -99,6 +112,17 @@ int runVelocity(Args args, const files::FileOps& ops) {
   // The min bar first, so that --min and --max together give that range.
   if (a.min) dynatune::shiftRange(editor, dynatune::barPosition(*velocityValue(*a.min)));
   if (a.max) dynatune::setHighest(editor, dynatune::barPosition(*velocityValue(*a.max)));
+  // The bars keep the range within 1..127 and its top above its bottom.
+  const struct {
+    const OptionValue& asked;
+    uint32_t got;
+    const char *option, *end;
+  } moves[] = {{a.min, editor.currentHistogram.lowest, "--min", "lowest"},
+               {a.max, editor.currentHistogram.highest, "--max", "highest"}};
+  for (const auto& m : moves)
+    if (m.asked && *velocityValue(*m.asked) != m.got)
+      std::fprintf(stderr, "eseq: %s: %s %u: %s velocity %u, the nearest the range allows\n",
+                   path.c_str(), m.option, *velocityValue(*m.asked), m.end, m.got);
   if (!dynatune::saveEnabled(editor)) {
     std::printf("velocities unchanged, nothing written\n");
     printSummary(editor.currentHistogram, false);

@@ -1,6 +1,7 @@
 // eseq: the suite's conversions and disk jobs from the command line.
 #include <cstdio>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,18 +38,37 @@ constexpr Subcommand kSubcommands[] = {
      "velocity FILE [--min V] [--max V]  show or remap velocities"},
 };
 
-int printUsage() {
-  std::fprintf(stderr, "usage: eseq COMMAND [ARGS]\n");
+void printUsage(FILE* to) {
+  std::fprintf(to, "usage: eseq COMMAND [ARGS]\n");
   for (const auto& s : kSubcommands)
-    std::fprintf(stderr, "  eseq %.*s\n", int(s.summary.size()), s.summary.data());
+    std::fprintf(to, "  eseq %.*s\n", int(s.summary.size()), s.summary.data());
+}
+
+int printHelp() {
+  printUsage(stdout);
+  std::printf(
+      "  eseq --version                   the suite's name and version\n"
+      "'eseq COMMAND --help' tells a command's options. Exit codes: 0 success, 1 failure,\n"
+      "2 usage error.\n");
+  return 0;
+}
+
+int usageError(std::string_view why) {
+  std::fprintf(stderr, "eseq: %.*s\n", int(why.size()), why.data());
+  printUsage(stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return printUsage();
+  if (argc < 2) return usageError("a COMMAND is needed");
   std::string_view name = argv[1];
+  if (name == cli::kHelpOption) return printHelp();
+  if (name == "--version") {
+    std::printf("eseq (%s) %s\n", ESEQ_SUITE_NAME, ESEQ_SUITE_VERSION);
+    return 0;
+  }
   std::vector<std::string_view> args(argv + 2, argv + argc);
   for (const auto& s : kSubcommands) {
     if (s.name != name) continue;
@@ -58,5 +78,5 @@ int main(int argc, char** argv) {
       return cli::fail("out of memory");
     }
   }
-  return printUsage();
+  return usageError("unknown command: " + std::string(name));
 }

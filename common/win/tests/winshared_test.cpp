@@ -195,4 +195,40 @@ TEST(UpperCase, TheAnsiCodePagesLettersWithinTheLength) {
   EXPECT_EQ(empty, "");
 }
 
+// A command-line name made full against the current folder, once.
+TEST_F(Files, AbsolutePathAgainstTheCurrentFolder) {
+  char before[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryA(sizeof before, before), 0u);
+  ASSERT_TRUE(CreateDirectoryA(dir_.file("sub").c_str(), nullptr));
+  ASSERT_TRUE(SetCurrentDirectoryA(dir_.file("sub").c_str()));
+  const struct {
+    std::string given, full;
+  } cases[] = {
+      {"", ""},
+      {"waltz.fil", dir_.file("sub\\waltz.fil")},
+      {"..\\waltz.fil", dir_.file("waltz.fil")},
+      {".\\My Songs\\waltz.fil", dir_.file("sub\\My Songs\\waltz.fil")},
+      {dir_.file("x.mid"), dir_.file("x.mid")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(win::absolutePath(c.given), c.full) << c.given;
+  SetCurrentDirectoryA(before);
+}
+
+// The question names the file as stored, with its size beside the new
+// content's; a file that is not there has no line of its own.
+TEST_F(Files, ReplaceQuestionNamesTheStoredFile) {
+  const std::string stored = dir_.file("nocturne.mid");
+  ASSERT_TRUE(wintest::writeFile(stored, {1, 2, 3, 4, 5}));
+  const std::string asked = win::replaceQuestion(dir_.file("NOCTURNE.MID"), 1234);
+  EXPECT_EQ(asked.substr(0, asked.find('\n')),
+            "nocturne.mid already exists in " + dir_.file("") + ".");
+  EXPECT_NE(asked.find("\n\nExisting file: 5 bytes, " + wintest::lastWriteText(stored) + "\n"),
+            std::string::npos)
+      << asked;
+  EXPECT_NE(asked.find("\nNew file: 1234 bytes, "), std::string::npos) << asked;
+  const std::string gone = win::replaceQuestion(dir_.file("GONE.MID"), 7);
+  EXPECT_EQ(gone.find("Existing file"), std::string::npos) << gone;
+  EXPECT_EQ(gone.substr(0, 8), "GONE.MID");
+}
+
 }  // namespace

@@ -37,6 +37,11 @@ Box readBox(HWND box) {
   Box b;
   b.caption = windowText(box);
   b.text = staticTexts(box);
+  // The button drawn as the default one; Wine's message boxes answer no DM_GETDEFID.
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (_stricmp(className(c).c_str(), "Button") == 0 &&
+        (GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+      b.defaultButton = GetDlgCtrlID(c);
   for (HWND c = GetWindow(box, GW_CHILD); c && !b.icon; c = GetWindow(c, GW_HWNDNEXT))
     if (_stricmp(className(c).c_str(), "Static") == 0)
       b.icon = reinterpret_cast<HICON>(SendMessageA(c, STM_GETICON, 0, 0));
@@ -297,6 +302,12 @@ void removeTree(const std::string& dir) {
       DeleteFileA(full.c_str());
   }
   RemoveDirectoryA(dir.c_str());
+}
+
+std::string lastWriteText(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return "<no file>";
+  return win::localTimeText(data.ftLastWriteTime);
 }
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -30,6 +30,7 @@ struct Box {
   std::string text;        // its static texts joined by "|": a message box's message
   HICON icon = nullptr;    // the icon it shows, if any
   bool byDefault = false;  // answered with the default reply, no step being queued
+  int defaultButton = 0;   // the button that Enter presses
   bool stopIcon() const;   // the error (stop) icon of a message box
 };
 Box readBox(HWND box);
@@ -148,6 +149,8 @@ class TempDir {
 };
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// The file's last-write time as the programs' questions show it.
+std::string lastWriteText(const std::string& path);
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes);
 // The bytes read, none when the file does not open.
 std::vector<uint8_t> readFile(const std::string& path);

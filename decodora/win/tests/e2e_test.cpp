@@ -50,7 +50,10 @@ TEST(DecodoraExe, SongOnTheCommandLineIsConvertedOnceConfirmed) {
   ASSERT_TRUE(wintest::waitGone(open));
   HWND box = wintest::waitForDialog(app.pid());
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(wintest::staticTexts(box), "Conversion complete");
+  EXPECT_EQ(_stricmp(wintest::staticTexts(box).c_str(),
+                     ("Conversion complete\n" + dir.file("WALTZ.MID")).c_str()),
+            0)
+      << wintest::staticTexts(box);
   EXPECT_EQ(_stricmp(wintest::windowText(box).c_str(), "waltz.fil"), 0);
   EXPECT_TRUE(wintest::fileExists(dir.file("WALTZ.MID")));
   wintest::pressButton(box, IDOK);

@@ -96,7 +96,7 @@ TEST_F(MainWindow, ClassCaptionMenuAndBars) {
     UINT id;
     const char* text;
   };
-  for (Item i : {Item{IDM_OPEN, "&Open..."}, Item{IDM_EXIT, "E&xit"},
+  for (Item i : {Item{IDM_OPEN, "&Open...\tCtrl+O"}, Item{IDM_EXIT, "E&xit"},
                  Item{IDM_HELPTOPICS, "&Help Topics"}, Item{IDM_ABOUT, "&About"}}) {
     GetMenuStringA(menu, i.id, text, sizeof text, MF_BYCOMMAND);
     EXPECT_STREQ(text, i.text);
@@ -204,7 +204,8 @@ TEST_F(MainWindow, AboutBox) {
   ASSERT_EQ(answer.boxes.size(), 1u);
   const wintest::Box& about = answer.boxes[0];
   EXPECT_EQ(about.caption, "About DECODORA");
-  EXPECT_EQ(about.text, "Decodora 1.3");
+  // Its own line, then the suite's, from the version resource.
+  EXPECT_EQ(about.text.substr(0, 39), "Decodora 1.3|E-SEQ disk suite, version ");
   EXPECT_NE(about.icon, nullptr);
 }
 
@@ -253,6 +254,56 @@ TEST_F(MainWindow, OpenDialogPrefilledAndCancelConvertsNothing) {
   EXPECT_FALSE(wintest::fileExists(dir.file("WALTZ.MID")));
 }
 
+// A relative name on the command line is the current folder's, made full
+// at start, whatever folder an Open dialog used last.
+TEST_F(MainWindow, RelativeCommandLineNameIsTheCurrentFolders) {
+  wintest::TempDir dir;
+  ASSERT_TRUE(wintest::writeFile(dir.file("waltz.fil"), demo::eseqSongs()[0].bytes));
+  char before[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryA(sizeof before, before), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.file("").c_str()));
+  create("Decodora.exe waltz.fil");
+  SetCurrentDirectoryA(before);
+  EXPECT_EQ(std::string(state_.fileName), dir.file("waltz.fil"));
+}
+
+// The disk's index is no song: chosen in the Open dialog, it is refused
+// with a word, and the dialog comes back.
+TEST_F(MainWindow, OpenRefusesTheIndexFile) {
+  wintest::TempDir dir;
+  ASSERT_TRUE(wintest::writeFile(dir.file("PIANODIR.FIL"), std::vector<uint8_t>(6144, 0)));
+  create("Decodora.exe " + dir.file("PIANODIR.FIL"));
+  std::string shown, again;
+  wintest::BoxAnswerer answer;
+  answer.then(openDialogStep(IDOK, shown));
+  answer.then(reply(IDOK));
+  answer.then(openDialogStep(IDCANCEL, again));
+  command(IDM_OPEN);
+  ASSERT_EQ(answer.boxes.size(), 3u);
+  EXPECT_EQ(answer.boxes[1].text, decodora::kIndexRefusal);
+  EXPECT_EQ(again, "PIANODIR.FIL");
+  EXPECT_FALSE(wintest::fileExists(dir.file("PIANODIR.MID")));
+}
+
+// Ctrl+O is File, Open (the menu says so).
+TEST_F(MainWindow, CtrlOOpensASong) {
+  create("Decodora.exe");
+  HACCEL keys = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDA_MAIN));
+  ASSERT_NE(keys, nullptr);
+  BYTE state[256] = {};
+  GetKeyboardState(state);
+  const BYTE control = state[VK_CONTROL];
+  state[VK_CONTROL] = 0x80;
+  SetKeyboardState(state);
+  wintest::BoxAnswerer answer(IDCANCEL);
+  MSG key{hwnd_, WM_KEYDOWN, 'O', 0, 0, {}};
+  EXPECT_TRUE(TranslateAcceleratorA(hwnd_, keys, &key));
+  state[VK_CONTROL] = control;
+  SetKeyboardState(state);
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  EXPECT_NE(answer.boxes[0].caption.find("Open"), std::string::npos) << answer.boxes[0].caption;
+}
+
 // Confirming the dialog converts; the next Open starts from the last path,
 // and a second conversion replaces the MIDI file without asking.
 TEST_F(MainWindow, OpenConvertsAndRemembersThePath) {
@@ -269,13 +320,13 @@ TEST_F(MainWindow, OpenConvertsAndRemembersThePath) {
     command(IDM_OPEN);
     ASSERT_EQ(answer.boxes.size(), 2u + round) << round;
     if (round == 1) {
-      EXPECT_EQ(answer.boxes[1].text,
-                decodora::outputPathFor(song.c_str()) + " already exists. Replace it?");
+      const std::string head = "WALTZ.MID already exists in " + dir.file("") + ".";
+      EXPECT_EQ(answer.boxes[1].text.substr(0, head.size()), head);
     }
     const wintest::Box& done = answer.boxes.back();
     EXPECT_EQ(_stricmp(shown.c_str(), "waltz.fil"), 0) << round << " " << shown;
     EXPECT_EQ(_stricmp(state_.fileName, song.c_str()), 0) << round << " " << state_.fileName;
-    EXPECT_EQ(done.text, "Conversion complete");
+    EXPECT_EQ(done.text, "Conversion complete\n" + decodora::outputPathFor(song.c_str()));
     EXPECT_EQ(_stricmp(done.caption.c_str(), "waltz.fil"), 0) << done.caption;
     EXPECT_EQ(done.icon, LoadIconA(nullptr, MAKEINTRESOURCEA(32516)));  // IDI_ASTERISK
     EXPECT_TRUE(wintest::fileExists(dir.file("WALTZ.MID")));
@@ -291,8 +342,10 @@ TEST_F(MainWindow, OpenConvertsAndRemembersThePath) {
 // ---- The file cycle on real files ----
 
 // An output that stands already: replaced only after Yes, whatever the
-// letter case of its name on disk; No changes no byte and shows no success
-// box; a read-only one is refused naming it, even to root under Wine.
+// letter case of its name on disk; No (also Enter) changes no byte and
+// shows no success box; a read-only one is refused naming it, even to root
+// under Wine. The question names the file as it stands, with its size and
+// date beside the new one's.
 TEST(FileCycle, ExistingOutputsAreReplacedOnlyAfterYes) {
   const auto waltz = demo::eseqSongs()[0].bytes;
   const std::vector<uint8_t> old = {'o', 'l', 'd'};
@@ -322,17 +375,26 @@ TEST(FileCycle, ExistingOutputsAreReplacedOnlyAfterYes) {
     const bool ok = decodora::convertFile(in.c_str(), "Song.fil", nullptr);
     EXPECT_EQ(ok, c.written) << c.what;
     const std::string outPath = decodora::outputPathFor(in.c_str());  // upper-cased whole
+    std::vector<uint8_t> midi(4 * waltz.size() + 64);
+    midi.resize(decodora::convertEseqToMidi(waltz, midi).size);
     if (c.answer) {
       ASSERT_GE(answer.boxes.size(), 1u) << c.what;
-      EXPECT_EQ(answer.boxes[0].text, outPath + " already exists. Replace it?") << c.what;
+      const std::string question = answer.boxes[0].text;
+      const std::string head = std::string(c.existing) + " already exists in " + dir.file("") + ".";
+      EXPECT_EQ(question.substr(0, head.size()), head) << question;
+      EXPECT_NE(question.find("Existing file: 3 bytes, " + wintest::lastWriteText(out)),
+                std::string::npos)
+          << question;
+      EXPECT_NE(question.find("\nNew file: " + std::to_string(midi.size()) + " bytes, "),
+                std::string::npos)
+          << question;
+      EXPECT_EQ(question.substr(question.size() - 13), "\n\nReplace it?") << question;
       EXPECT_EQ(answer.boxes[0].caption, "SONG.MID") << c.what;
+      EXPECT_EQ(answer.boxes[0].defaultButton, IDNO) << c.what;
     }
     if (c.written) {
       ASSERT_EQ(answer.boxes.size(), 2u) << c.what;
-      EXPECT_EQ(answer.boxes[1].text, "Conversion complete");
-      std::vector<uint8_t> midi(4 * waltz.size() + 64);
-      const auto r = decodora::convertEseqToMidi(waltz, midi);
-      midi.resize(r.size);
+      EXPECT_EQ(answer.boxes[1].text, "Conversion complete\n" + outPath);
       EXPECT_EQ(wintest::readFile(out), midi) << c.what;
     } else if (c.readOnly) {
       ASSERT_EQ(answer.boxes.size(), 1u) << c.what;
@@ -370,8 +432,8 @@ TEST(FileCycle, MessagesAndFiles) {
   const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o',
                                      'r', 'l', 'd', '!', '!', '!', '!', '!'};
   const CycleCase cases[] = {
-      {"converted", waltz, false, "Conversion complete", true},
-      {"grows past twice its size", grows, false, "Conversion complete", true},
+      {"converted", waltz, false, "Conversion complete\n", true},
+      {"grows past twice its size", grows, false, "Conversion complete\n", true},
       {"missing input", {}, false, "File load error", false},
       {"not an E-SEQ file", text, false, "Not a recognized ESEQ file format", false},
       {"cut before its end mark", cut, false, "ESEQ file is corrupt", false},
@@ -393,7 +455,7 @@ TEST(FileCycle, MessagesAndFiles) {
     const std::string named =
         std::string(c.message) + "\n" + (c.blockOutput ? decodora::outputPathFor(in.c_str()) : in);
     if (c.written) {
-      EXPECT_EQ(box.text, c.message) << c.what;
+      EXPECT_EQ(box.text, c.message + decodora::outputPathFor(in.c_str())) << c.what;
     } else {
       EXPECT_EQ(box.text.substr(0, named.size()), named) << c.what;
     }

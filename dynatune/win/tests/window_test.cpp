@@ -18,7 +18,8 @@ using songs::Bytes;
 
 namespace {
 
-constexpr COLORREF kGround = RGB(64, 64, 64);  // the stock dark-gray brush
+constexpr COLORREF kGround = RGB(64, 64, 64);    // the stock dark-gray brush
+constexpr COLORREF kScale = RGB(160, 160, 160);  // the count scale's lines
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
@@ -205,6 +206,18 @@ TEST_F(EditorWindow, LoadsAMidiFileNamedInQuotesAndDrawsItsVelocities) {
   }
   EXPECT_EQ(g.whiteRun(g.column(70)), g.h);  // the tallest bar fills the height, over its grid line
   EXPECT_EQ(g.at(g.column(41), g.h - 1), kGround);
+
+  // The count scale: a grey line across at each step, where no bar stands.
+  const uint32_t step = dynatune::countScaleStep(h.peak);
+  ASSERT_GT(step, 0u);
+  for (uint32_t count = step; count <= h.peak; count += step) {
+    const int y = std::max(0, g.h - 1 - dynatune::barHeight(count, g.h, h.peak));
+    EXPECT_EQ(g.at(g.column(123), y), kScale) << count;
+    EXPECT_EQ(g.at(g.column(123), y + 1), kGround) << count;
+  }
+  // The bars' labels say which end of the range they hold.
+  EXPECT_NE(wintest::staticTexts(window_).find("|lowest|highest|"), std::string::npos)
+      << wintest::staticTexts(window_);
 }
 
 TEST_F(EditorWindow, ShortNameOnTheCommandLineBecomesTheStoredLongName) {
@@ -317,7 +330,7 @@ TEST_F(EditorWindow, DroppedFilesLoadTheFirstOnly) {
   dropFiles({first, second});
   EXPECT_EQ(caption(), "Dynatune - DEMO.FIL");
   EXPECT_EQ(text(IDC_LOWEST) + " " + text(IDC_HIGHEST), "30 90");
-  EXPECT_EQ(text(IDC_SONGTEXT), "Title\t: Demo Song       Dynatune        ");
+  EXPECT_EQ(text(IDC_SONGTEXT), "Title\t: Demo Song Dynatune");
 
   // E-SEQ Save: header untouched, only velocity bytes of the stream.
   scroll(IDC_MINBAR, SB_LINEUP);
@@ -360,6 +373,9 @@ TEST_F(EditorWindow, FailedLoadsKeepTheSongOnScreen) {
   Bytes bad = songs::midiFile(0, {{0x00, 0xFF, 0x03, 0x02, 'H', 'i', 0x00, 0x90, 0x3C, 0x90}});
   std::string badPath = file("bad.mid", bad);
   std::string missing = folder_.file("missing.mid");
+  // Named relative to the current folder, and shown full.
+  char currentFolder[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryA(sizeof currentFolder, currentFolder), 0u);
   const std::string corrupt =
       "MIDI file is corrupt, data byte at offset 0x1f (\xB1"
       "1) exceeds 127\n" +
@@ -368,10 +384,14 @@ TEST_F(EditorWindow, FailedLoadsKeepTheSongOnScreen) {
   const struct {
     Road road;
     std::string path;
-    std::string message;  // empty: the system's text after the name
+    std::string message;     // empty: the system's text after the message and the name
+    std::string typed = {};  // the name as typed, relative to the song's folder
   } cases[] = {
-      {Road::CommandLine, missing, ""},      {Road::Drop, missing, ""},
-      {Road::CommandLine, badPath, corrupt}, {Road::Dialog, badPath, corrupt},
+      {Road::CommandLine, missing, "", "missing.mid"},
+      {Road::CommandLine, missing, ""},
+      {Road::Drop, missing, ""},
+      {Road::CommandLine, badPath, corrupt},
+      {Road::Dialog, badPath, corrupt},
       {Road::Drop, badPath, corrupt},
   };
   open(good);
@@ -381,15 +401,22 @@ TEST_F(EditorWindow, FailedLoadsKeepTheSongOnScreen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + " road " + std::to_string(int(c.road)));
     wintest::BoxAnswerer answer(IDNO);  // the question first: go on without saving
-    if (c.road == Road::CommandLine) open(c.path);
+    if (c.road == Road::CommandLine && !c.typed.empty()) {
+      ASSERT_TRUE(SetCurrentDirectoryA(folder_.file("").c_str()));
+      open(c.typed);
+      SetCurrentDirectoryA(currentFolder);
+    } else if (c.road == Road::CommandLine) {
+      open(c.path);
+    }
     if (c.road == Road::Dialog) openByDialog(answer, c.path);
     if (c.road == Road::Drop) dropFiles({c.path});
     ASSERT_FALSE(answer.boxes.empty());
     const wintest::Box& failure = answer.boxes.back();
     EXPECT_TRUE(failure.stopIcon());
     if (c.message.empty()) {
-      EXPECT_EQ(failure.text.rfind(c.path + ": ", 0), 0u) << failure.text;
-      EXPECT_GT(failure.text.size(), c.path.size() + 2);
+      const std::string head = "The song could not be opened\n" + c.path + ": ";
+      EXPECT_EQ(failure.text.rfind(head, 0), 0u) << failure.text;
+      EXPECT_GT(failure.text.size(), head.size());
     } else {
       EXPECT_EQ(failure.text, c.message);
     }
@@ -451,7 +478,8 @@ TEST_F(EditorWindow, AboutBoxClosesWithOkOrEscape) {
     command(IDC_ABOUT);
     ASSERT_EQ(answer.boxes.size(), 1u);
     EXPECT_EQ(answer.boxes[0].caption, "About Dynatune");
-    EXPECT_EQ(answer.boxes[0].text, "Dynatune version 1.1");
+    EXPECT_EQ(answer.boxes[0].text.substr(0, 47),
+              "Dynatune version 1.1|E-SEQ disk suite, version ");
     EXPECT_NE(answer.boxes[0].icon, nullptr);
   }
   EXPECT_TRUE(IsWindowEnabled(window_));  // no owner: the main window stays enabled

@@ -119,6 +119,10 @@ TEST(DropWindow, DialogAsBuilt) {
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_EQ(wintest::windowText(GetDlgItem(d.hwnd(), IDC_ABOUT)), "About");
   EXPECT_EQ(wintest::windowText(GetDlgItem(d.hwnd(), IDC_OPEN)), "Open");
+  // Enter opens the dialog to choose files.
+  EXPECT_EQ(LOWORD(SendMessageA(d.hwnd(), DM_GETDEFID, 0, 0)), IDC_OPEN);
+  EXPECT_EQ(GetWindowLongA(GetDlgItem(d.hwnd(), IDC_OPEN), GWL_STYLE) & BS_TYPEMASK,
+            BS_DEFPUSHBUTTON);
   EXPECT_TRUE(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_ENCODORA)));
 }
 
@@ -296,9 +300,10 @@ TEST(DropWindow, OpenFiles) {
 TEST(DropWindow, AboutBox) {
   MainDialog d;
   BoxAnswerer boxes;
-  std::string version;
+  std::string version, suite;
   boxes.then([&](HWND box) {
     version = wintest::windowText(GetDlgItem(box, IDC_VERSION));
+    suite = wintest::windowText(GetDlgItem(box, IDC_ABOUT_SUITE));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     return true;
   });
@@ -306,6 +311,7 @@ TEST(DropWindow, AboutBox) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "About Encodora");
   EXPECT_EQ(version, "Version 2.01");
+  EXPECT_EQ(suite.substr(0, 26), "E-SEQ disk suite, version ");
 }
 
 // The real modal dialog with an argument text: the file is converted, the
@@ -331,7 +337,14 @@ TEST(DropWindow, CommandLineFile) {
        folder + "\\Missing one.mid: " + win::systemErrorText(ERROR_FILE_NOT_FOUND, 127)},
       // Forward slashes as well.
       {folder + "/Waltz in A.mid", folder + "/WALTZINA.FIL", ""},
+      // A relative name is the current folder's.
+      {"Waltz in A.mid", folder + "\\WALTZINA.FIL", ""},
+      {"Missing one.mid", folder + "\\MISSINGO.FIL",
+       folder + "\\Missing one.mid: " + win::systemErrorText(ERROR_FILE_NOT_FOUND, 127)},
   };
+  char before[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryA(sizeof before, before), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
   for (const auto& c : cases) {
     DeleteFileA(c.output.c_str());
     encodora::MainState state;
@@ -353,6 +366,7 @@ TEST(DropWindow, CommandLineFile) {
       EXPECT_EQ(boxes.boxes[0].caption, "Missing one.mid");
     }
   }
+  SetCurrentDirectoryA(before);
 }
 
 namespace {
@@ -428,9 +442,11 @@ TEST(DropWindow, OneOpenGivesDistinctNames) {
   SetCurrentDirectoryA("C:\\");
 }
 
-// An output that stood before the batch: Yes replaces it, No keeps every
-// byte and skips the file, Cancel keeps every byte and ends the batch; a
-// read-only one stops the batch with the access-denied text naming it.
+// An output that stood before the batch: Yes replaces it, No (the default
+// button) keeps every byte and skips the file, Cancel keeps every byte and
+// ends the batch, naming the files not converted; a read-only one stops the
+// batch with the access-denied text naming it. The question names the song
+// as it stands on disk, with its size and date beside the new one's.
 TEST(DropWindow, ExistingOutputsAskFirst) {
   struct Case {
     WPARAM answer;  // 0: no question expected (read-only)
@@ -457,16 +473,24 @@ TEST(DropWindow, ExistingOutputsAskFirst) {
     BoxAnswerer boxes;
     if (c.answer) boxes.then(reply(c.answer));
     drop(d, {dir.file("a.mid"), dir.file("b.mid")});
-    ASSERT_EQ(boxes.boxes.size(), 1u) << c.answer;
+    ASSERT_EQ(boxes.boxes.size(), c.answer == IDCANCEL ? 2u : 1u) << c.answer;
     const wintest::Box& box = boxes.boxes[0];
     EXPECT_EQ(box.caption, "A.FIL");
+    if (c.answer == IDCANCEL) {
+      EXPECT_EQ(boxes.boxes[1].text, "The batch was cancelled.\n\nNot converted:\na.mid\nb.mid");
+    }
     if (c.readOnly) {
       EXPECT_EQ(box.text, dir.file("A.FIL") + ": " + win::systemErrorText(ERROR_ACCESS_DENIED) +
                               "\n\nNot converted:\nb.mid");
       EXPECT_TRUE(box.stopIcon());
       SetFileAttributesA(dir.file("a.fil").c_str(), FILE_ATTRIBUTE_NORMAL);
     } else {
-      EXPECT_EQ(box.text, dir.file("A.FIL") + " already exists. Replace it?");
+      const std::string head = "a.fil already exists in " + dir.file("") +
+                               ".\n\nExisting file: 3 bytes, " +
+                               wintest::lastWriteText(dir.file("a.fil")) + "\nNew file: ";
+      EXPECT_EQ(box.text.substr(0, head.size()), head);
+      EXPECT_EQ(box.text.substr(box.text.size() - 13), "\n\nReplace it?");
+      EXPECT_EQ(box.defaultButton, IDNO);
     }
     EXPECT_EQ(wintest::readFile(dir.file("A.FIL")) == old, !c.replaced) << c.answer;
     EXPECT_EQ(wintest::fileExists(dir.file("B.FIL")), c.secondDone) << c.answer;

@@ -1,5 +1,5 @@
 // The eseq program's answers to its arguments: usage errors (exit 2 with
-// the subcommand's usage line), failures named with their file (exit 1),
+// what was wrong and the subcommand's usage line), help, failures named with their file (exit 1),
 // and the arguments that are taken, in any order.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,6 +25,14 @@ constexpr char kDecodeUsage[] = "usage: eseq decode SONG [-o OUT] [-f]\n";
 constexpr char kEncodeUsage[] = "usage: eseq encode [-f] MIDI...\n";
 constexpr char kVelocityUsage[] =
     "usage: eseq velocity FILE [--min V] [--max V]   (V from 1 to 127)\n";
+constexpr char kSongUsage[] =
+    "usage: eseq song FILE [--title1 T] [--title2 T] [--comment C] [--type solo|lr|ensemble] "
+    "[--protect on|off] [--before MS] [--after MS]\n";
+constexpr char kRenameUsage[] = "usage: eseq rename OLD NEW\n";
+constexpr char kTouchUsage[] = "usage: eseq touch NAME... --time \"YYYY-MM-DD HH:MM:SS\"\n";
+constexpr char kIndexUsage[] =
+    "usage: eseq index DIR [create | rebuild | delete | add NAME... | remove NAME... | title "
+    "TEXT |\n                move NAME... (--after NAME | --first)]\n";
 constexpr char kToolUsage[] =
     "usage: eseq COMMAND [ARGS]\n"
     "  eseq decode SONG [-o OUT] [-f]   E-SEQ song to MIDI file\n"
@@ -67,46 +75,112 @@ std::string EseqArguments::dir_;
 
 struct UsageCase {
   const char* args;
-  const char* usage;  // the whole output
+  const char* why;    // what was wrong, the first line
+  const char* usage;  // the rest of the output
 };
 
-TEST_F(EseqArguments, UsageErrorsPrintTheUsageLineAndExitWith2) {
+TEST_F(EseqArguments, UsageErrorsSayWhatIsWrongAndExitWith2) {
   const UsageCase cases[] = {
-      {"", kToolUsage},
-      {"frobnicate song.fil", kToolUsage},
-      {"DECODE song.fil", kToolUsage},
-      {"decode", kDecodeUsage},
-      {"decode song.fil other.fil", kDecodeUsage},
-      {"decode song.fil -o", kDecodeUsage},
-      {"decode song.fil -o a.mid -o b.mid", kDecodeUsage},
-      {"decode -x song.fil", kDecodeUsage},
-      {"decode --output a.mid song.fil", kDecodeUsage},
-      {"decode -o a.mid", kDecodeUsage},
-      {"decode ''", kDecodeUsage},
-      {"decode '' song.fil", kDecodeUsage},
-      {"encode", kEncodeUsage},
-      {"encode --force", kEncodeUsage},
-      {"velocity", kVelocityUsage},
-      {"velocity --min 40", kVelocityUsage},
-      {"velocity tune.mid other.mid", kVelocityUsage},
-      {"velocity tune.mid --min", kVelocityUsage},
-      {"velocity tune.mid --max", kVelocityUsage},
-      {"velocity tune.mid --min 0", kVelocityUsage},
-      {"velocity tune.mid --min 128", kVelocityUsage},
-      {"velocity tune.mid --max 1000", kVelocityUsage},
-      {"velocity tune.mid --max ''", kVelocityUsage},
-      {"velocity tune.mid --max 6x", kVelocityUsage},
-      {"velocity tune.mid --max -5", kVelocityUsage},
-      {"velocity tune.mid --mid 60", kVelocityUsage},
-      {"velocity tune.mid --min 0 --min 60", kVelocityUsage},
+      {"", "a COMMAND is needed", kToolUsage},
+      {"frobnicate song.fil", "unknown command: frobnicate", kToolUsage},
+      {"DECODE song.fil", "unknown command: DECODE", kToolUsage},
+      {"-- decode song.fil", "unknown command: --", kToolUsage},
+      {"decode", "too few arguments", kDecodeUsage},
+      {"decode song.fil other.fil", "too many arguments: other.fil is one too many", kDecodeUsage},
+      {"decode song.fil -o", "-o needs a value", kDecodeUsage},
+      {"decode song.fil -o a.mid -o b.mid", "-o is given more than once", kDecodeUsage},
+      {"decode -x song.fil", "unknown option -x", kDecodeUsage},
+      {"decode --output a.mid song.fil", "unknown option --output", kDecodeUsage},
+      {"decode -o a.mid", "too few arguments", kDecodeUsage},
+      {"decode ''", "the song's name is empty", kDecodeUsage},
+      {"decode '' song.fil", "too many arguments: song.fil is one too many", kDecodeUsage},
+      {"decode song.fil -- -o a.mid", "too many arguments: -o is one too many", kDecodeUsage},
+      {"encode", "too few arguments", kEncodeUsage},
+      {"encode --force", "too few arguments", kEncodeUsage},
+      {"velocity", "too few arguments", kVelocityUsage},
+      {"velocity --min 40", "too few arguments", kVelocityUsage},
+      {"velocity tune.mid other.mid", "too many arguments: other.mid is one too many",
+       kVelocityUsage},
+      {"velocity tune.mid --min", "--min needs a value", kVelocityUsage},
+      {"velocity tune.mid --max", "--max needs a value", kVelocityUsage},
+      {"velocity tune.mid --min 0", "--min 0: a velocity from 1 to 127", kVelocityUsage},
+      {"velocity tune.mid --min 128", "--min 128: a velocity from 1 to 127", kVelocityUsage},
+      {"velocity tune.mid --max 1000", "--max 1000: a velocity from 1 to 127", kVelocityUsage},
+      {"velocity tune.mid --max ''", "--max '': a velocity from 1 to 127", kVelocityUsage},
+      {"velocity tune.mid --max 6x", "--max 6x: a velocity from 1 to 127", kVelocityUsage},
+      {"velocity tune.mid --max -5", "--max -5: a velocity from 1 to 127", kVelocityUsage},
+      {"velocity tune.mid --mid 60", "unknown option --mid", kVelocityUsage},
+      {"velocity tune.mid --min 0 --min 60", "--min 0: a velocity from 1 to 127", kVelocityUsage},
+      {"song song.fil --type piano", "--type piano: the type is one of solo, lr, ensemble",
+       kSongUsage},
+      {"song song.fil --protect yes", "--protect yes: write protection is on or off", kSongUsage},
+      {"song song.fil --before 1.5", "--before 1.5: a delay is a whole number of milliseconds",
+       kSongUsage},
+      {"song song.fil --after 4294967296",
+       "--after 4294967296: a delay is a whole number of milliseconds", kSongUsage},
+      {"rename song.fil", "too few arguments", kRenameUsage},
+      {"touch song.fil", "--time is needed", kTouchUsage},
+      {"touch song.fil --time 2026-01-02",
+       "--time 2026-01-02: the time is written YYYY-MM-DD HH:MM:SS", kTouchUsage},
+      {"index . frob", "unknown index command: frob", kIndexUsage},
+      {"index . create x", "create takes no names", kIndexUsage},
+      {"index . add", "add needs at least one NAME", kIndexUsage},
+      {"index . title a b", "title takes one TEXT (in quotes when it has spaces)", kIndexUsage},
+      {"index . move song.fil", "move needs either --after NAME or --first", kIndexUsage},
+      {"index . move song.fil --first --after x", "move needs either --after NAME or --first",
+       kIndexUsage},
+      {"index . remove song.fil --first", "--after and --first go with move only", kIndexUsage},
   };
   for (const auto& c : cases) {
     std::string out;
     EXPECT_EQ(run(c.args, out), 2) << c.args;
-    EXPECT_EQ(out, c.usage) << c.args;
+    EXPECT_EQ(out, std::string("eseq: ") + c.why + "\n" + c.usage) << c.args;
   }
   EXPECT_FALSE(exists("SONG.MID"));
   EXPECT_FALSE(exists("a.mid"));
+}
+
+// --help and --version answer on stdout with exit 0, before any "--"; a
+// command's help names each of its options.
+TEST_F(EseqArguments, HelpNamesEveryOptionOnStdout) {
+  struct HelpCase {
+    const char* args;
+    std::vector<const char*> names;  // each must be in the help
+  };
+  const HelpCase cases[] = {
+      {"--help",
+       {"eseq decode", "eseq encode", "eseq index", "eseq song", "eseq rename", "eseq touch",
+        "eseq velocity", "eseq --version", "--help"}},
+      {"decode --help", {"usage: eseq decode", "-o OUT", "-f, --force", "--help", "--  "}},
+      {"decode song.fil -o x.mid --help", {"usage: eseq decode"}},
+      {"encode --help", {"usage: eseq encode", "-f, --force", "--  "}},
+      {"index --help",
+       {"--after NAME", "--first", "create", "rebuild", "delete", "add NAME", "remove NAME",
+        "title TEXT", "move NAME"}},
+      {"song --help",
+       {"--title1 T", "--title2 T", "--comment C", "--type solo|lr|ensemble", "--protect on|off",
+        "--before MS", "--after MS"}},
+      {"rename --help", {"usage: eseq rename OLD NEW", "--  "}},
+      {"touch --help", {"--time \"YYYY-MM-DD HH:MM:SS\""}},
+      {"velocity --help", {"--min V", "--max V"}},
+  };
+  for (const auto& c : cases) {
+    // Nothing on stderr: with stdout thrown away nothing is left.
+    std::string out;
+    EXPECT_EQ(run(std::string(c.args) + " >/dev/null", out), 0) << c.args;
+    EXPECT_EQ(out, "") << c.args;
+    EXPECT_EQ(run(c.args, out), 0) << c.args;
+    for (const char* name : c.names)
+      EXPECT_NE(out.find(name), std::string::npos) << c.args << ": " << name << " in\n" << out;
+  }
+  std::string out;
+  EXPECT_EQ(run("--version >/dev/null", out), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(run("--version", out), 0);
+  EXPECT_EQ(out, "eseq (E-SEQ disk suite) " ESEQ_SUITE_VERSION "\n");
+  // After "--", --help is a name.
+  EXPECT_EQ(run("decode -- --help", out), 1);
+  EXPECT_EQ(out, "eseq: File load error: --help: No such file or directory\n");
 }
 
 struct FailureCase {

@@ -23,7 +23,7 @@ bool isLevel(std::string_view v) { return decimalValue(v, 2, 1, 10).has_value();
 
 constexpr Option<Record> kOptions[] = {
     {"--out", "-o", true, &Record::out, nullptr, true},
-    {"--level", "", true, &Record::level, isLevel},
+    {"--level", "", true, &Record::level, isLevel, false, "N", "", "from 1 to 10"},
     {"--all", "", false, &Record::all},
 };
 
@@ -43,10 +43,11 @@ constexpr Syntax<Record> kOneOrTwo{.usage = "u",
                                    .maxOperands = 2,
                                    .optionPrefix = "--"};
 
-// The record as text, or "usage" for a usage error.
+// The record as text, or "usage: " and what is wrong for a usage error.
 std::string parse(const Syntax<Record>& syntax, std::vector<std::string_view> args) {
   Record r;
-  if (!cli::parseArguments(args, syntax, r)) return "usage";
+  std::string why;
+  if (!cli::parseArguments(args, syntax, r, &why)) return "usage: " + why;
   // Appended piece by piece: GCC 12 warns falsely on "..." + std::string.
   std::string s = "files=";
   for (size_t i = 0; i < r.files.size(); ++i) s.append(i ? "|" : "").append(r.files[i]);
@@ -72,35 +73,58 @@ TEST(ParseArguments, FillsTheRecordOrRefuses) {
       // A value is the next argument, whatever it looks like.
       {&kOneFile, {"-o", "-o", "a"}, "files=a out=-o"},
       {&kOneFile, {"-o", "", "a"}, "files=a out="},
-      {&kOneFile, {"a", "-o"}, "usage"},
-      {&kOneFile, {"a", "--level"}, "usage"},
+      {&kOneFile, {"a", "-o"}, "usage: -o needs a value"},
+      {&kOneFile, {"a", "--level"}, "usage: --level needs a value"},
       // A refused value; the last of several values counts, unless only one may be given.
-      {&kOneFile, {"a", "--level", "11"}, "usage"},
-      {&kOneFile, {"a", "--level", "0"}, "usage"},
+      {&kOneFile, {"a", "--level", "11"}, "usage: --level 11: from 1 to 10"},
+      {&kOneFile, {"a", "--level", "0"}, "usage: --level 0: from 1 to 10"},
+      {&kOneFile, {"a", "--level", ""}, "usage: --level '': from 1 to 10"},
       {&kOneFile, {"a", "--level", "2", "--level", "10"}, "files=a level=10"},
-      {&kOneFile, {"a", "--level", "0", "--level", "10"}, "usage"},
-      {&kOneFile, {"a", "-o", "x", "--out", "y"}, "usage"},
+      {&kOneFile, {"a", "--level", "0", "--level", "10"}, "usage: --level 0: from 1 to 10"},
+      {&kOneFile, {"a", "-o", "x", "--out", "y"}, "usage: --out is given more than once"},
       {&kOneFile, {"a", "--all", "--all"}, "files=a all"},
       // Operand counts at and beside their limits.
-      {&kOneFile, {}, "usage"},
-      {&kOneFile, {"a", "b"}, "usage"},
+      {&kOneFile, {}, "usage: too few arguments"},
+      {&kOneFile, {"a", "b"}, "usage: too many arguments: b is one too many"},
       {&kOneOrTwo, {"a", "b"}, "files=a|b"},
-      {&kOneOrTwo, {"a", "b", "c"}, "usage"},
+      {&kOneOrTwo, {"a", "b", "c"}, "usage: too many arguments: c is one too many"},
       {&kFiles, {}, "files="},
       // What an unknown option is.
-      {&kOneFile, {"-x"}, "usage"},
-      {&kOneFile, {"-"}, "usage"},
-      {&kOneFile, {"--ALL", "a"}, "usage"},
+      {&kOneFile, {"-x"}, "usage: unknown option -x"},
+      {&kOneFile, {"-"}, "usage: unknown option -"},
+      {&kOneFile, {"--ALL", "a"}, "usage: unknown option --ALL"},
       {&kOneOrTwo, {"-x"}, "files=-x"},
-      {&kOneOrTwo, {"a", "--x"}, "usage"},
+      {&kOneOrTwo, {"a", "--x"}, "usage: unknown option --x"},
       {&kFiles, {"-x", "--x", "-"}, "files=-x|--x|-"},
       {&kOneFile, {""}, "files="},
+      // "--" ends the options, once: what follows is an operand, however it looks.
+      {&kOneFile, {"--", "-o"}, "files=-o"},
+      {&kOneFile, {"--", "--"}, "files=--"},
+      {&kOneFile, {"--"}, "usage: too few arguments"},
+      {&kOneFile, {"--all", "--", "-x"}, "files=-x all"},
+      {&kOneFile, {"a", "--", "--all"}, "usage: too many arguments: --all is one too many"},
+      {&kOneOrTwo, {"--", "--x", "--level"}, "files=--x|--level"},
+      {&kFiles, {"a", "--", "-o", "x"}, "files=a|-o|x"},
+      // ...except as an option's value.
+      {&kOneFile, {"-o", "--", "a"}, "files=a out=--"},
   };
   for (const auto& c : cases) {
     std::string args;
     for (auto a : c.args) args.append(" '").append(a).append("'");
     EXPECT_EQ(parse(*c.syntax, c.args), c.expected) << args;
   }
+}
+
+TEST(HelpRequest, IsSeenBeforeTheEndOfTheOptionsOnly) {
+  const struct {
+    std::vector<std::string_view> args;
+    bool help;
+  } cases[] = {
+      {{"--help"}, true},        {{"a", "-o", "x", "--help"}, true},
+      {{"--", "--help"}, false}, {{"-help"}, false},
+      {{"--HELP"}, false},       {{}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::asksForHelp(c.args), c.help) << c.args.size();
 }
 
 TEST(DecimalValue, DigitsOnlyWithinTheirBounds) {
