@@ -233,7 +233,8 @@ TEST(EseqRename, OtherFilesAndRefusals) {
 TEST(EseqRename, PermissionsAndGroupAreKept) {
   for (bool indexed : {true, false}) {
     SCOPED_TRACE(indexed ? "indexed" : "outside the index");
-    std::string dir = scratch();
+    ScratchFolder folder("flopdex-cli");
+    const std::string& dir = folder.path;
     writeBytes(dir + "A.FIL", makeSong(kStream, 0x01, 32));
     if (indexed) writeIndex(dir, {"A.FIL"});
     // A group the process is not in, where it may give one (root).
@@ -253,7 +254,8 @@ TEST(EseqRename, PermissionsAndGroupAreKept) {
 // Outputs that are inputs under another name: the index is no link to a
 // song that a save would write over.
 TEST(EseqIndex, AnIndexThatIsALinkToASongIsNotWrittenOverIt) {
-  std::string dir = scratch();
+  ScratchFolder folder("flopdex-cli");
+  const std::string& dir = folder.path;
   const Bytes song = makeSong(kStream, 0x01, 32);
   writeBytes(dir + "A.FIL", song);
   ASSERT_EQ(symlink("A.FIL", (dir + "PIANODIR.FIL").c_str()), 0);
@@ -278,7 +280,8 @@ TEST(EseqIndex, AnIndexThatIsALinkToASongIsNotWrittenOverIt) {
 TEST(EseqIndex, AnInterruptedChangeIsFinishedOrUndoneByTheNextCommand) {
   for (bool torn : {false, true}) {
     SCOPED_TRACE(torn ? "new index cut short" : "new index whole");
-    std::string dir = scratch();
+    ScratchFolder folder("flopdex-cli");
+    const std::string& dir = folder.path;
     const Bytes songOld = makeSong(kStream, 0x01, 32), songNew = makeSong(kStream, 0x01, 48);
     writeBytes(dir + "A.FIL", songOld);
     flopdex::DiskIndex index = writeIndex(dir, {"A.FIL"});
@@ -326,7 +329,8 @@ TEST(EseqIndex, AnInterruptedChangeIsFinishedOrUndoneByTheNextCommand) {
 // next command removes those older than itself, and leaves a younger one
 // to the job that writes it.
 TEST(EseqIndex, TheSuitesTemporaryFilesAreNoSongs) {
-  std::string dir = scratch();
+  ScratchFolder folder("flopdex-cli");
+  const std::string& dir = folder.path;
   const Bytes song = makeSong(kStream, 0x01, 32);
   writeBytes(dir + "A.FIL", song);
   writeIndex(dir, {"A.FIL"});
@@ -349,12 +353,13 @@ TEST(EseqIndex, TheSuitesTemporaryFilesAreNoSongs) {
 // Two changes of one folder at once, in two processes, each round: both
 // changes stay, and the index never names a file that is gone.
 TEST(EseqIndex, TwoWritersAtOnceKeepBothChanges) {
-  const std::string tmpl = scratch();
+  ScratchFolder tmplFolder("flopdex-cli"), dirFolder("flopdex-cli");
+  const std::string& tmpl = tmplFolder.path;
   writeBytes(tmpl + "X.FIL", makeSong(kStream, 0x01, 32));
   writeBytes(tmpl + "Y.FIL", makeSong(kStream, 0x01, 48));
   writeBytes(tmpl + "Z.FIL", makeSong(kStream, 0x01, 64));
   writeIndex(tmpl, {"Z.FIL"});
-  const std::string dir = scratch();
+  const std::string& dir = dirFolder.path;
   const std::string eseq = ESEQ_TOOL;
   struct Pair {
     const char* name;
