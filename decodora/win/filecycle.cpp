@@ -57,6 +57,9 @@ bool convertFile(const char* path, const char* fileTitle, HWND owner) {
   // An output that stands already is replaced only when the user agrees;
   // the file system says whether it stands (on Windows, waltz.mid is
   // WALTZ.MID). A read-only one is refused without asking.
+  // Not asked about: the output may be the song itself (SONG.MID, or a link).
+  if (const files::Status same = files::checkNotInput(ops, path, outPath); !same.ok())
+    return fail(owner, kWriteError, same);
   files::FileInfo info;
   files::Error error = 0;
   bool replace = false;
@@ -74,7 +77,7 @@ bool convertFile(const char* path, const char* fileTitle, HWND owner) {
     replace = true;
   }
   const files::Status s =
-      files::createFile(ops, outPath, output.bytes().first(result.size), replace);
+      files::createFile(ops, outPath, output.bytes().first(result.size), replace, path);
   if (!s.ok()) return fail(owner, kWriteError, s);
   const std::string done = std::string(kComplete) + "\n" + outPath;
   MessageBoxA(owner, done.c_str(), fileTitle, MB_OK | MB_ICONINFORMATION);

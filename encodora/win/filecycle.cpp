@@ -67,6 +67,9 @@ Outcome processFile(const char* path, HWND owner, Batch& batch, Failure& failure
 
   // Boxes about the output file are captioned with its name.
   const std::string outName = name.name();
+  // Not asked about: the output may be the MIDI file itself (a link).
+  if (const files::Status same = files::checkNotInput(ops, path, name.path); !same.ok())
+    return failed(failure, same, outName);
   files::FileInfo info;
   files::Error error = 0;
   bool replace = false;
@@ -87,7 +90,7 @@ Outcome processFile(const char* path, HWND owner, Batch& batch, Failure& failure
     }
   }
   if (const files::Status s =
-          files::createFile(ops, name.path, output.bytes().first(r.size), replace);
+          files::createFile(ops, name.path, output.bytes().first(r.size), replace, path);
       !s.ok())
     return failed(failure, s, outName);
   if (natural != name.path) {

@@ -387,11 +387,13 @@ TEST_F(EseqArguments, AnOutputThatIsTheInputIsRefused) {
   };
   const Case cases[] = {
       {"decode -f song.fil -o song.fil", nullptr, "song.fil", "song.fil"},
+      {"decode -f SAME.MID", nullptr, "SAME.MID", "SAME.MID"},  // a song named .MID
       {"decode -f song.fil -o L.MID", "L.MID", "song.fil", "L.MID"},
       {"decode song.fil", "SONG.MID", "song.fil", "SONG.MID"},
       {"decode -f song.fil", "SONG.MID", "song.fil", "SONG.MID"},
       {"encode -f tune.mid", "TUNE.FIL", "tune.mid", "TUNE.FIL"},
   };
+  write("SAME.MID", demo::eseqSongs()[0].bytes);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     const std::vector<uint8_t> before = bytesOf(dir_ + "/" + c.input);
@@ -404,6 +406,7 @@ TEST_F(EseqArguments, AnOutputThatIsTheInputIsRefused) {
     EXPECT_EQ(bytesOf(dir_ + "/" + c.input), before);
     if (c.link) remove(c.link);
   }
+  remove("SAME.MID");
 }
 
 // Inputs of one call that would get the same output name: the later ones
