@@ -199,10 +199,8 @@ TEST_F(IndexCommands, AChangeTakesTheFolderAndReadsTheIndexUnderIt) {
   writeSong("A.FIL", {"A", "", 750});
   openWindow();
   const Bytes before = readBytes(path(kIndexFileName));
-  {
-    files::FolderLock other;
-    ASSERT_TRUE(other.lock(files::systemFiles(), dir_).ok());
-    ASSERT_TRUE(other.held());
+  // Add Song(s) of A.FIL; the text of the one box it shows.
+  auto addA = [&] {
     std::string box;
     driver_.then([&](HWND b) {
       box = wintest::staticTexts(b);
@@ -211,7 +209,13 @@ TEST_F(IndexCommands, AChangeTakesTheFolderAndReadsTheIndexUnderIt) {
     });
     selectNames({"A.FIL"});
     command(IDM_ADDSONGS);
-    EXPECT_EQ(box, dir_ + " is in use by another program");
+    return box;
+  };
+  {
+    files::FolderLock other;
+    ASSERT_TRUE(other.lock(files::systemFiles(), dir_).ok());
+    ASSERT_TRUE(other.held());
+    EXPECT_EQ(addA(), dir_ + " is in use by another program");
     EXPECT_EQ(readBytes(path(kIndexFileName)), before);
   }
 
@@ -220,14 +224,7 @@ TEST_F(IndexCommands, AChangeTakesTheFolderAndReadsTheIndexUnderIt) {
   removeEntry(changed, 1);
   compactEntries(changed);
   writeIndex(changed);
-  std::string box;
-  driver_.then([&](HWND b) {
-    box = wintest::staticTexts(b);
-    wintest::pressButton(b, IDOK);
-    return true;
-  });
-  selectNames({"A.FIL"});
-  command(IDM_ADDSONGS);
+  const std::string box = addA();
   EXPECT_EQ(box, kIndexChangedText);
   EXPECT_EQ(slotNames(indexOnDisk()), "S1.FIL");
   EXPECT_EQ(statusText(), "Total Songs: 1   Total Duration: 0:01");
