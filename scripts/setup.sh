@@ -11,6 +11,8 @@ packages=(
   wine wine64 fonts-wine xvfb x11-utils xdotool imagemagick
   nsis zip
   python3 python3-mido midicsv
+  dosfstools  # fsck.fat and mkfs.fat check and make the disk images of the tests
+  mtools  # mdir, mcopy, mformat: the disk images' other reader and writer in the tests
 )
 
 missing=()

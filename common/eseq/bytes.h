@@ -72,6 +72,8 @@ class ByteReader {
   uint16_t u16BE() { return need(2) ? readU16BE(take(2)) : 0; }
   uint32_t u24BE() { return need(3) ? readU24BE(take(3)) : 0; }
   uint32_t u32BE() { return need(4) ? readU32BE(take(4)) : 0; }
+  uint16_t u16LE() { return need(2) ? readU16LE(take(2)) : 0; }
+  uint32_t u32LE() { return need(4) ? readU32LE(take(4)) : 0; }
   std::span<const uint8_t> bytes(size_t n) {
     if (!need(n)) return {};
     std::span<const uint8_t> s = data_.subspan(pos_, n);

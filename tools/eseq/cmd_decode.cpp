@@ -82,24 +82,18 @@ class FileSink final : public bytes::ByteSink {
   files::OutputFile& file_;
 };
 
-}  // namespace
-
-int runDecode(Args args, const files::FileOps& ops) {
-  DecodeArguments a;
-  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
-  if (a.songs[0].empty()) return usageError("the song's name is empty", kSyntax.usage);
-  const std::string in(a.songs[0]);
-  std::string out(a.out.value_or(""));
-  if (out.empty()) out = decodora::makeOutputName(in, kSeparators, upperFileName);
-
-  // Refused before anything is read or written.
-  if (const files::Status s = files::checkNotInput(ops, in, out); !s.ok())
+int decodeIn(const DecodeArguments& a, const files::FileOps& inOps, const std::string& in,
+             const files::FileOps& ops, const std::string& out) {
+  // An output that is the input is refused before anything is read or
+  // written; in and out of different places are different files.
+  const std::string input = &inOps == &ops ? in : std::string();
+  if (const files::Status s = files::checkNotInput(ops, input, out); !s.ok())
     return fail(files::failureText(ops, "", s, files::Medium::Console));
   files::Block song;
-  if (const files::Status s = files::mapWholeFile(ops, in, song); !s.ok())
-    return fail(files::failureText(ops, "File load error", s, files::Medium::Console));
+  if (const files::Status s = files::mapWholeFile(inOps, in, song); !s.ok())
+    return fail(files::failureText(inOps, "File load error", s, files::Medium::Console));
 
-  files::OutputFile file(ops, out, a.force.has_value(), in);
+  files::OutputFile file(ops, out, a.force.has_value(), input);
   FileSink sink(file);
   Block buffer(std::min(decodora::worstCaseOutputSize(song.size), kBufferSize));
   const auto result = decodora::convertEseqToMidi(song.bytes(), buffer, &sink);
@@ -112,6 +106,23 @@ int runDecode(Args args, const files::FileOps& ops) {
     return fail(files::failureText(ops, "Error writing file", s, files::Medium::Console));
   std::printf("%s\n", out.c_str());
   return 0;
+}
+
+}  // namespace
+
+// The MIDI file goes beside the song by default, in an image too.
+int runDecode(Args args, const files::FileOps& host) {
+  DecodeArguments a;
+  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
+  if (a.songs[0].empty()) return usageError("the song's name is empty", kSyntax.usage);
+  files::Places places(host);
+  files::Place in, out;
+  if (!openFile(places, a.songs[0], in)) return 1;
+  if (a.out.value_or("").empty())
+    out = {in.ops, decodora::makeOutputName(in.path, kSeparators, upperFileName), in.image};
+  else if (!openFile(places, *a.out, out))
+    return 1;
+  return commitPlaces(places, decodeIn(a, *in.ops, in.path, *out.ops, out.path));
 }
 
 }  // namespace cli

@@ -180,13 +180,8 @@ int runCommand(Disk& disk, std::string_view command, Args rest, const IndexArgum
   return 0;
 }
 
-}  // namespace
-
-int runIndex(Args args, const files::FileOps& ops) {
-  IndexArguments a;
-  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
+int indexIn(const IndexArguments& a, const files::FileOps& ops, const std::string& folder) {
   const Args operands(a.operands);
-  const std::string folder(operands[0]);
   files::FileInfo info;
   files::Error error = 0;
   if (!ops.info(ops.ctx, folder.c_str(), info, error))
@@ -223,6 +218,16 @@ int runIndex(Args args, const files::FileOps& ops) {
   }
   disk.print();
   return disk.console.failed() ? 1 : 0;
+}
+
+}  // namespace
+
+int runIndex(Args args, const files::FileOps& host) {
+  IndexArguments a;
+  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
+  return inPlace(
+      host, a.operands[0], true,
+      [&](const files::FileOps& ops, const std::string& path) { return indexIn(a, ops, path); });
 }
 
 }  // namespace cli

@@ -296,12 +296,7 @@ bool readSong(const files::FileOps& ops, const std::string& path, std::vector<ui
   return true;
 }
 
-}  // namespace
-
-int runSong(Args args, const files::FileOps& ops) {
-  SongArguments a;
-  if (const auto rc = readArguments(args, kSongSyntax, a)) return *rc;
-  const std::string path(a.files[0]);
+int songIn(const SongArguments& a, const files::FileOps& ops, const std::string& path) {
   SongEdits edits;
   if (a.title1) edits.title1 = std::string(*a.title1);
   if (a.title2) edits.title2 = std::string(*a.title2);
@@ -331,6 +326,16 @@ int runSong(Args args, const files::FileOps& ops) {
   return editSong(fs::path(path), std::move(file), edits, ops);
 }
 
+}  // namespace
+
+int runSong(Args args, const files::FileOps& host) {
+  SongArguments a;
+  if (const auto rc = readArguments(args, kSongSyntax, a)) return *rc;
+  return inPlace(host, a.files[0], false, [&](const files::FileOps& ops, const std::string& path) {
+    return songIn(a, ops, path);
+  });
+}
+
 // ---- eseq rename ----
 
 namespace {
@@ -348,12 +353,7 @@ constexpr Syntax<RenameArguments> kRenameSyntax{
         "Renames a file to the 8.3 name NEW in its folder, as Flopdex's Rename does (the "
         "index entry follows).\nNEW is a name, or a path to the same folder as OLD."};
 
-}  // namespace
-
-int runRename(Args args, const files::FileOps& ops) {
-  RenameArguments a;
-  if (const auto rc = readArguments(args, kRenameSyntax, a)) return *rc;
-  fs::path oldPath(a.names[0]);
+int renameIn(const RenameArguments& a, const files::FileOps& ops, const fs::path& oldPath) {
   // NEW may be written as a path, but a rename stays in OLD's folder.
   const fs::path newPath(a.names[1]);
   if (newPath.has_parent_path() && !sameFolder(folderOf(oldPath), newPath.parent_path()))
@@ -396,6 +396,16 @@ int runRename(Args args, const files::FileOps& ops) {
   if (row->kind == flopdex::SongPresent)
     std::printf("%s: slot %d updated\n", flopdex::kIndexFileName, row->entryRef + 1);
   return 0;
+}
+
+}  // namespace
+
+int runRename(Args args, const files::FileOps& host) {
+  RenameArguments a;
+  if (const auto rc = readArguments(args, kRenameSyntax, a)) return *rc;
+  return inPlace(host, a.names[0], false, [&](const files::FileOps& ops, const std::string& path) {
+    return renameIn(a, ops, fs::path(path));
+  });
 }
 
 // ---- eseq touch ----
@@ -446,7 +456,7 @@ constexpr Syntax<TouchArguments> kTouchSyntax{
 
 }  // namespace
 
-int runTouch(Args args, const files::FileOps& ops) {
+int runTouch(Args args, const files::FileOps& host) {
   TouchArguments a;
   const std::string_view kUsage = kTouchSyntax.usage;
   if (const auto rc = readArguments(args, kTouchSyntax, a)) return *rc;
@@ -465,13 +475,17 @@ int runTouch(Args args, const files::FileOps& ops) {
   uint64_t utc = uint64_t(int64_t(local) - bias);
 
   // In order; the first failure stops, the files before it keep the new time.
+  files::Places places(host);
   for (std::string_view name : names) {
-    const std::string path(name);
+    files::Place file;
+    if (!openFile(places, name, file)) return commitPlaces(places, 1);
+    const files::FileOps& ops = *file.ops;
+    const std::string& path = file.path;
     files::Status st = files::setFileTime(ops, path, utc);
-    if (!st.ok()) return fail(ops, st);
-    std::printf("%s: %s\n", path.c_str(), std::string(*timeText).c_str());
+    if (!st.ok()) return commitPlaces(places, fail(ops, st));
+    std::printf("%.*s: %s\n", int(name.size()), name.data(), std::string(*timeText).c_str());
   }
-  return 0;
+  return commitPlaces(places, 0);
 }
 
 }  // namespace cli

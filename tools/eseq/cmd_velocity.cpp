@@ -80,13 +80,7 @@ void printSummary(const dynatune::VelocityHistogram& h, bool counts) {
     if (h.counts[v - 1]) std::printf("%8u  %u\n", v, h.counts[v - 1]);
 }
 
-}  // namespace
-
-int runVelocity(Args args, const files::FileOps& ops) {
-  VelocityArguments a;
-  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
-  const std::string path(a.files[0]);
-
+int velocityIn(const VelocityArguments& a, const files::FileOps& ops, const std::string& path) {
   // A remap holds the song's folder from the song's reading on.
   ConsoleHost folder(ops, std::filesystem::path(path).parent_path());
   files::FolderLock lock;
@@ -140,6 +134,16 @@ int runVelocity(Args args, const files::FileOps& ops) {
   std::printf("saved %s\n", path.c_str());
   printSummary(current, false);
   return 0;
+}
+
+}  // namespace
+
+int runVelocity(Args args, const files::FileOps& host) {
+  VelocityArguments a;
+  if (const auto rc = readArguments(args, kSyntax, a)) return *rc;
+  return inPlace(host, a.files[0], false, [&](const files::FileOps& ops, const std::string& path) {
+    return velocityIn(a, ops, path);
+  });
 }
 
 }  // namespace cli

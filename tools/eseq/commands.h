@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "files.h"
+#include "image_files.h"
 #include "options.h"
 
 namespace cli {
@@ -19,11 +20,32 @@ int runSong(Args args, const files::FileOps& ops);
 int runRename(Args args, const files::FileOps& ops);
 int runTouch(Args args, const files::FileOps& ops);
 int runVelocity(Args args, const files::FileOps& ops);
+int runImage(Args args, const files::FileOps& ops);
 
 // Prints "eseq: <message>" to stderr and returns 1.
 int fail(std::string_view message);
 // The same for a job's failure: "eseq: [message: ]PATH: reason".
 int fail(const files::FileOps& ops, const files::Status& status, std::string_view message = {});
+// The file or folder an argument names, on the host or in an image
+// (files::Places: IMAGE::NAME, or an image where a folder is expected);
+// false, shown, when its image cannot be opened.
+bool openFile(files::Places& places, std::string_view argument, files::Place& place);
+bool openFolder(files::Places& places, std::string_view argument, files::Place& place);
+// Writes back the images the command changed, whatever its outcome, as a
+// folder keeps what was done before a failure; rc, or 1 when an image
+// could not be written (shown).
+int commitPlaces(files::Places& places, int rc);
+
+// A job(ops, path) on the file or folder an argument names, its image
+// written back after; 1 when the place cannot be opened.
+template <class Job>
+int inPlace(const files::FileOps& host, std::string_view argument, bool folder, Job job) {
+  files::Places places(host);
+  files::Place place;
+  if (!(folder ? openFolder : openFile)(places, argument, place)) return 1;
+  return commitPlaces(places, job(*place.ops, place.path));
+}
+
 // Prints the usage line to stderr and returns 2.
 int usage(std::string_view line);
 

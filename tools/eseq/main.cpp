@@ -36,6 +36,8 @@ constexpr Subcommand kSubcommands[] = {
      "touch NAME... --time T      set files' last-modified time"},
     {"velocity", onSystemFiles<cli::runVelocity>,
      "velocity FILE [--min V] [--max V]  show or remap velocities"},
+    {"image", onSystemFiles<cli::runImage>,
+     "image new|list|put|get|rm DISK.IMG ...  make, list and fill floppy images"},
 };
 
 void printUsage(FILE* to) {

@@ -20,6 +20,10 @@ TEST(ByteReader, ReadsEachByteOrder) {
   EXPECT_FALSE(in.failed());
   EXPECT_EQ(in.position(), data.size());
   EXPECT_EQ(in.remaining(), 0u);
+  bytes::ByteReader little(data);
+  EXPECT_EQ(little.u16LE(), 0x3412);
+  EXPECT_EQ(little.u32LE(), 0xBC9A7856u);
+  EXPECT_FALSE(little.failed());
 }
 
 // Each read at the limit itself and one byte on either side of it: the one
@@ -35,6 +39,8 @@ TEST(ByteReader, EveryReadAtItsLimit) {
       {"u16BE", 2, [](bytes::ByteReader& r) { return uint32_t(r.u16BE()); }},
       {"u24BE", 3, [](bytes::ByteReader& r) { return r.u24BE(); }},
       {"u32BE", 4, [](bytes::ByteReader& r) { return r.u32BE(); }},
+      {"u16LE", 2, [](bytes::ByteReader& r) { return uint32_t(r.u16LE()); }},
+      {"u32LE", 4, [](bytes::ByteReader& r) { return r.u32LE(); }},
       {"bytes(3)", 3, [](bytes::ByteReader& r) { return uint32_t(r.bytes(3).size()); }},
       {"skip(3)", 3,
        [](bytes::ByteReader& r) {

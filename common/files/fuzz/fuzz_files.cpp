@@ -12,6 +12,7 @@
 
 #include "fault_files.h"
 #include "files.h"
+#include "fuzz_input.h"
 #include "memory_files.h"
 
 namespace {
@@ -19,12 +20,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Disk = std::map<std::string, Bytes>;
 
-// Reads the input; 0 past its end.
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  uint8_t next() { return size ? (--size, *data++) : 0; }
-};
+using fuzzing::Input;
 
 const char* const kNames[] = {"A.FIL", "B.FIL", "PIANODIR.FIL", "C.MID"};
 

@@ -129,13 +129,58 @@ std::map<std::string, Bytes> MemoryPlace::contents() {
 
 size_t MemoryPlace::openHandles() { return memory.openCount(); }
 
+ImagePlace::ImagePlace() : image(host.ops(), "DISK.IMG") {
+  image.makeNew(fat12::Size::k1440K, "", 0x12345678);
+  EXPECT_TRUE(image.save().ok());
+  EXPECT_TRUE(image.load().ok());
+}
+FileOps ImagePlace::ops() { return image.ops(); }
+std::string ImagePlace::path(const std::string& name) { return name; }
+void ImagePlace::put(const std::string& name, const Bytes& bytes) {
+  EXPECT_TRUE(createFile(image.ops(), name, bytes, true).ok()) << name;
+}
+bool ImagePlace::append(const std::string& name, const Bytes& bytes) {
+  Block block;
+  if (!readWholeFile(image.ops(), name, block).ok()) return false;
+  Bytes all(block.bytes().begin(), block.bytes().end());
+  all.insert(all.end(), bytes.begin(), bytes.end());
+  return replaceFile(image.ops(), name, all).ok();
+}
+void ImagePlace::makeFolder(const std::string& name) {
+  ADD_FAILURE() << "no folder made in an image: " << name;
+}
+void ImagePlace::setReadOnly(const std::string& name) {
+  ADD_FAILURE() << "not in an image: " << name;
+}
+void ImagePlace::setSize(const std::string& name, uint64_t) {
+  ADD_FAILURE() << "not in an image: " << name;
+}
+std::map<std::string, Bytes> ImagePlace::contents() {
+  std::map<std::string, Bytes> all;
+  for (const fat12::Entry& e : image.volume().entries()) {
+    std::string why;
+    EXPECT_TRUE(image.volume().read(e, all[e.name], why)) << why;
+  }
+  return all;
+}
+size_t ImagePlace::openHandles() { return image.openCount(); }
+
 std::unique_ptr<Place> makePlace(PlaceKind kind) {
   if (kind == PlaceKind::System) return std::make_unique<SystemPlace>();
+  if (kind == PlaceKind::Image) return std::make_unique<ImagePlace>();
   return std::make_unique<MemoryPlace>();
 }
 
 std::string placeName(const ::testing::TestParamInfo<PlaceKind>& info) {
-  return info.param == PlaceKind::System ? "System" : "Memory";
+  switch (info.param) {
+    case PlaceKind::System:
+      return "System";
+    case PlaceKind::Memory:
+      return "Memory";
+    case PlaceKind::Image:
+      break;
+  }
+  return "Image";
 }
 
 namespace {
@@ -278,7 +323,58 @@ TEST_P(EveryFailure, LeavesEveryFileOldOrEveryFileNew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, EveryFailure,
-                         ::testing::Values(PlaceKind::System, PlaceKind::Memory), placeName);
+                         ::testing::Values(PlaceKind::System, PlaceKind::Memory, PlaceKind::Image),
+                         placeName);
+
+// A job inside an image whose own file fails at each operation in turn
+// (read, temporary file, rename): the image file is the old one or the
+// new one, byte for byte, and nothing else is left beside it.
+TEST(EveryFailureOfTheImageFile, LeavesTheOldImageOrTheNew) {
+  for (const JobCase& job : kJobCases) {
+    SCOPED_TRACE(job.name);
+    ImagePlace start;
+    for (const auto& [name, bytes] : job.before) start.put(name, bytes);
+    ASSERT_TRUE(start.image.save().ok());
+    const Bytes before = *start.host.bytes("DISK.IMG");
+    // The job's image, made without a failure.
+    auto run = [&](const FileOps& host) {
+      ImageFiles image(host, "DISK.IMG");
+      image.clock = [] { return int64_t(1700000000); };
+      Status status = image.load();
+      if (status.ok()) status = job.run(image.ops(), start);  // bare names, as in any image
+      return status.ok() ? image.save() : status;
+    };
+    Bytes after;
+    {
+      MemoryFiles host;
+      host.put("DISK.IMG", before);
+      ASSERT_TRUE(run(host.ops()).ok());
+      after = *host.bytes("DISK.IMG");
+    }
+    bool succeeded = false;
+    for (uint64_t n = 1; n <= 200 && !succeeded; ++n) {
+      MemoryFiles host;
+      host.put("DISK.IMG", before);
+      FaultFiles fault{host.ops()};
+      fault.failAt = n;
+      const Status status = run(fault.ops());
+      const Bytes now = *host.bytes("DISK.IMG");
+      EXPECT_EQ(host.files.size(), 1u) << "failing call " << n;
+      EXPECT_EQ(host.openCount(), 0u) << "failing call " << n;
+      if (fault.injected == 0) {
+        EXPECT_TRUE(status.ok()) << status.error;
+        EXPECT_EQ(now, after);
+        succeeded = true;
+        break;
+      }
+      EXPECT_FALSE(status.ok()) << "failing call " << n;
+      EXPECT_TRUE(now == before || now == after) << "failing call " << n;
+    }
+    EXPECT_TRUE(succeeded) << "the job never ran to its end";
+    EXPECT_NE(after, before);
+    EXPECT_EQ(start.contents(), job.before);
+  }
+}
 
 // What a kill can leave: the files as they stand between any two
 // operations of a job, temporary files aside, are one of the states that

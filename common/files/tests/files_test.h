@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files.h"
+#include "image_files.h"
 #include "memory_files.h"
 #include "pattern.h"
 
@@ -73,7 +74,25 @@ class MemoryPlace : public Place {
   MemoryFiles memory;
 };
 
-enum class PlaceKind { System, Memory };
+// The root of a blank 1.44M image held as DISK.IMG in memory files.
+class ImagePlace : public Place {
+ public:
+  ImagePlace();
+  FileOps ops() override;
+  std::string path(const std::string& name) override;
+  void put(const std::string& name, const Bytes& bytes) override;
+  bool append(const std::string& name, const Bytes& bytes) override;
+  void makeFolder(const std::string& name) override;
+  void setReadOnly(const std::string& name) override;
+  void setSize(const std::string& name, uint64_t size) override;
+  std::map<std::string, Bytes> contents() override;
+  size_t openHandles() override;
+
+  MemoryFiles host;
+  ImageFiles image;
+};
+
+enum class PlaceKind { System, Memory, Image };
 std::unique_ptr<Place> makePlace(PlaceKind kind);
 std::string placeName(const ::testing::TestParamInfo<PlaceKind>& info);
 

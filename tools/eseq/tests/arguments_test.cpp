@@ -41,7 +41,14 @@ constexpr char kToolUsage[] =
     "  eseq song FILE [OPTIONS]         show or edit a song's header\n"
     "  eseq rename OLD NEW              rename a song file\n"
     "  eseq touch NAME... --time T      set files' last-modified time\n"
-    "  eseq velocity FILE [--min V] [--max V]  show or remap velocities\n";
+    "  eseq velocity FILE [--min V] [--max V]  show or remap velocities\n"
+    "  eseq image new|list|put|get|rm DISK.IMG ...  make, list and fill floppy images\n";
+constexpr char kImageUsage[] =
+    "usage: eseq image new DISK.IMG [--size 720K|1.44M] [--label NAME] [-f]\n"
+    "       eseq image list DISK.IMG\n"
+    "       eseq image put DISK.IMG FILE... [-f]\n"
+    "       eseq image get DISK.IMG NAME... [-o DIR] [-f]\n"
+    "       eseq image rm DISK.IMG NAME...\n";
 
 // A folder of its own with a demo song and a demo MIDI file in it; the
 // commands run inside it, so that the cases can name files plainly.
@@ -130,6 +137,20 @@ TEST_F(EseqArguments, UsageErrorsSayWhatIsWrongAndExitWith2) {
       {"index . move song.fil --first --after x", "move needs either --after NAME or --first",
        kIndexUsage},
       {"index . remove song.fil --first", "--after and --first go with move only", kIndexUsage},
+      {"image", "too few arguments", kImageUsage},
+      {"image new", "too few arguments", kImageUsage},
+      {"image format D.IMG", "unknown image command: format", kImageUsage},
+      {"image new D.IMG --size 2.88M", "--size 2.88M: the size is 720K or 1.44M", kImageUsage},
+      {"image new D.IMG --size 720k", "--size 720k: the size is 720K or 1.44M", kImageUsage},
+      {"image new D.IMG A.FIL", "new takes no names", kImageUsage},
+      {"image list D.IMG A.FIL", "list takes no names", kImageUsage},
+      {"image list D.IMG -f", "-f goes with new, put and get only", kImageUsage},
+      {"image put D.IMG", "put needs at least one FILE", kImageUsage},
+      {"image put D.IMG --label X song.fil", "--size and --label go with new only", kImageUsage},
+      {"image get D.IMG", "get needs at least one NAME", kImageUsage},
+      {"image put D.IMG song.fil -o sub", "-o goes with get only", kImageUsage},
+      {"image rm D.IMG", "rm needs at least one NAME", kImageUsage},
+      {"image rm D.IMG A.FIL -f", "-f goes with new, put and get only", kImageUsage},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -201,6 +222,15 @@ TEST_F(EseqArguments, FailuresNameTheFileAndExitWith1) {
       {"encode --force -x", "eseq: -x: No such file or directory\n"},
       {"velocity missing.mid", "eseq: missing.mid: No such file or directory\n"},
       {"velocity -x", "eseq: -x: No such file or directory\n"},
+      {"image list missing.img", "eseq: missing.img: No such file or directory\n"},
+      {"image list sub", "eseq: sub: Is a folder, not a file\n"},
+      {"image put song.fil tune.mid",
+       "eseq: song.fil is damaged: the boot sector says 21317 bytes per sector\n"},
+      {"image new D.IMG --label 'TWELVE CHARS'",
+       "eseq: TWELVE CHARS: a volume label has at most 11 characters\n"},
+      {"image new D.IMG --label A.B", "eseq: A.B: a volume label cannot hold '.'\n"},
+      {"index song.fil", "eseq: song.fil: not a folder, nor a disk image\n"},
+      {"song missing.img::A.FIL", "eseq: missing.img: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -472,6 +502,41 @@ TEST_F(EseqArguments, EncodeFoldsAccentedNames) {
   EXPECT_EQ(out, "a\u00e9\u00e9\u00e9\u00e9.mid -> AEEEE.FIL\n");
   EXPECT_TRUE(exists("AEEEE.FIL"));
   remove("AEEEE.FIL");
+}
+
+// A call on an image that cannot be done whole is refused before the image
+// is written: a file past the last cluster, a name that is no 8.3 name, a
+// file that is missing among those named; the image stays byte for byte.
+TEST_F(EseqArguments, ImageChangesThatCannotBeDoneWriteNothing) {
+  std::string out;
+  ASSERT_EQ(run("image new D.IMG --size 720K -f", out), 0) << out;
+  write("FITS.BIN", std::vector<uint8_t>(730112, 0x11));  // every cluster
+  write("MORE.BIN", std::vector<uint8_t>(730113, 0x22));  // one byte more
+  write("my song.fil", {1, 2, 3});
+  const std::vector<uint8_t> blank = bytesOf(dir_ + "/D.IMG");
+  ASSERT_EQ(blank.size(), 737280u);
+  const FailureCase cases[] = {
+      {"image put D.IMG MORE.BIN",
+       "eseq: D.IMG is full: MORE.BIN needs 731136 bytes, 730112 are free\n"},
+      // The song goes first and takes a cluster; then nothing goes.
+      {"image put D.IMG song.fil MORE.BIN",
+       "eseq: D.IMG is full: MORE.BIN needs 731136 bytes, 729088 are free\n"},
+      {"image put D.IMG 'my song.fil'",
+       "eseq: my song.fil is not an 8.3 name: an 8.3 name holds no spaces\n"},
+      {"image put D.IMG song.fil missing.fil", "eseq: missing.fil: No such file or directory\n"},
+      {"image rm D.IMG SONG.FIL", "eseq: D.IMG::SONG.FIL: No such file or directory (in D.IMG)\n"},
+      {"song D.IMG::SONG.FIL", "eseq: SONG.FIL: No such file or directory (in D.IMG)\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.args, out), 1) << c.args;
+    EXPECT_EQ(out, c.output) << c.args;
+    EXPECT_TRUE(bytesOf(dir_ + "/D.IMG") == blank) << c.args;
+  }
+  ASSERT_EQ(run("image put D.IMG FITS.BIN", out), 0) << out;
+  ASSERT_EQ(run("image list D.IMG", out), 0) << out;
+  EXPECT_NE(out.find("\nFITS.BIN\t730112\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n0 bytes free\n"), std::string::npos) << out;
+  for (const char* name : {"D.IMG", "FITS.BIN", "MORE.BIN", "my song.fil"}) remove(name);
 }
 
 }  // namespace

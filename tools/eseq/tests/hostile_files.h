@@ -27,4 +27,21 @@ std::vector<HostileFile> truncations(const std::string& what, const std::vector<
 // Every truncation of `index`, and each of its signature bytes flipped.
 std::vector<HostileFile> hostileIndexes(const std::vector<uint8_t>& index);
 
+// A small FAT12 image, written here field by field: 16 KB of 512-byte
+// sectors (boot sector, two FATs of one sector, a root folder of 16
+// entries, 28 clusters of one sector), holding the files given in root
+// entries 0, 1, 2, ... in that order, each in the lowest free clusters.
+struct ImageFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+std::vector<uint8_t> smallImage(const std::vector<ImageFile>& files);
+
+// Each damage of a FAT12 image made on a smallImage whose first entries
+// are A.FIL (2 clusters, 2 and 3) and B.FIL (1 cluster, 4): chains that
+// loop, leave the volume, run into a free or a bad cluster, are shorter
+// or longer than the size; a size without clusters; two files sharing a
+// cluster; FAT copies that disagree; each impossible boot sector value.
+std::vector<HostileFile> damagedImages(const std::vector<uint8_t>& image);
+
 }  // namespace cli::testing

@@ -247,6 +247,72 @@ TEST_F(HostileFiles, EveryTruncationAndFlippedSignatureByteOfAnIndex) {
   check(cli::testing::hostileIndexes(index), {"PIANODIR.FIL"}, songs, kIndexRuns);
 }
 
+// An image on the disk: D.IMG holding A.FIL and B.FIL (A indexed) and a
+// C.FIL beside it to put in.
+std::map<std::string, Bytes> imageDisk() {
+  const Bytes index = indexOver({{"A.FIL", demoSong("WALTZ.FIL")}});
+  return {{"C.FIL", demoSong("ETUDE.FIL")},
+          {"D.IMG", cli::testing::smallImage({{"A.FIL", demoSong("WALTZ.FIL")},
+                                              {"B.FIL", demoSong("ETUDE.FIL")},
+                                              {"PIANODIR.FIL", index}})}};
+}
+
+// Every command that reaches into an image.
+const std::vector<Job> kImageRuns = {
+    {"image list", cli::runImage, {"list", "@D.IMG"}},
+    {"image get", cli::runImage, {"get", "@D.IMG", "A.FIL", "B.FIL", "-o", "@"}},
+    {"image put", cli::runImage, {"put", "@D.IMG", "@C.FIL"}},
+    {"image rm", cli::runImage, {"rm", "@D.IMG", "B.FIL"}},
+    {"index listing", cli::runIndex, {"@D.IMG"}},
+    {"index add", cli::runIndex, {"@D.IMG", "add", "B.FIL"}},
+    {"index rebuild", cli::runIndex, {"@D.IMG", "rebuild"}},
+    {"song", cli::runSong, {"@D.IMG::A.FIL"}},
+    {"song edit", cli::runSong, {"@D.IMG::A.FIL", "--title1", "NEW"}},
+    {"velocity edit", cli::runVelocity, {"@D.IMG::B.FIL", "--min", "20"}},
+    {"rename", cli::runRename, {"@D.IMG::A.FIL", "Y.FIL"}},
+    {"touch", cli::runTouch, {"@D.IMG::B.FIL", "--time", "2001-02-03 04:05:06"}},
+    {"decode", cli::runDecode, {"@D.IMG::A.FIL"}},
+};
+
+TEST_F(HostileFiles, EveryDamageOfAnImageIsRefusedForChanges) {
+  std::map<std::string, Bytes> disk = imageDisk();
+  const Bytes image = disk.at("D.IMG");
+  disk.erase("D.IMG");
+  // The sound image first: every run succeeds there.
+  for (const Job& r : kImageRuns) {
+    files::MemoryFiles m = HostileFiles::disk(imageDisk());
+    std::string err;
+    EXPECT_EQ(run(m, r, &err), 0) << r.what << "\n" << err;
+  }
+  const auto damaged = cli::testing::damagedImages(image);
+  check(damaged, {"D.IMG"}, disk, kImageRuns);
+  // A damaged image is never written, whatever the run read from it.
+  for (const auto& h : damaged)
+    for (const Job& r : kImageRuns) {
+      if (std::string(r.what) == "image get") continue;  // writes beside the image only
+      std::map<std::string, Bytes> in = disk;
+      in["D.IMG"] = h.bytes;
+      files::MemoryFiles m = HostileFiles::disk(in);
+      std::string err;
+      const int rc = run(m, r, &err);
+      EXPECT_EQ(*m.bytes("d/D.IMG"), h.bytes) << h.what << " through " << r.what;
+      const bool readsOnly =
+          r.what == std::string("song") || r.what == std::string("index listing");
+      if (!readsOnly) {
+        EXPECT_EQ(rc, 1) << h.what << " through " << r.what;
+      }
+      EXPECT_NE(err.find("D.IMG"), std::string::npos) << h.what << " through " << r.what;
+    }
+}
+
+TEST_F(HostileFiles, EveryCutOfAnImage) {
+  std::map<std::string, Bytes> disk = imageDisk();
+  const Bytes image = disk.at("D.IMG");
+  disk.erase("D.IMG");
+  const std::vector<Job> runs = {kImageRuns[0], kImageRuns[2], kImageRuns[4], kImageRuns[8]};
+  check(cli::testing::truncations("image", image), {"D.IMG"}, disk, runs);
+}
+
 // eseq index over 60 and 61 songs: the songs past the 60 slots are named.
 TEST_F(HostileFiles, AFullIndexNamesTheSongsLeftOut) {
   for (const char* command : {"create", "rebuild", "add"}) {
