@@ -219,6 +219,7 @@ FileOps FaultFiles::ops() {
   }
   if (inner.startWriteback) ops.startWriteback = startWriteback;
   if (inner.identity) ops.identity = identity;
+  ops.oneReplacement = inner.oneReplacement;
   if (inner.tryLock) {
     ops.tryLock = tryLock;
     ops.unlock = unlock;

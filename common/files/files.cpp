@@ -454,6 +454,7 @@ struct Step {
   std::string target;  // the file the step changes (a link followed)
   bool keepOld = false;
   std::string backup;  // a copy of the old content, while a later step may fail
+  Block old;           // or the old content itself (oneReplacement)
   std::string temp;    // the new content, until it takes its place
   bool applied = false;
 };
@@ -498,11 +499,13 @@ Status prepareStep(const FileOps& ops, Step& step) {
   const Change& c = *step.change;
   Error e = 0;
   if (step.keepOld) {
-    Block old;
-    Status read = readWholeFile(ops, step.target, old);
+    Status read = readWholeFile(ops, step.target, step.old);
     if (!read.ok()) return failed(read.error, c.path);
-    if (!writeTemp(ops, step.target, old.bytes(), &step.target, step.backup, e))
-      return failed(e, c.path);
+    if (!ops.oneReplacement) {
+      if (!writeTemp(ops, step.target, step.old.bytes(), &step.target, step.backup, e))
+        return failed(e, c.path);
+      step.old = {};
+    }
   }
   const std::string* attributesFrom = c.kind == ChangeKind::Replace ? &step.target
                                       : c.attributesFrom.empty()    ? nullptr
@@ -528,6 +531,10 @@ bool undoStep(const FileOps& ops, Step& step) {
   Error ignored = 0;
   if (step.change->kind == ChangeKind::Create)
     return ops.remove(ops.ctx, step.target.c_str(), ignored);
+  if (step.backup.empty())
+    return writeAndRename(ops, step.target, step.old.bytes(),
+                          step.change->kind == ChangeKind::Replace,
+                          step.change->kind == ChangeKind::Replace, ignored);
   if (!ops.rename(ops.ctx, step.backup.c_str(), step.target.c_str(), true, ignored)) return false;
   step.backup.clear();
   return true;
@@ -634,7 +641,7 @@ Status replaceTogether(const FileOps& ops, std::span<const Change> changes) {
   steps.reserve(changes.size());
   for (ChangeKind kind : {ChangeKind::Create, ChangeKind::Replace, ChangeKind::Remove})
     for (const Change& c : changes)
-      if (c.kind == kind) steps.push_back(Step{&c, {}, false, {}, {}, false});
+      if (c.kind == kind) steps.push_back(Step{&c, {}, false, {}, {}, {}, false});
   if (steps.empty()) return {};
   // The last step is never undone: nothing after it can fail.
   for (size_t i = 0; i + 1 < steps.size(); ++i)
@@ -649,7 +656,7 @@ Status replaceTogether(const FileOps& ops, std::span<const Change> changes) {
     for (Step& step : steps)
       if (!(status = prepareStep(ops, step)).ok()) break;
   std::string journal;
-  if (status.ok() && steps.size() > 1) {
+  if (status.ok() && steps.size() > 1 && !ops.oneReplacement) {
     Error e = 0;
     if (!writeJournal(ops, steps, journal, e)) {
       status = failed(e, steps.front().change->path);

@@ -159,6 +159,10 @@ struct FileOps {
   // that cannot let two holders in.
   bool (*tryLock)(void* ctx, const char* path, Handle& h, Error& error) = nullptr;
   void (*unlock)(void* ctx, const char* path, Handle h) = nullptr;
+  // Set where every job's changes reach the disk as one replacement (a disk
+  // image): files changed together need no journal there, and the old
+  // content is kept in memory, not in files beside them.
+  bool oneReplacement = false;
 };
 
 // POSIX in the native build, Win32 ("A" functions) in the windows build.
