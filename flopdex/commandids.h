@@ -1,4 +1,4 @@
-// The command identifiers of Flopdex's context menu and toolbar, which are
+// The command identifiers of Flopdex's menus and toolbar, which are
 // also the numbers of their status-bar help strings. Shared by the portable
 // command table and the resources; only #define lines, so that windres can
 // read it.
@@ -19,3 +19,7 @@
 #define IDM_OPEN 1001
 // Not in the selection masks: every context menu ends with it.
 #define IDM_HELP 130
+// The menu bar's own commands, always enabled.
+#define IDM_ABOUT 131
+#define IDM_REFRESH 1002
+#define IDM_EXIT 1003

@@ -21,13 +21,29 @@ uint64_t daysBefore(unsigned y, unsigned m) {
   return days;
 }
 
+std::string fromTo(const char* what, unsigned low, unsigned high) {
+  char text[64];
+  std::snprintf(text, sizeof text, "The %s must be from %u to %u.", what, low, high);
+  return text;
+}
+
 }  // namespace
 
+std::optional<CalendarProblem> calendarProblem(const CalendarTime& c) {
+  if (c.year < 1601 || c.year > 30827)
+    return CalendarProblem{&CalendarTime::year, fromTo("year", 1601, 30827)};
+  if (c.month < 1 || c.month > 12)
+    return CalendarProblem{&CalendarTime::month, fromTo("month", 1, 12)};
+  unsigned days = daysInMonth(c.year, c.month);
+  if (c.day < 1 || c.day > days) return CalendarProblem{&CalendarTime::day, fromTo("day", 1, days)};
+  if (c.hour > 23) return CalendarProblem{&CalendarTime::hour, fromTo("hour", 0, 23)};
+  if (c.minute > 59) return CalendarProblem{&CalendarTime::minute, fromTo("minute", 0, 59)};
+  if (c.second > 59) return CalendarProblem{&CalendarTime::second, fromTo("second", 0, 59)};
+  return std::nullopt;
+}
+
 bool calendarToFileTime(const CalendarTime& c, uint64_t& fileTime) {
-  if (c.year < 1601 || c.year > 30827) return false;
-  if (c.month < 1 || c.month > 12) return false;
-  if (c.day < 1 || c.day > daysInMonth(c.year, c.month)) return false;
-  if (c.hour > 23 || c.minute > 59 || c.second > 59 || c.milliseconds > 999) return false;
+  if (calendarProblem(c) || c.milliseconds > 999) return false;
   uint64_t days = daysBefore(c.year, c.month) + c.day - 1;
   uint64_t seconds = ((days * 24 + c.hour) * 60 + c.minute) * 60 + c.second;
   fileTime = seconds * kTicksPerSecond + uint64_t(c.milliseconds) * 10'000;

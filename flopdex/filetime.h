@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,16 @@ struct CalendarTime {
 };
 
 inline constexpr uint64_t kTicksPerSecond = 10'000'000;  // file time units
+
+// The first field, in the order year, month, day, hour, minute, second,
+// that makes a date or time impossible, with a sentence saying what it
+// may hold ("The day must be from 1 to 28."); empty when the date and
+// time exist. dayOfWeek and milliseconds are not looked at.
+struct CalendarProblem {
+  uint16_t CalendarTime::*field;
+  std::string text;
+};
+std::optional<CalendarProblem> calendarProblem(const CalendarTime& calendar);
 
 // False for a date or time that does not exist (month 0, 29 Feb 1999, hour
 // 24, minute or second 60, milliseconds 1000, a year outside 1601..30827).

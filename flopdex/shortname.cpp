@@ -36,6 +36,12 @@ bool readPart(std::string_view name, size_t& pos, size_t max) {
 
 }  // namespace
 
+std::string invalidNameText(std::string_view name) {
+  std::string text = "\"";
+  text.append(name).append("\" is not a valid file name: ").append(kShortNameRule).append(".");
+  return text;
+}
+
 bool validateShortName(std::string_view name) {
   if (!name.empty() && name[0] == '.') return false;
   size_t pos = 0;

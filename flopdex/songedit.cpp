@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "eseq.h"
+#include "songlist.h"
 #include "stream.h"
 
 namespace flopdex {
@@ -56,6 +57,9 @@ std::optional<SongDelays> openSongStream(std::span<uint8_t> song) {
   auto end = compactEvents(song);
   if (!end) return std::nullopt;
   setLengths(song, *end);
+  // The length of the stream as it will be saved, which a later open
+  // finds again: the compaction may have dropped waits.
+  if (!rescanSong(song)) return std::nullopt;
   return delays;
 }
 
@@ -104,12 +108,7 @@ std::optional<std::string> centreTitleLine(std::string_view line) {
   return std::string(k, ' ') + std::string(core);
 }
 
-std::string durationBoxText(uint32_t songTicks) {
-  unsigned s = songTicks / 750;
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%u:%02u ", s / 60, s % 60);
-  return buf;
-}
+std::string durationBoxText(uint32_t songTicks) { return durationText(songTicks) + " "; }
 
 void updateIndexSlot(DiskIndex& index, size_t slot, std::span<const uint8_t> song) {
   if (slot >= kSlotCount || song.size() < eseq::kHeaderSize) return;

@@ -41,11 +41,12 @@ struct SongDelays {
   std::optional<uint32_t> after;
 };
 
-// The dialog's opening work on the stream: scan (songTicks and lengths
-// from it), the delays as they stand, then the compaction (lengths from its
-// end; songTicks stays). Empty when the stream is malformed or the block
-// lacks the room, and then the caller shows "Unrecognized or Missing
-// Statement in file".
+// The dialog's opening work on the stream: scan, the delays as they stand,
+// then the compaction, and songTicks and the lengths from the compacted
+// stream, so that the Duration box shows what a save stores and a later
+// open finds. Empty when the stream is malformed or the block lacks the
+// room, and then the caller shows "Unrecognized or Missing Statement in
+// file".
 std::optional<SongDelays> openSongStream(std::span<uint8_t> song);
 
 enum class DelayField { Before, After };
@@ -78,8 +79,7 @@ void storeTitle(std::span<uint8_t, 2 * kTitleLineSize> title, std::string_view l
 // blanks: then it stays as it is.
 std::optional<std::string> centreTitleLine(std::string_view line);
 
-// The Duration box: "%u:%02u " of floor(ticks / 750) seconds, with its
-// trailing blank.
+// The Duration box: the list's durationText, with a trailing blank.
 std::string durationBoxText(uint32_t songTicks);
 
 // After a save: totalTicks follows the change of songTicks (unsigned 32-bit)

@@ -38,6 +38,16 @@ bool converts(std::span<const uint8_t> file, size_t start = eseq::kStreamOffset)
   return false;
 }
 
+// The waits that cut a system exclusive message into packets: they take
+// time when the song plays, as conversion and the encoder count them.
+uint32_t sysExTicks(const eseq::Record& rec) {
+  uint32_t ticks = 0;
+  eseq::SysExPackets packets(rec.data);
+  eseq::SysExPacket packet;
+  while (packets.next(packet)) ticks += packet.waitTicks;
+  return ticks;
+}
+
 std::optional<ScanResult> walk(std::span<const uint8_t> song, GrowthCounts* counts) {
   const size_t limit = songLimit(song);
   if (limit < eseq::kHeaderSize || !converts(song.first(limit))) return std::nullopt;
@@ -59,6 +69,9 @@ std::optional<ScanResult> walk(std::span<const uint8_t> song, GrowthCounts* coun
         break;
       case eseq::RecordKind::StartMark:
         if (counts) ++counts->startMarks;
+        break;
+      case eseq::RecordKind::SysEx:
+        result.ticks += sysExTicks(rec);
         break;
       default:
         break;

@@ -18,7 +18,7 @@ namespace flopdex {
 inline constexpr uint16_t kMaxDelayTicks = 16383;
 
 struct ScanResult {
-  uint32_t ticks = 0;  // sum of the waits outside system exclusive messages
+  uint32_t ticks = 0;  // sum of the waits, those inside system exclusive messages too
   size_t end = 0;      // offset just past the EndMark
 };
 

@@ -14,6 +14,9 @@
 #define SUITE_BOX_STYLE \
   DS_SHELLFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU
 
+// The About box's line on the suite, which suiteAboutProc fills in.
+#define IDC_SUITE_ABOUT 903
+
 // A program's main window made from a template: centred, no sizing border,
 // a minimize box.
 #define SUITE_WINDOW_STYLE \

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "dialogs.rc.h"
+
 namespace win {
 
 int runMessageLoop() {
@@ -200,6 +202,20 @@ std::string replaceQuestion(const std::string& path, uint64_t newSize) {
   text += "\nNew file: " + std::to_string(newSize) + " bytes, " + localTimeText(now);
   return name + " already exists" + (folder.empty() ? "" : " in " + folder) + "." + text +
          "\n\nReplace it?";
+}
+
+INT_PTR CALLBACK suiteAboutProc(HWND dlg, UINT message, WPARAM, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetDlgItemTextA(dlg, IDC_SUITE_ABOUT,
+                      suiteVersionText(reinterpret_cast<HINSTANCE>(lParam)).c_str());
+      return TRUE;
+    case WM_COMMAND:
+      EndDialog(dlg, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 std::string suiteVersionText(HINSTANCE module) {

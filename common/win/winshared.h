@@ -212,6 +212,11 @@ std::string systemErrorText(DWORD code, size_t bufferSize = 1024);
 // properties always agree. Empty when the module has none.
 std::string suiteVersionText(HINSTANCE module);
 
+// The dialog procedure of an About box whose control IDC_SUITE_ABOUT
+// (dialogs.rc.h) shows suiteVersionText of the module passed as the
+// dialog's parameter; any command (OK, Escape, the close box) ends it.
+INT_PTR CALLBACK suiteAboutProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam);
+
 // How a program words the system's text for an error.
 struct ErrorTextRule {
   size_t bufferSize;      // as for systemErrorText: a longer text counts as none

@@ -57,23 +57,9 @@ void onExit(HWND hwnd) { DestroyWindow(hwnd); }
 // systems. The help quit call at destroy stays, harmless without one.
 void onHelpTopics(HWND hwnd) { win::showHelp(hwnd); }
 
-INT_PTR CALLBACK aboutProc(HWND dlg, UINT message, WPARAM, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG:
-      SetDlgItemTextA(dlg, IDC_ABOUT_SUITE,
-                      win::suiteVersionText(reinterpret_cast<HINSTANCE>(lParam)).c_str());
-      return TRUE;
-    case WM_COMMAND:  // OK, Escape
-      EndDialog(dlg, 0);
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
-
 void onAbout(HWND hwnd) {
   if (MainState* s = stateOf(hwnd))
-    DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_ABOUT), hwnd, aboutProc,
+    DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_ABOUT), hwnd, win::suiteAboutProc,
                     reinterpret_cast<LPARAM>(s->instance));
 }
 

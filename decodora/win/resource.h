@@ -23,7 +23,6 @@
 #define IDC_STATUSBAR 240
 #define IDC_TOOLBAR 241
 #define IDC_ABOUT_VERSION 1001
-#define IDC_ABOUT_SUITE 1002
 
 #define IDA_MAIN 5
 

@@ -214,7 +214,9 @@ TEST(EseqRename, OtherFilesAndRefusals) {
   EXPECT_EQ(readBytes(dir + "Z.FIL"), song);
 
   EXPECT_EQ(runEseq("rename " + dir + "Z.FIL A+B.FIL", out), 1);
-  EXPECT_NE(out.find("The specified filename is invalid."), std::string::npos) << out;
+  EXPECT_NE(out.find("\"A+B.FIL\" is not a valid file name: a name has at most 8 characters"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(runEseq("rename " + dir + "Z.FIL Y.TXT", out), 1);
   EXPECT_EQ(readBytes(dir + "Y.TXT"), Bytes{'y'});
   EXPECT_EQ(readBytes(dir + "Z.FIL"), song);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <utility>
 
 #include "filetime.h"
 #include "shortname.h"
@@ -62,34 +64,56 @@ std::array<int, 6> fields(const flopdex::CalendarTime& c) {
 
 }  // namespace
 
+// Refused, with the field that is wrong and what it may hold (the
+// dialog's message), or taken.
 TEST(FileTime, ImpossibleDatesRefused) {
   struct {
     flopdex::CalendarTime c;
-    bool ok;
+    const char* problem;  // null: the date exists
   } cases[] = {
-      {at(1999, 2, 29), false},
-      {at(2000, 2, 29), true},
-      {at(1900, 2, 29), false},
-      {at(2024, 2, 29), true},
-      {at(2001, 4, 31), false},
-      {at(2001, 4, 30), true},
-      {at(2001, 0, 1), false},
-      {at(2001, 13, 1), false},
-      {at(2001, 1, 0), false},
-      {at(2001, 1, 1, 24), false},
-      {at(2001, 1, 1, 23, 60), false},
-      {at(2001, 1, 1, 23, 59, 60), false},
-      {at(2001, 1, 1, 23, 59, 59), true},
-      {at(1600, 12, 31), false},
-      {at(1601, 1, 1), true},
-      {at(30827, 12, 31), true},
-      {at(30828, 1, 1), false},
+      {at(1999, 2, 29), "The day must be from 1 to 28."},
+      {at(2000, 2, 29), nullptr},
+      {at(1900, 2, 29), "The day must be from 1 to 28."},
+      {at(2024, 2, 29), nullptr},
+      {at(2001, 4, 31), "The day must be from 1 to 30."},
+      {at(2001, 4, 30), nullptr},
+      {at(2001, 0, 1), "The month must be from 1 to 12."},
+      {at(2001, 13, 1), "The month must be from 1 to 12."},
+      {at(2001, 1, 0), "The day must be from 1 to 31."},
+      {at(2001, 1, 1, 24), "The hour must be from 0 to 23."},
+      {at(2001, 1, 1, 23, 60), "The minute must be from 0 to 59."},
+      {at(2001, 1, 1, 23, 59, 60), "The second must be from 0 to 59."},
+      {at(2001, 1, 1, 23, 59, 59), nullptr},
+      {at(1600, 12, 31), "The year must be from 1601 to 30827."},
+      {at(1601, 1, 1), nullptr},
+      {at(30827, 12, 31), nullptr},
+      {at(30828, 1, 1), "The year must be from 1601 to 30827."},
+      // The first wrong field in the dialog's order is the one named; a
+      // field left empty reads as 65535.
+      {at(0, 0, 0, 99, 99, 99), "The year must be from 1601 to 30827."},
+      {at(2001, 2, 31, 65535, 65535), "The day must be from 1 to 28."},
+      {at(2001, 2, 28, 65535, 65535), "The hour must be from 0 to 23."},
   };
+  using Field = uint16_t flopdex::CalendarTime::*;
+  const std::pair<const char*, Field> names[] = {
+      {"year", &flopdex::CalendarTime::year},     {"month", &flopdex::CalendarTime::month},
+      {"day", &flopdex::CalendarTime::day},       {"hour", &flopdex::CalendarTime::hour},
+      {"minute", &flopdex::CalendarTime::minute}, {"second", &flopdex::CalendarTime::second}};
   for (const auto& c : cases) {
     uint64_t ft = 0;
-    EXPECT_EQ(flopdex::calendarToFileTime(c.c, ft), c.ok)
-        << c.c.year << "-" << c.c.month << "-" << c.c.day << " " << c.c.hour << ":" << c.c.minute
-        << ":" << c.c.second;
+    auto problem = flopdex::calendarProblem(c.c);
+    std::string where = std::to_string(c.c.year) + "-" + std::to_string(c.c.month) + "-" +
+                        std::to_string(c.c.day) + " " + std::to_string(c.c.hour) + ":" +
+                        std::to_string(c.c.minute) + ":" + std::to_string(c.c.second);
+    EXPECT_EQ(flopdex::calendarToFileTime(c.c, ft), c.problem == nullptr) << where;
+    ASSERT_EQ(problem.has_value(), c.problem != nullptr) << where;
+    if (!problem) continue;
+    EXPECT_EQ(problem->text, c.problem) << where;
+    // The member named is the one the sentence speaks of.
+    for (const auto& [name, field] : names) {
+      if (field != problem->field) continue;
+      EXPECT_NE(problem->text.find(std::string("The ") + name + " "), std::string::npos) << where;
+    }
   }
   flopdex::CalendarTime ms = at(2001, 1, 1);
   ms.milliseconds = 1000;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "commandids.h"
 #include "menus.h"
 #include "reorder.h"
 #include "testsongs.h"
@@ -64,6 +66,87 @@ TEST(ContextMenu, HelpEndsEveryMenu) {
 
 TEST(ContextMenu, PlaySongIsNeverOffered) {
   for (uint32_t m : kKindMasks) EXPECT_EQ(m & 0x020, 0u);
+}
+
+// The text of a menu-bar item as the context menu has it: without the "&"
+// of its access key and the key after the tab.
+std::string plainText(const char* text) {
+  std::string plain;
+  for (const char* c = text; *c && *c != '\t'; ++c)
+    if (*c != '&') plain.push_back(*c);
+  return plain;
+}
+
+TEST(MenuBar, HoldsEveryContextMenuCommandUnderItsText) {
+  for (const MenuCommand& c : kMenuCommands) {
+    int found = 0;
+    for (const MenuPopup& popup : kMenuBar)
+      for (const MenuCommand& item : popup.items)
+        if (item.id == c.id) {
+          ++found;
+          EXPECT_EQ(plainText(item.text), c.text);
+        }
+    EXPECT_EQ(found, 1) << c.text;
+  }
+  // And the bar's own commands, each once.
+  for (uint16_t id : {kHelpCommand.id, uint16_t(IDM_OPEN), uint16_t(IDM_REFRESH),
+                      uint16_t(IDM_EXIT), uint16_t(IDM_ABOUT)}) {
+    int found = 0;
+    for (const MenuPopup& popup : kMenuBar)
+      for (const MenuCommand& item : popup.items) found += item.id == id;
+    EXPECT_EQ(found, 1) << id;
+  }
+}
+
+// Enabled as the context menu offers the command; the bar's own commands
+// whatever is selected.
+TEST(MenuBar, EnabledByTheContextMenusRule) {
+  const std::vector<std::vector<RowKind>> selections = {{},
+                                                        {IndexAbsent},
+                                                        {IndexPresent},
+                                                        {SongPresent},
+                                                        {SongMissing},
+                                                        {NotIndexed},
+                                                        {NotIndexed, NotIndexed},
+                                                        {SongPresent, NotIndexed},
+                                                        {IndexPresent, SongPresent}};
+  for (const auto& kinds : selections) {
+    uint32_t mask = menuMask(kinds);
+    std::vector<uint16_t> offered;
+    for (const MenuCommand& item : contextMenuItems(kinds))
+      if (item.id) offered.push_back(item.id);
+    for (const MenuPopup& popup : kMenuBar)
+      for (const MenuCommand& item : popup.items) {
+        if (!item.id) continue;
+        bool inContextMenu = std::find(offered.begin(), offered.end(), item.id) != offered.end();
+        bool own = std::none_of(std::begin(kMenuCommands), std::end(kMenuCommands),
+                                [&](const MenuCommand& c) { return c.id == item.id; });
+        EXPECT_EQ(commandEnabled(item.id, mask), own || inContextMenu)
+            << item.text << " with " << kinds.size() << " rows, mask " << mask;
+      }
+  }
+}
+
+TEST(ListKeys, RunTheFirstCommandTheSelectionAllows) {
+  struct Case {
+    std::vector<RowKind> kinds;
+    uint16_t del, f2;
+  } cases[] = {
+      {{}, 0, 0},
+      {{NotIndexed}, IDM_DELETEFILES, IDM_RENAMEFILE},
+      {{NotIndexed, NotIndexed}, IDM_DELETEFILES, 0},
+      {{SongPresent}, IDM_REMOVESONGS, IDM_RENAMESONG},
+      {{SongPresent, SongMissing}, IDM_REMOVESONGS, 0},
+      {{SongMissing}, IDM_REMOVESONGS, 0},
+      {{IndexPresent}, IDM_DELETEINDEX, 0},
+      {{IndexAbsent}, 0, 0},
+      {{SongPresent, NotIndexed}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t mask = menuMask(c.kinds);
+    EXPECT_EQ(keyCommand(ListKey::Delete, mask), c.del) << "mask " << mask;
+    EXPECT_EQ(keyCommand(ListKey::F2, mask), c.f2) << "mask " << mask;
+  }
 }
 
 TEST(DragBand, PointerHeldInTheBandAndScrollEveryTwentyPixels) {

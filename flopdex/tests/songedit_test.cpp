@@ -75,15 +75,16 @@ TEST(SongEdit, OpenRepairsNameAndLengths) {
   EXPECT_EQ(stream(buf), (Bytes{0xF1, 0x00, 0x90, 0x3C, 0x40, 0xF4, 0x6E, 0x05, 0xF2}));
 }
 
-TEST(SongEdit, ShortLeadInDroppedButCountedUntilACommit) {
-  // F1 00 F3 10 and a note: no Before, no lead-in saved; songTicks keeps
-  // the 16 dropped ticks until a delay is committed.
+TEST(SongEdit, ShortLeadInDroppedAndNotCounted) {
+  // F1 00 F3 10 and a note: no Before, no lead-in saved; songTicks is the
+  // length of the stream that will be saved, without the 16 dropped ticks,
+  // as the next open finds it.
   Bytes buf = songBuffer(songFile({0xF1, 0x00, 0xF3, 0x10, 0x90, 0x3C, 0x40, 0xF2}), "A.FIL");
   auto delays = flopdex::openSongStream(buf);
   ASSERT_TRUE(delays);
   EXPECT_FALSE(delays->before);
   eseq::ConstEseqHeader h(buf.data());
-  EXPECT_EQ(h.songTicks(), 16u);
+  EXPECT_EQ(h.songTicks(), 0u);
   EXPECT_EQ(stream(buf), (Bytes{0xF1, 0x00, 0x90, 0x3C, 0x40, 0xF4, 0x00, 0x00, 0xF2}));
   // A missing Before record stores nothing and leaves the typed text.
   auto c = flopdex::commitDelay(buf, flopdex::DelayField::Before, 500);
@@ -215,6 +216,40 @@ TEST(SongEdit, DurationText) {
   EXPECT_EQ(flopdex::durationBoxText(0), "0:00 ");
   EXPECT_EQ(flopdex::durationBoxText(44999), "0:59 ");
   EXPECT_EQ(flopdex::durationBoxText(2700000), "60:00 ");
+}
+
+// The Duration box when the dialog opens is the length a save stores and
+// the next open shows again, whatever the open tidied away.
+TEST(SongEdit, DurationShownIsTheDurationSaved) {
+  struct {
+    const char* what;
+    Bytes stream;
+    uint32_t ticks;
+  } cases[] = {
+      {"lead-in and tail",
+       {0xF1, 0x00, 0xF4, 0x6E, 0x05, 0x90, 0x3C, 0x40, 0xF4, 0x6E, 0x05, 0xF2},
+       1500},
+      {"short lead-in dropped", {0xF1, 0x00, 0xF3, 0x10, 0x90, 0x3C, 0x40, 0xF3, 0x05, 0xF2}, 5},
+      // 12.99 s plus the waits inside a system exclusive message make 13 s.
+      {"waits inside a system exclusive message",
+       {0xF1, 0x00, 0xF4, 0x00, 0x4C, 0xF0, 0x41, 0xF3, 0x08, 0x10, 0xF7, 0xF4, 0x7E, 0x00, 0xF2},
+       0x4C * 128 + 8 + 0x7E},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes buf = songBuffer(songFile(c.stream), "A.FIL");
+    ASSERT_TRUE(flopdex::openSongStream(buf));
+    eseq::ConstEseqHeader h(buf.data());
+    EXPECT_EQ(h.songTicks(), c.ticks);
+    std::string shown = flopdex::durationBoxText(h.songTicks());
+    // Saved: the buffer's first fileLength bytes; then opened again.
+    Bytes saved(buf.begin(), buf.begin() + h.fileLength());
+    Bytes again = songBuffer(saved, "A.FIL");
+    ASSERT_TRUE(flopdex::openSongStream(again));
+    uint32_t reopened = eseq::ConstEseqHeader(again.data()).songTicks();
+    EXPECT_EQ(reopened, c.ticks);
+    EXPECT_EQ(flopdex::durationBoxText(reopened), shown);
+  }
 }
 
 TEST(SongEdit, IndexSlotFollowsTheSong) {

@@ -52,15 +52,24 @@ void readTimeFields(HWND dlg, CalendarTime& working) {
     } else {
       BOOL ok = FALSE;
       UINT v = GetDlgItemInt(dlg, f.control, &ok, FALSE);
-      working.*f.field = uint16_t(ok ? v : 0);
+      working.*f.field = ok && v < kEmptyTimeField ? uint16_t(v) : kEmptyTimeField;
     }
   }
+}
+
+// The field with the focus, its text selected, so that typing replaces it.
+void focusField(HWND dlg, int control) {
+  HWND field = GetDlgItem(dlg, control);
+  SetFocus(field);
+  SendMessageA(field, EM_SETSEL, 0, -1);
 }
 
 void initTimeDialog(HWND dlg, TimeDialog& d) {
   SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(&d));
   for (const char* month : kMonthNames)
     SendDlgItemMessageA(dlg, IDC_FT_MONTH, CB_ADDSTRING, 0, LPARAM(month));
+  for (const TimeField& f : kTimeFieldTable)
+    if (f.maxChars) SendDlgItemMessageA(dlg, f.control, EM_LIMITTEXT, WPARAM(f.maxChars), 0);
   bool filled = true;
   if (d.time != 0) {
     FILETIME utc = toFileTime(d.time), local;
@@ -70,18 +79,23 @@ void initTimeDialog(HWND dlg, TimeDialog& d) {
     GetLocalTime(asSystemTime(d.working));
   }
   if (filled) fillTimeFields(dlg, d.working);
-  SetFocus(GetDlgItem(dlg, IDC_FT_DAY));
+  focusField(dlg, IDC_FT_DAY);
 }
 
-// OK: the time taken as local time into UTC. An impossible date or time
-// fails a conversion and leaves the dialog open. The calendar is checked
-// here too, since Wine's SystemTimeToFileTime takes 29 Feb 1999 for 1 Mar.
+// OK: the time taken as local time into UTC. An impossible date or time is
+// named in a box and leaves the dialog open on the wrong field. The
+// calendar is checked here, since Wine's SystemTimeToFileTime takes 29 Feb
+// 1999 for 1 Mar.
 void acceptTime(HWND dlg, TimeDialog& d) {
   readTimeFields(dlg, d.working);
+  if (auto problem = calendarProblem(d.working)) {
+    MessageBoxA(dlg, problem->text.c_str(), kSetFileTimeCaption, MB_ICONERROR | MB_OK);
+    for (const TimeField& f : kTimeFieldTable)
+      if (f.field == problem->field) focusField(dlg, f.control);
+    return;
+  }
   FILETIME local, utc;
-  uint64_t checked = 0;
-  if (!calendarToFileTime(d.working, checked) ||
-      !SystemTimeToFileTime(asSystemTime(d.working), &local) ||
+  if (!SystemTimeToFileTime(asSystemTime(d.working), &local) ||
       !LocalFileTimeToFileTime(&local, &utc))
     return;
   d.time = fromFileTime(utc);
@@ -94,6 +108,12 @@ INT_PTR CALLBACK setFileTimeProc(HWND dlg, UINT message, WPARAM wParam, LPARAM l
     return FALSE;  // the focus is set
   }
   if (message != WM_COMMAND) return FALSE;
+  // An edit field that gets the focus, by Tab or the mouse, has its text
+  // selected: typing replaces the value instead of adding to it.
+  if (HIWORD(wParam) == EN_SETFOCUS) {
+    PostMessageA(HWND(lParam), EM_SETSEL, 0, -1);
+    return TRUE;
+  }
   switch (LOWORD(wParam)) {
     case IDC_FT_NOW:
       GetLocalTime(asSystemTime(dialogOf(dlg).working));
@@ -138,6 +158,7 @@ void startRename(HWND main) {
   if (!s) return;
   int row = nextSelectedRow(s->rows, -1);
   if (row < 0) return;
+  s->retypedName.clear();
   SetFocus(s->list);
   SendMessageA(s->list, LVM_EDITLABELA, WPARAM(row), 0);
 }
@@ -157,19 +178,28 @@ bool beginLabelEdit(HWND main, NMLVDISPINFOA* info) {
   LONG_PTR style = GetWindowLongPtrA(edit, GWL_STYLE);
   SetWindowLongPtrA(edit, GWL_STYLE, style | ES_UPPERCASE | ES_OEMCONVERT);
   SetWindowSubclass(edit, labelEditProc, 0, 0);
+  if (!s->retypedName.empty()) {
+    SetWindowTextA(edit, s->retypedName.c_str());
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    s->retypedName.clear();
+  }
   return true;
 }
 
 bool renameRow(HWND main, NMLVDISPINFOA* info) {
   const char* newName = info->item.pszText;
   if (!newName) return false;  // the edit was cancelled
-  if (!validateShortName(newName)) {
-    MessageBoxA(main, kInvalidNameText, nullptr, MB_ICONSTOP | MB_OK);
-    return false;
-  }
   FlopdexState* s = stateOf(main);
   int at = info->item.iItem;
   if (!s || at < 0 || size_t(at) >= s->rows.size()) return false;
+  if (!validateShortName(newName)) {
+    MessageBoxA(main, invalidNameText(newName).c_str(), nullptr, MB_ICONSTOP | MB_OK);
+    // The edit opens again on what was typed, to be corrected; the list
+    // ends this edit first, so the new one is posted.
+    s->retypedName = newName;
+    PostMessageA(s->list, LVM_EDITLABELA, WPARAM(at), 0);
+    return false;
+  }
   files::FolderLock lock;
   if (!beginChange(*s, lock)) return false;
   const Row row = s->rows[size_t(at)];

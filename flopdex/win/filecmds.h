@@ -28,20 +28,25 @@ bool beginLabelEdit(HWND main, NMLVDISPINFOA* info);
 // LVN_ENDLABELEDITA: true accepts the new text (the file was renamed).
 bool renameRow(HWND main, NMLVDISPINFOA* info);
 
-// The Set File Time dialog's fields in the order they are filled and read.
+// The Set File Time dialog's fields in the order they are filled and read,
+// with the most characters each edit field takes.
 struct TimeField {
   int control;
   uint16_t CalendarTime::*field;
   FieldShow show;
+  int maxChars;
 };
 inline constexpr std::array<TimeField, 6> kTimeFieldTable = {{
-    {IDC_FT_YEAR, &CalendarTime::year, FieldShow::Number},
-    {IDC_FT_MONTH, &CalendarTime::month, FieldShow::MonthList},
-    {IDC_FT_DAY, &CalendarTime::day, FieldShow::Number},
-    {IDC_FT_HOUR, &CalendarTime::hour, FieldShow::Number},
-    {IDC_FT_MINUTE, &CalendarTime::minute, FieldShow::TwoDigits},
-    {IDC_FT_SECOND, &CalendarTime::second, FieldShow::TwoDigits},
+    {IDC_FT_YEAR, &CalendarTime::year, FieldShow::Number, 4},
+    {IDC_FT_MONTH, &CalendarTime::month, FieldShow::MonthList, 0},
+    {IDC_FT_DAY, &CalendarTime::day, FieldShow::Number, 2},
+    {IDC_FT_HOUR, &CalendarTime::hour, FieldShow::Number, 2},
+    {IDC_FT_MINUTE, &CalendarTime::minute, FieldShow::TwoDigits, 2},
+    {IDC_FT_SECOND, &CalendarTime::second, FieldShow::TwoDigits, 2},
 }};
+// An edit field left empty: no value any field may hold, so OK names it.
+inline constexpr uint16_t kEmptyTimeField = 0xFFFF;
+inline constexpr char kSetFileTimeCaption[] = "Set File Time";
 
 // The Set File Time dialog of a main window: 1 with lastSetTime replaced
 // after OK, 2 with it unchanged after Cancel.

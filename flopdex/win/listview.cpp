@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "resource.h"
 #include "winhost.h"
@@ -68,7 +69,72 @@ std::string cellText(const FlopdexState& s, const Row& row, int column) {
   }
 }
 
+// The row images, drawn at 16 x 15 pixels for 96 DPI, stretched to the
+// display's DPI as the text grows.
+HIMAGELIST loadRowImages(HINSTANCE instance, int dpi) {
+  int cx = MulDiv(kRowImageWidth96, dpi, 96), cy = MulDiv(kRowImageHeight96, dpi, 96);
+  HBITMAP strip = HBITMAP(LoadImageA(instance, MAKEINTRESOURCEA(IDB_ROWIMAGES), IMAGE_BITMAP,
+                                     cx * int(kRowKindCount), cy, LR_LOADTRANSPARENT));
+  if (!strip) return nullptr;
+  HIMAGELIST images = ImageList_Create(cx, cy, ILC_COLOR24, int(kRowKindCount), 0);
+  if (images && ImageList_Add(images, strip, nullptr) < 0) {
+    ImageList_Destroy(images);
+    images = nullptr;
+  }
+  DeleteObject(strip);
+  return images;
+}
+
+// The widest usual text of a column (Last Modified's comes from the
+// locale's date and time format).
+const char* widestText(int column) {
+  switch (column) {
+    case ColName:
+      return "PIANODIR.FIL";
+    case ColType:
+      return "Ensemble";
+    case ColDuration:
+      return "999:59";
+    case ColSize:
+      return "1474560";
+    default:
+      return "";
+  }
+}
+
+// A column's width: its width for 96 DPI grown with the DPI, and at least
+// what its header and its widest text need in the list's font.
+int columnWidth(const FlopdexState& s, int column, int dpi) {
+  auto textWidth = [&](const std::string& text) {
+    return int(SendMessageA(s.list, LVM_GETSTRINGWIDTHA, 0, LPARAM(text.c_str())));
+  };
+  // The padding the control puts around a cell's or header's text.
+  int padding = MulDiv(kCellPadding96, dpi, 96);
+  int width = std::max(MulDiv(kColumns[column].width, dpi, 96),
+                       textWidth(kColumns[column].header) + padding);
+  std::string widest = widestText(column);
+  if (column == ColModified) {
+    // December 28, 2026, 10:58 p.m.: two-digit fields in every place.
+    SYSTEMTIME local{2026, 12, 1, 28, 22, 58, 0, 0};
+    FILETIME lt, utc;
+    if (SystemTimeToFileTime(&local, &lt) && LocalFileTimeToFileTime(&lt, &utc))
+      widest = fileTimeText(utc);
+  }
+  int image = column == ColName ? MulDiv(kRowImageWidth96, dpi, 96) : 0;
+  if (!widest.empty()) width = std::max(width, textWidth(widest) + padding + image);
+  return width;
+}
+
 }  // namespace
+
+int displayDpi() {
+  int dpi = 96;
+  if (HDC screen = GetDC(nullptr)) {
+    dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+  }
+  return dpi;
+}
 
 bool createListView(FlopdexState& s) {
   s.list = CreateWindowExA(
@@ -76,22 +142,15 @@ bool createListView(FlopdexState& s) {
       WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | LVS_REPORT | LVS_EDITLABELS | LVS_NOSORTHEADER, 0,
       0, 0, 0, s.main, HMENU(IDW_LIST), s.instance, nullptr);
   if (!s.list) return false;
-  HIMAGELIST images = ImageList_LoadImageA(s.instance, MAKEINTRESOURCEA(IDB_ROWIMAGES), 16, 0,
-                                           CLR_NONE, IMAGE_BITMAP, LR_LOADTRANSPARENT);
+  int dpi = displayDpi();
+  HIMAGELIST images = loadRowImages(s.instance, dpi);
   if (!images) return false;
   SendMessageA(s.list, LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(images));
-  // The widths are for 96 DPI: they grow with the display's DPI, as the
-  // font does.
-  int dpi = 96;
-  if (HDC screen = GetDC(nullptr)) {
-    dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-  }
   for (int c = 0; c < int(kColumnCount); ++c) {
     LVCOLUMNA col{};
     col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     col.fmt = kColumns[c].format;
-    col.cx = MulDiv(kColumns[c].width, dpi, 96);
+    col.cx = columnWidth(s, c, dpi);
     col.pszText = const_cast<char*>(kColumns[c].header);
     col.iSubItem = c;
     if (SendMessageA(s.list, LVM_INSERTCOLUMNA, WPARAM(c), LPARAM(&col)) < 0) return false;

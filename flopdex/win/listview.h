@@ -18,8 +18,16 @@
 namespace flopdex {
 
 // The list control of the main window: report view, label editing, the
-// row images and the six columns. False when any part cannot be made.
+// row images and the six columns, all sized for the display's DPI. False
+// when any part cannot be made.
 bool createListView(FlopdexState& s);
+// The row images' size at 96 DPI, and the room a cell's text needs beside
+// it; both grow with the DPI.
+inline constexpr int kRowImageWidth96 = 16;
+inline constexpr int kRowImageHeight96 = 15;
+inline constexpr int kCellPadding96 = 16;
+// The display's DPI (96 at 100 %).
+int displayDpi();
 
 // The folder listing: at most 64 files, directories left out, short names
 // where the file system has them. False with the system's code on failure.

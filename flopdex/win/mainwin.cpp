@@ -26,21 +26,91 @@ void beep() { MessageBeep(MB_OK); }
 
 // ---- Commands ----
 
+// The folder browser's start, the folder open now.
+struct Browse {
+  char start[MAX_PATH] = {};
+};
+
+std::string selectedFolderName(HWND dlg) {
+  HWND tree = FindWindowExA(dlg, nullptr, WC_TREEVIEWA, nullptr);
+  char name[MAX_PATH] = {};
+  TVITEMA item{};
+  item.mask = TVIF_TEXT;
+  item.hItem = HTREEITEM(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  item.pszText = name;
+  item.cchTextMax = sizeof name;
+  if (!tree || !item.hItem || !SendMessageA(tree, TVM_GETITEMA, 0, LPARAM(&item))) return {};
+  return name;
+}
+
+// OK with a path typed in the browser's Folder field: a folder (absolute,
+// or relative to the folder open now) is selected and taken; anything else
+// is named in a box and the browser stays. Wine's browser takes only the
+// selected item, whatever the field says, and Windows' accepts a path that
+// is no item of the tree only through a callback: so both go this way.
+LRESULT CALLBACK browseDialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                  DWORD_PTR) {
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(dlg, browseDialogProc, id);
+  if (message != WM_COMMAND || LOWORD(wParam) != IDOK)
+    return DefSubclassProc(dlg, message, wParam, lParam);
+  char typed[MAX_PATH] = {}, full[MAX_PATH] = {};
+  HWND field = FindWindowExA(dlg, nullptr, WC_EDITA, nullptr);
+  if (field) GetWindowTextA(field, typed, sizeof typed);
+  if (typed[0] && typed != selectedFolderName(dlg)) {
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    DWORD n = GetFullPathNameA(typed, sizeof full, full, nullptr);
+    if (n > 0 && n < sizeof full) attributes = GetFileAttributesA(full);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      std::string text = fileErrorText(typed, kNotAFolderText);
+      MessageBoxA(dlg, text.c_str(), kAppCaption, MB_ICONERROR | MB_OK);
+      if (field) SetFocus(field);
+      return 0;
+    }
+    SendMessageA(dlg, BFFM_SETSELECTIONA, TRUE, LPARAM(full));
+  }
+  return DefSubclassProc(dlg, message, wParam, lParam);
+}
+
+// Opens at the folder open now, with OK watched for a typed path.
+int CALLBACK browseCallback(HWND dlg, UINT message, LPARAM, LPARAM data) {
+  const Browse& b = *reinterpret_cast<const Browse*>(data);
+  if (message != BFFM_INITIALIZED) return 0;
+  if (b.start[0]) SendMessageA(dlg, BFFM_SETSELECTIONA, TRUE, LPARAM(b.start));
+  SetWindowSubclass(dlg, browseDialogProc, 0, 0);
+  return 0;
+}
+
 void openCommand(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s) return;
+  Browse b;
+  if (!GetCurrentDirectoryA(sizeof b.start, b.start)) b.start[0] = '\0';
   BROWSEINFOA bi{};
   bi.hwndOwner = main;
   bi.pidlRoot = nullptr;
   bi.pszDisplayName = s->folder;
   bi.lpszTitle = kBrowsePrompt;
-  bi.ulFlags = BIF_RETURNONLYFSDIRS;
+  bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+  bi.lpfn = browseCallback;
+  bi.lParam = reinterpret_cast<LPARAM>(&b);
   PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&bi);
   if (!item) return;
   BOOL gotPath = SHGetPathFromIDListA(item, s->folder);
   CoTaskMemFree(item);
   if (!gotPath) return;
   openFolder(main, s->folder);
+}
+
+void refreshCommand(HWND main) {
+  if (FlopdexState* s = stateOf(main)) refreshList(*s);
+}
+
+void exitCommand(HWND main) { DestroyWindow(main); }
+
+void aboutCommand(HWND main) {
+  if (FlopdexState* s = stateOf(main))
+    DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_ABOUT), main, win::suiteAboutProc,
+                    reinterpret_cast<LPARAM>(s->instance));
 }
 
 const win::CommandEntry kCommands[] = {
@@ -58,7 +128,17 @@ const win::CommandEntry kCommands[] = {
     {IDM_SETFILETIME, setFileTimes},
     {IDM_OPEN, openCommand},
     {IDM_HELP, win::showHelp},
+    {IDM_REFRESH, refreshCommand},
+    {IDM_EXIT, exitCommand},
+    {IDM_ABOUT, aboutCommand},
 };
+
+// Delete and F2: the command the selection allows, as its menus offer it.
+void keyOnSelection(FlopdexState& s, ListKey key) {
+  uint16_t id = keyCommand(key, menuMask(selectedKinds(s.rows)));
+  if (!id) return beep();
+  win::dispatchCommand(kCommands, s.main, id);
+}
 
 // Enter and double click: the focused row, when it is the first selected.
 void openRow(FlopdexState& s) {
@@ -108,6 +188,16 @@ bool onListNotify(FlopdexState& s, NMHDR* nh, LRESULT& result) {
           return true;
         case VK_F5:
           refreshList(s);
+          return true;
+        case VK_DELETE:
+          keyOnSelection(s, ListKey::Delete);
+          return true;
+        case VK_F2:
+          keyOnSelection(s, ListKey::F2);
+          return true;
+        case 'O':
+          if (GetKeyState(VK_CONTROL) >= 0) return false;
+          openCommand(main);
           return true;
         case VK_ESCAPE:
           return dragCancel(main);
@@ -255,6 +345,23 @@ bool onMenuSelect(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   return true;
 }
 
+// A popup of the menu bar: each command enabled as the context menu would
+// offer it for the selection.
+bool onInitMenuPopup(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  FlopdexState* s = stateOf(hwnd);
+  if (!s || HIWORD(lParam)) return false;  // the system menu
+  HMENU popup = HMENU(wParam);
+  uint32_t mask = menuMask(selectedKinds(s->rows));
+  for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i) {
+    UINT id = GetMenuItemID(popup, i);
+    if (id == 0 || id == UINT(-1)) continue;
+    EnableMenuItem(popup, id,
+                   MF_BYCOMMAND | (commandEnabled(uint16_t(id), mask) ? MF_ENABLED : MF_GRAYED));
+  }
+  result = 0;
+  return true;
+}
+
 bool onCommand(HWND hwnd, WPARAM wParam, LPARAM, LRESULT& result) {
   result = 0;
   return win::dispatchCommand(kCommands, hwnd, LOWORD(wParam));
@@ -282,7 +389,7 @@ const win::MessageEntry kMessages[] = {
     {WM_CANCELMODE, onCancelMode}, {WM_NOTIFY, onNotify},
     {WM_MENUSELECT, onMenuSelect}, {WM_COMMAND, onCommand},
     {WM_LBUTTONUP, onLButtonUp},   {WM_MOUSEMOVE, onMouseMove},
-    {WM_RBUTTONUP, onRButtonUp},
+    {WM_RBUTTONUP, onRButtonUp},   {WM_INITMENUPOPUP, onInitMenuPopup},
 };
 
 LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -315,10 +422,52 @@ bool registerMainClass(HINSTANCE instance) {
   return RegisterClassA(&wc) != 0;
 }
 
+HMENU createMenuBar() {
+  HMENU bar = CreateMenu();
+  if (!bar) return nullptr;
+  for (const MenuPopup& p : kMenuBar) {
+    HMENU popup = CreatePopupMenu();
+    if (!popup) break;
+    for (const MenuCommand& item : p.items)
+      AppendMenuA(popup, item.text ? MF_STRING : MF_SEPARATOR, item.id, item.text);
+    AppendMenuA(bar, MF_POPUP, UINT_PTR(popup), p.title);
+  }
+  return bar;
+}
+
 HWND createMainWindow(FlopdexState& state) {
-  return CreateWindowExA(
-      0, kMainClass, kMainTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, CW_USEDEFAULT,
-      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, state.instance, &state);
+  HMENU bar = createMenuBar();
+  HWND main = CreateWindowExA(0, kMainClass, kMainTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                              bar, state.instance, &state);
+  if (!main) {
+    if (bar) DestroyMenu(bar);
+    return nullptr;
+  }
+  fitToColumns(state);
+  ShowWindow(main, SW_SHOWDEFAULT);
+  return main;
+}
+
+void fitToColumns(FlopdexState& s) {
+  // The default size, at 96 DPI, grows with the DPI as the columns do;
+  // never narrower than the columns, never past the work area.
+  int dpi = displayDpi();
+  RECT work{0, 0, 1024, 768};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  int columns = GetSystemMetrics(SM_CXVSCROLL) + 2 * GetSystemMetrics(SM_CXEDGE);
+  for (int c = 0; c < int(kColumnCount); ++c)
+    columns += int(SendMessageA(s.list, LVM_GETCOLUMNWIDTH, WPARAM(c), 0));
+  RECT frame{0, 0, std::max(columns, MulDiv(kDefaultWidth96, dpi, 96)),
+             MulDiv(kDefaultHeight96, dpi, 96)};
+  AdjustWindowRectEx(&frame, DWORD(GetWindowLongA(s.main, GWL_STYLE)), TRUE, 0);
+  int w = std::min<int>(frame.right - frame.left, work.right - work.left);
+  int h = std::min<int>(frame.bottom - frame.top, work.bottom - work.top);
+  RECT now{};
+  GetWindowRect(s.main, &now);
+  int x = std::max<int>(work.left, std::min<int>(now.left, work.right - w));
+  int y = std::max<int>(work.top, std::min<int>(now.top, work.bottom - h));
+  SetWindowPos(s.main, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool openFolder(HWND main, const char* path) {
@@ -334,15 +483,15 @@ bool openFolder(HWND main, const char* path) {
 
 int runFlopdex(HINSTANCE instance) {
   if (!mayStart()) return kExitAborted;
-  // The folder browser needs COM on this thread.
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // The folder browser, with its Folder field, needs OLE on this thread.
+  OleInitialize(nullptr);
   FlopdexState state(instance);
   if (!registerMainClass(instance) || !createMainWindow(state)) {
-    CoUninitialize();
+    OleUninitialize();
     return 0;
   }
   int code = win::runMessageLoop();
-  CoUninitialize();
+  OleUninitialize();
   return code;
 }
 

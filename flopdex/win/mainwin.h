@@ -14,13 +14,22 @@ inline constexpr char kMainTitle[] = "Flopdex";
 inline constexpr char kTitlePrefix[] = "Flopdexing - ";
 inline constexpr char kAlreadyRunningText[] = "A copy of this program is already running";
 inline constexpr char kBrowsePrompt[] = "Select Drive or Folder containing E-SEQ files";
+// A path typed in the folder browser that names no folder.
+inline constexpr char kNotAFolderText[] = "There is no such folder.";
+// The main window's first size at 96 DPI; it grows with the DPI.
+inline constexpr int kDefaultWidth96 = 640;
+inline constexpr int kDefaultHeight96 = 400;
 inline constexpr int kExitAborted = 3;
 
 // The single-instance check: false when the user chose Abort.
 bool mayStart();
 bool registerMainClass(HINSTANCE instance);
-// The main window over `state`, which must outlive it.
+// The main window over `state`, which must outlive it, with its menu bar,
+// sized for the display's DPI and its columns, and shown.
 HWND createMainWindow(FlopdexState& state);
+// Sizes the main window for the DPI and its list's columns, inside the
+// work area.
+void fitToColumns(FlopdexState& s);
 // Start-up, window and message loop; the process's exit code.
 int runFlopdex(HINSTANCE instance);
 

@@ -12,6 +12,7 @@
 #define IDD_SONGPROPS 1
 #define IDD_DISKTITLE 2
 #define IDD_SETFILETIME 3
+#define IDD_ABOUT 4
 
 // ---- Child windows of the main window ----
 #define IDW_TOOLBAR 1
@@ -50,3 +51,6 @@
 #define IDC_FT_MINUTE 305
 #define IDC_FT_SECOND 306
 #define IDC_FT_NOW 3
+
+// ---- About box ----
+#define IDC_ABOUT_NAME 401

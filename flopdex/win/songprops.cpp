@@ -32,6 +32,8 @@ struct SongDialog {
   // stored again, so passing through it neither rounds the stored value
   // nor turns a field left empty into a zero delay.
   std::string shownBefore, shownAfter;
+  // The title lines' fixed-pitch font, made for the dialog's.
+  HFONT titleFont = nullptr;
 };
 
 SongDialog* dialogOf(HWND dlg) {
@@ -68,9 +70,25 @@ void showDelay(HWND dlg, int id, std::string& shown, uint32_t ms) {
   shown = itemText(dlg, id, 16);
 }
 
+// A fixed-pitch font of the dialog font's height, so that the title lines
+// show their 16 columns as the instrument does and grow with the DPI as
+// the dialog does (the stock fixed font keeps its size).
+HFONT makeTitleFont(HWND dlg) {
+  LOGFONTA lf{};
+  HGDIOBJ dialogFont = HGDIOBJ(SendMessageA(dlg, WM_GETFONT, 0, 0));
+  if (!dialogFont || !GetObjectA(dialogFont, sizeof lf, &lf)) return nullptr;
+  lf.lfWidth = 0;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfItalic = lf.lfUnderline = lf.lfStrikeOut = FALSE;
+  lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  lstrcpynA(lf.lfFaceName, "Courier New", LF_FACESIZE);
+  return CreateFontIndirectA(&lf);
+}
+
 void initDialog(HWND dlg, SongDialog& s) {
   SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(&s));
-  HGDIOBJ fixed = GetStockObject(SYSTEM_FIXED_FONT);
+  s.titleFont = makeTitleFont(dlg);
+  HGDIOBJ fixed = s.titleFont ? HGDIOBJ(s.titleFont) : GetStockObject(SYSTEM_FIXED_FONT);
   SendDlgItemMessageA(dlg, IDC_SP_TITLE1, WM_SETFONT, WPARAM(fixed), FALSE);
   SendDlgItemMessageA(dlg, IDC_SP_TITLE2, WM_SETFONT, WPARAM(fixed), FALSE);
 
@@ -224,8 +242,10 @@ INT_PTR runSongPropertiesDialog(HWND main, std::span<uint8_t> song, const SaveSo
   SongDialog state;
   state.song = song;
   state.save = &save;
-  return DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_SONGPROPS), main, songPropsProc,
-                         reinterpret_cast<LPARAM>(&state));
+  INT_PTR result = DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_SONGPROPS), main,
+                                   songPropsProc, reinterpret_cast<LPARAM>(&state));
+  if (state.titleFont) DeleteObject(state.titleFont);
+  return result;
 }
 
 void editSongProperties(HWND main) {

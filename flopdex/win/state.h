@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "diskindex.h"
@@ -56,6 +57,8 @@ struct FlopdexState {
   // show (day of week, milliseconds) keep their last values.
   uint64_t lastSetTime = 0;
   CalendarTime workingTime;
+  // A name the rename refused, shown again in the label edit that follows.
+  std::string retypedName;
   // The core's platform: code pages, files in the current folder, the
   // error box owned by the main window, the index row's refresh.
   IndexHost host;

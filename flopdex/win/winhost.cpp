@@ -22,13 +22,17 @@ FlopdexState& stateIn(void* ctx) { return *static_cast<FlopdexState*>(ctx); }
 
 HWND boxOwner(const FlopdexState& s) { return s.dialog ? s.dialog : s.main; }
 
-// The module's own codes have its texts (the system's for access denied,
-// not found, ...); a system code keeps the box's own shortened text. A name
-// already taken reads as MoveFile words it.
+// The file's name, then the reason: the module's own codes have its texts
+// (the system's for not found, ...), a read-only file says so, and a
+// system code keeps the box's own shortened text. A name already taken
+// reads as MoveFile words it.
 void hostReportError(void* ctx, const files::Status& status) {
   const files::FileOps& ops = *stateIn(ctx).host.files;
   DWORD code = status.error == files::kExists ? DWORD(ERROR_ALREADY_EXISTS) : status.error;
-  std::string text = (code & files::kOwnCode) ? ops.errorText(ops.ctx, code) : errorText(code);
+  std::string reason = code == files::kReadOnly   ? std::string(kReadOnlyText)
+                       : (code & files::kOwnCode) ? ops.errorText(ops.ctx, code)
+                                                  : errorText(code);
+  std::string text = fileErrorText(status.path, reason);
   MessageBoxA(boxOwner(stateIn(ctx)), text.c_str(), nullptr, MB_ICONERROR | MB_OK);
 }
 
@@ -82,6 +86,13 @@ std::string errorText(DWORD code) {
   // 120 characters at most; a text that does not fit counts as none.
   static constexpr win::ErrorTextRule kRule{120, 120, kMeaninglessError, false};
   return win::errorText(code, kRule);
+}
+
+std::string fileErrorText(const std::string& path, const std::string& reason) {
+  if (path.empty()) return reason;
+  size_t slash = path.find_last_of("\\/:");
+  std::string text = slash == std::string::npos ? path : path.substr(slash + 1);
+  return text.append(": ").append(reason);
 }
 
 void reportError(HWND owner, DWORD code) {

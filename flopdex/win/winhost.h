@@ -45,4 +45,9 @@ bool reportLastError(HWND owner);
 // The text reportError shows for a code.
 std::string errorText(DWORD code);
 
+// A failed file job's message: the file's name (without its folder), then
+// the reason.
+std::string fileErrorText(const std::string& path, const std::string& reason);
+inline constexpr char kReadOnlyText[] = "The file is read-only.";
+
 }  // namespace flopdex

@@ -21,11 +21,12 @@ struct AboutBox {
   WPARAM command;
 };
 
-// IDM_ABOUT of Decodora's menu, IDC_ABOUT of Encodora's and Dynatune's
-// buttons.
-constexpr AboutBox kAboutBoxes[] = {{"Decodora", 38}, {"Encodora", 102}, {"Dynatune", 107}};
+// IDM_ABOUT of Decodora's and Flopdex's menus, IDC_ABOUT of Encodora's and
+// Dynatune's buttons.
+constexpr AboutBox kAboutBoxes[] = {
+    {"Decodora", 38}, {"Encodora", 102}, {"Dynatune", 107}, {"Flopdex", 131}};
 // The .exe files without an About box carry the suite's version.
-constexpr const char* kWithoutAbout[] = {"Flopdex", "eseq"};
+constexpr const char* kWithoutAbout[] = {"eseq"};
 constexpr const char* kShipped[] = {"Decodora", "Encodora", "Flopdex", "Dynatune", "eseq"};
 
 std::string shippedExe(const std::string& name) {

@@ -361,7 +361,7 @@ int renameIn(const RenameArguments& a, const files::FileOps& ops, const fs::path
                 " (a rename keeps the file in its folder)");
   // The list's label edit types upper case only.
   std::string newName = upperName(newPath.filename().string());
-  if (!flopdex::validateShortName(newName)) return fail(flopdex::kInvalidNameText);
+  if (!flopdex::validateShortName(newName)) return fail(flopdex::invalidNameText(newName));
   if (newName.empty()) return fail(std::strerror(EINVAL));  // the move would refuse it
 
   ConsoleHost console(ops, folderOf(oldPath));

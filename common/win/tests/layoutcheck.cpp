@@ -68,7 +68,7 @@ struct Room {
 
 // The room each kind of control leaves for its text; false for controls
 // that show no fixed text of their own.
-bool textRoom(HWND control, const TEXTMETRICA& tm, Room& room, bool& prefixes) {
+bool textRoom(HWND control, const TEXTMETRICA& tm, Room& room, bool& prefixes, bool typedFields) {
   RECT client;
   GetClientRect(control, &client);
   LONG style = GetWindowLongA(control, GWL_STYLE);
@@ -114,7 +114,7 @@ bool textRoom(HWND control, const TEXTMETRICA& tm, Room& room, bool& prefixes) {
     if (style & ES_MULTILINE) return false;  // scrolls
     // A field the user types in scrolls when it may; one that is only
     // shown, or may not scroll, must hold its text.
-    if ((style & ES_AUTOHSCROLL) && !(style & ES_READONLY)) return false;
+    if ((style & ES_AUTOHSCROLL) && !(style & ES_READONLY) && !typedFields) return false;
     DWORD margins = DWORD(SendMessageA(control, EM_GETMARGINS, 0, 0));
     room.width -= LOWORD(margins) + HIWORD(margins);
     prefixes = false;
@@ -123,7 +123,8 @@ bool textRoom(HWND control, const TEXTMETRICA& tm, Room& room, bool& prefixes) {
   return false;
 }
 
-void checkText(HWND control, const std::string& where, std::vector<std::string>& problems) {
+void checkText(HWND control, const std::string& where, std::vector<std::string>& problems,
+               bool typedFields = false) {
   std::string text = windowText(control);
   if (text.empty()) return;
   HDC dc = GetDC(control);
@@ -134,7 +135,7 @@ void checkText(HWND control, const std::string& where, std::vector<std::string>&
   GetTextMetricsA(dc, &tm);
   Room room{};
   bool prefixes = true;
-  if (textRoom(control, tm, room, prefixes)) {
+  if (textRoom(control, tm, room, prefixes, typedFields)) {
     std::string shown = shownText(text, prefixes);
     RECT need{0, 0, room.wraps ? room.width : 0, 0};
     DrawTextA(dc, shown.c_str(), int(shown.size()), &need,
@@ -176,6 +177,28 @@ std::vector<std::string> layoutProblems(HWND window) {
         problems.push_back(where + describe(c) + " overlaps " + describe(children[j]));
     }
     checkText(c, where, problems);
+  }
+  return problems;
+}
+
+std::vector<std::string> textProblems(HWND control) {
+  std::vector<std::string> problems;
+  std::string where = quoted(windowText(GetParent(control))).append(": ");
+  checkText(control, where, problems, true);
+  // With the caret after the last character, as typing leaves it, a field
+  // too narrow for text and caret scrolls its first characters out of view.
+  LONG style = GetWindowLongA(control, GWL_STYLE);
+  if (className(control) == "Edit" && !(style & ES_MULTILINE)) {
+    LRESULT length = SendMessageA(control, WM_GETTEXTLENGTH, 0, 0);
+    SendMessageA(control, EM_SETSEL, WPARAM(length), length);
+    SendMessageA(control, EM_SCROLLCARET, 0, 0);
+    LRESULT first = SendMessageA(control, EM_GETFIRSTVISIBLELINE, 0, 0);
+    if (first > 0) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, ": with the caret at the end, shown from character %d",
+                    int(first));
+      problems.push_back(where + describe(control) + buf);
+    }
   }
   return problems;
 }

@@ -16,6 +16,12 @@ namespace wintest {
 // children only: the inner parts of a control are the system's.
 std::vector<std::string> layoutProblems(HWND window);
 
+// The text check of layoutProblems for one control, also for a field the
+// user types in, which layoutProblems leaves alone since it scrolls; and a
+// one-line field must not scroll its text with the caret at the end. Empty
+// when the control shows its whole text.
+std::vector<std::string> textProblems(HWND control);
+
 // The display's DPI as windows of this process see it.
 int displayDpi();
 

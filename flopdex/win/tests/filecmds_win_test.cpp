@@ -17,6 +17,7 @@
 #include "mainwin.h"
 #include "mainwin_fixture.h"
 #include "resource.h"
+#include "shortname.h"
 #include "songedit.h"
 #include "songprops.h"
 #include "state.h"
@@ -260,6 +261,35 @@ TEST_F(FileCommands, SongPropertiesSaveRewritesFileAndIndex) {
   EXPECT_EQ(cellText(findRow("A.FIL"), flopdex::ColSize), "136");
 }
 
+// The Duration box shows what the list shows once Save has run, and what
+// the encoder wrote: 12.98 seconds of waits and 0.02 inside a system
+// exclusive message make 13 seconds.
+TEST_F(FileCommands, SongPropertiesDurationIsTheDurationSaved) {
+  // clang-format off
+  const Bytes stream = {0xF1, 0x00, 0xF4, 0x00, 0x4C,             // 9728 ticks
+                        0xF0, 0x41, 0xF3, 0x0F, 0x10, 0xF7,       // 15 inside the message
+                        0x90, 0x3C, 0x40, 0xF4, 0x07, 0x00, 0xF2};  // 7 more
+  // clang-format on
+  writeBytes(path("A.FIL"), makeSong(stream, eseq::Solo, 0, 9728 + 15 + 7));
+  writeIndex({"A.FIL"});
+  openWindow();
+  int row = findRow("A.FIL");
+  EXPECT_EQ(cellText(row, flopdex::ColDuration), "0:13");
+  select({"A.FIL"});
+  wintest::BoxAnswerer driver(IDCANCEL);
+  std::string shown;
+  driver.then([&](HWND dlg) {
+    shown = itemText(dlg, IDC_SP_DURATION);
+    wintest::pressButton(dlg, IDOK);
+    return true;
+  });
+  flopdex::editSongProperties(main_);
+  EXPECT_TRUE(unexpected(driver).empty());
+  EXPECT_EQ(shown, "0:13 ");
+  EXPECT_EQ(cellText(row, flopdex::ColDuration), "0:13");
+  EXPECT_EQ(eseq::ConstEseqHeader(readBytes(path("A.FIL")).data()).songTicks(), 9728u + 15 + 7);
+}
+
 TEST_F(FileCommands, SongPropertiesCancelLeavesTheFile) {
   writeBytes(path("A.FIL"), makeSong(kStream, eseq::LRSplit, 0x80, 32));
   writeIndex({"A.FIL"});
@@ -271,9 +301,25 @@ TEST_F(FileCommands, SongPropertiesCancelLeavesTheFile) {
   bool fixedFont = false;
   std::string centred[2];
   driver.then([&](HWND dlg) {
-    HGDIOBJ fixed = GetStockObject(SYSTEM_FIXED_FONT);
-    fixedFont = HGDIOBJ(SendDlgItemMessageA(dlg, IDC_SP_TITLE1, WM_GETFONT, 0, 0)) == fixed &&
-                HGDIOBJ(SendDlgItemMessageA(dlg, IDC_SP_TITLE2, WM_GETFONT, 0, 0)) == fixed;
+    // Fixed pitch (the flag's name says the opposite), made at the size of
+    // the dialog's font.
+    auto font = [](HWND w) {
+      LOGFONTA lf{};
+      GetObjectA(HGDIOBJ(SendMessageA(w, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+      return lf;
+    };
+    fixedFont = true;
+    for (int id : {IDC_SP_TITLE1, IDC_SP_TITLE2}) {
+      HWND field = GetDlgItem(dlg, id);
+      TEXTMETRICA tm{};
+      HDC dc = GetDC(field);
+      HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageA(field, WM_GETFONT, 0, 0)));
+      GetTextMetricsA(dc, &tm);
+      SelectObject(dc, old);
+      ReleaseDC(field, dc);
+      fixedFont = fixedFont && !(tm.tmPitchAndFamily & TMPF_FIXED_PITCH) &&
+                  font(field).lfHeight == font(dlg).lfHeight;
+    }
     SetDlgItemTextA(dlg, IDC_SP_TITLE1, "  AB");
     SetDlgItemTextA(dlg, IDC_SP_TITLE2, "ABCDEFGHIJKLMNO");
     SendDlgItemMessageA(dlg, IDC_SP_CENTRE, BM_CLICK, 0, 0);
@@ -460,7 +506,11 @@ TEST_F(FileCommands, SongPropertiesRefusedWriteLeavesTheOriginal) {
     });
     flopdex::editSongProperties(main_);
     EXPECT_EQ(driver.pending(), 0u);
-    EXPECT_FALSE(box.empty());
+    // The file named, then why: read-only, or the system's reason.
+    EXPECT_EQ(box.substr(0, std::strlen(name) + 2), std::string(name) + ": ") << box;
+    if (std::string(name) == "A.FIL") {
+      EXPECT_EQ(box, "A.FIL: The file is read-only.");
+    }
     EXPECT_TRUE(boxOverDialog);
     EXPECT_EQ(keptTitle, "New title");
     EXPECT_EQ(keptComment, "NEW");
@@ -472,6 +522,41 @@ TEST_F(FileCommands, SongPropertiesRefusedWriteLeavesTheOriginal) {
   EXPECT_EQ(GetFileAttributesA(path("A.FIL").c_str()) & FILE_ATTRIBUTE_READONLY,
             DWORD(FILE_ATTRIBUTE_READONLY));
   CloseHandle(held);
+}
+
+// A read-only index refuses the save of its song as a whole: the box names
+// the index, and neither file changes.
+TEST_F(FileCommands, SongPropertiesOnAReadOnlyIndexNamesTheIndex) {
+  writeBytes(path("A.FIL"), makeSong(kStream, eseq::Solo, 0, 32));
+  writeIndex({"A.FIL"});
+  Bytes song = readBytes(path("A.FIL"));
+  Bytes index = readBytes(path("PIANODIR.FIL"));
+  ASSERT_TRUE(SetFileAttributesA(path("PIANODIR.FIL").c_str(), FILE_ATTRIBUTE_READONLY));
+  openWindow();
+  select({"A.FIL"});
+  wintest::BoxAnswerer driver(IDCANCEL);
+  HWND dialog = nullptr;
+  std::string box;
+  driver.then([&](HWND w) {
+    if (!dialog) {
+      dialog = w;
+      wintest::pressButton(w, IDOK);
+      return false;
+    }
+    if (w != dialog) {
+      box = wintest::readBox(w).text;
+      wintest::pressButton(w, IDOK);
+      return false;
+    }
+    wintest::pressButton(w, IDCANCEL);
+    return true;
+  });
+  flopdex::editSongProperties(main_);
+  EXPECT_EQ(driver.pending(), 0u);
+  EXPECT_EQ(box, "PIANODIR.FIL: The file is read-only.");
+  EXPECT_EQ(readBytes(path("A.FIL")), song);
+  EXPECT_EQ(readBytes(path("PIANODIR.FIL")), index);
+  SetFileAttributesA(path("PIANODIR.FIL").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(FileCommands, RewriteKeepsAttributes) {
@@ -572,17 +657,23 @@ TEST_F(FileCommands, LabelEditConvertsWhatIsTyped) {
   EXPECT_GE(findRow("X.TXT"), 1);
 }
 
+// A refused name is named in the box; one that breaks the 8.3 rule says
+// the rule and comes back in the label edit, to be corrected.
 TEST_F(FileCommands, RenameRefusals) {
   writeBytes(path("X.TXT"), Bytes{'x'});
   writeBytes(path("Y.TXT"), Bytes{'y'});
   openWindow();
+  const std::string rule = std::string(": ") + flopdex::kShortNameRule + ".";
   struct {
     const char* typed;
     std::string box;
+    const char* editedAgain;  // the label edit's text after the box, if one opens
   } cases[] = {
-      {"a+b.fil", "The specified filename is invalid."},
-      {"abcdefghi", "The specified filename is invalid."},
-      {"y.txt", flopdex::errorText(ERROR_ALREADY_EXISTS)},
+      {"a+b.fil", "\"A+B.FIL\" is not a valid file name" + rule, "A+B.FIL"},
+      {"abcdefghi", "\"ABCDEFGHI\" is not a valid file name" + rule, "ABCDEFGHI"},
+      {"my long waltz.fil", "\"MY LONG WALTZ.FIL\" is not a valid file name" + rule,
+       "MY LONG WALTZ.FIL"},
+      {"y.txt", "Y.TXT: " + flopdex::errorText(ERROR_ALREADY_EXISTS), nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -593,6 +684,14 @@ TEST_F(FileCommands, RenameRefusals) {
     renameByTyping(main_, c.typed);
     wintest::pump();
     EXPECT_EQ(box, c.box);
+    HWND edit = HWND(SendMessageA(list(), LVM_GETEDITCONTROL, 0, 0));
+    EXPECT_EQ(edit != nullptr, c.editedAgain != nullptr);
+    if (edit) {
+      EXPECT_EQ(wintest::windowText(edit), c.editedAgain);
+      SendMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);  // gives up: no box
+      wintest::pump();
+    }
+    EXPECT_TRUE(unexpected(driver).empty());
     EXPECT_EQ(readBytes(path("X.TXT")), Bytes{'x'});
     EXPECT_EQ(readBytes(path("Y.TXT")), Bytes{'y'});
     EXPECT_GE(findRow("X.TXT"), 1);
@@ -687,11 +786,20 @@ TEST_F(FileCommands, SetFileTimeOnTheIndexAndTwoSongs) {
   state().lastSetTime = 0;
 
   wintest::BoxAnswerer driver(IDCANCEL);
-  std::string yearNow, stillOpen;
+  std::string yearNow, stillOpen, box, focusText;
   int months = 0;
-  // One step for both visits: a dialog answered once is not handed on.
+  DWORD selection = 0;
+  // One step for the dialog's two visits and the box between them: a
+  // dialog answered once is not handed on.
   int visits = 0;
+  HWND dialog = nullptr;
   driver.then([&](HWND dlg) {
+    if (dialog && dlg != dialog) {  // the box naming the wrong field
+      box = wintest::readBox(dlg).text;
+      wintest::pressButton(dlg, IDOK);
+      return false;
+    }
+    dialog = dlg;
     if (visits++ == 0) {
       yearNow = itemText(dlg, IDC_FT_YEAR);
       months = int(SendDlgItemMessageA(dlg, IDC_FT_MONTH, CB_GETCOUNT, 0, 0));
@@ -705,6 +813,10 @@ TEST_F(FileCommands, SetFileTimeOnTheIndexAndTwoSongs) {
       return false;
     }
     stillOpen = itemText(dlg, IDC_FT_YEAR);
+    // Back on the wrong field, its text selected for typing over.
+    HWND focus = GetFocus();
+    focusText = GetDlgCtrlID(focus) == IDC_FT_DAY ? wintest::windowText(focus) : "";
+    selection = DWORD(SendMessageA(focus, EM_GETSEL, 0, 0));
     SetDlgItemTextA(dlg, IDC_FT_YEAR, "2000");
     wintest::pressButton(dlg, IDOK);
     return true;
@@ -717,6 +829,9 @@ TEST_F(FileCommands, SetFileTimeOnTheIndexAndTwoSongs) {
   EXPECT_EQ(yearNow, std::to_string(now.wYear));
   EXPECT_EQ(months, 12);
   EXPECT_EQ(stillOpen, "1999");
+  EXPECT_EQ(box, "The day must be from 1 to 28.");
+  EXPECT_EQ(focusText, "29");
+  EXPECT_EQ(selection, DWORD(MAKELONG(0, 2)));
 
   SYSTEMTIME st{};
   st.wYear = 2000;

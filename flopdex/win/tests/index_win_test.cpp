@@ -163,14 +163,13 @@ TEST_F(IndexCommands, DiskTitleDialogSavesOnOkOnly) {
   EXPECT_EQ(titleLine(), " short one");
 }
 
-TEST_F(IndexCommands, ASaveOntoAReadOnlyIndexShowsTheSystemsText) {
+TEST_F(IndexCommands, ASaveOntoAReadOnlyIndexNamesTheFileAndWhy) {
   indexedSongs(1);
   ASSERT_TRUE(SetFileAttributesA(path(kIndexFileName).c_str(), FILE_ATTRIBUTE_READONLY));
   openWindow();
   Bytes before = readBytes(path(kIndexFileName));
   // Refused for the attribute itself, even where the system would let the
   // process write (Wine run by root).
-  const DWORD expected = ERROR_ACCESS_DENIED;
   wintest::BoxAnswerer& driver = driver_;
   std::string box;
   driver.then([&](HWND dlg) {
@@ -185,8 +184,7 @@ TEST_F(IndexCommands, ASaveOntoAReadOnlyIndexShowsTheSystemsText) {
   });
   selectRows({0});
   command(IDM_DISKTITLE);
-  EXPECT_FALSE(win::systemErrorText(expected, 120).empty());
-  EXPECT_EQ(box, "Error|" + win::systemErrorText(expected, 120));
+  EXPECT_EQ(box, "Error|PIANODIR.FIL: The file is read-only.");
   EXPECT_EQ(readBytes(path(kIndexFileName)), before);
   EXPECT_EQ(titleLine(), " ");  // not shown: the save failed
 }

@@ -229,7 +229,9 @@ TEST_F(SongList, ChildrenColumnsAndArt) {
     ASSERT_TRUE(SendMessageA(list(), LVM_GETCOLUMNA, WPARAM(c), LPARAM(&col)));
     EXPECT_STREQ(text, columns[c].header);
     EXPECT_EQ(col.fmt & LVCFMT_JUSTIFYMASK, columns[c].format) << text;
-    EXPECT_EQ(col.cx, columns[c].width) << text;
+    // At least so wide; wider where the header or the column's widest
+    // text needs it (the layout test checks that at 96 and 144 DPI).
+    EXPECT_GE(col.cx, columns[c].width) << text;
   }
   EXPECT_TRUE(GetWindowLongA(list(), GWL_STYLE) & LVS_EDITLABELS);
   // Five row images, 16 by 15, from the bitmap's strip.

@@ -118,14 +118,15 @@ class MainWindowTest : public ::testing::Test {
     return s;
   }
 
-  void openWindow() {
+  // The window at 760 x 480 pixels, or at the size it takes for itself.
+  void openWindow(bool ownSize = false) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     ASSERT_TRUE(registerMainClass(instance));
     // The state outlives its window: the old one goes once the window has.
     state_ = std::make_unique<FlopdexState>(instance);
     main_ = createMainWindow(*state_);
     ASSERT_NE(main_, nullptr);
-    SetWindowPos(main_, nullptr, 0, 0, 760, 480, SWP_NOZORDER);
+    if (!ownSize) SetWindowPos(main_, nullptr, 0, 0, 760, 480, SWP_NOZORDER);
     // The folder browser that creation posts is a system dialog: the tests
     // take it away and choose the folder through openFolder.
     MSG msg;
