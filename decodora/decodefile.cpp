@@ -52,6 +52,11 @@ DecodeOutcome decodeFile(const files::FileOps& ops, const std::string& in, const
 DecodeOutcome decodeFile(const files::FileOps& inOps, const std::string& in,
                          const files::FileOps& ops, const std::string& out, const AskReplace& ask) {
   DecodeOutcome o;
+  // An output that is the input is refused before anything is read or
+  // written; in and out of different places are different files.
+  const std::string input = &inOps == &ops ? in : std::string();
+  if (files::Status s = files::checkNotInput(ops, input, out); !s.ok())
+    return o.end = DecodeEnd::WriteFailed, o.status = s, o;
   files::Block song;
   if (files::Status s = files::mapWholeFile(inOps, in, song); !s.ok())
     return o.end = DecodeEnd::LoadFailed, o.status = s, o;
@@ -79,7 +84,7 @@ DecodeOutcome decodeFile(const files::FileOps& inOps, const std::string& in,
     if (!ask(out, info, r.size)) return o.end = DecodeEnd::Declined, o;
     replace = true;
   }
-  files::OutputFile file(ops, out, replace);
+  files::OutputFile file(ops, out, replace, input);
   FileSink sink(file);
   const ConvertResult r = convertEseqToMidi(song.bytes(), {buffer.get(), size}, &sink);
   if (!r.ok()) return badSong(r);

@@ -69,6 +69,14 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
   files::Error error = 0;
   bool replace = false;
   o.outPath = name.path;
+  // An output that is the input (a link, another letter case) is refused
+  // before any question.
+  if (files::Status s = files::checkNotInput(ops, path, name.path); !s.ok()) {
+    o.aboutOutput = true;
+    o.end = EncodeEnd::Failed;
+    o.status = s;
+    return o;
+  }
   if (ops.info(ops.ctx, name.path, info, error) && info.kind == files::Kind::Regular) {
     o.aboutOutput = true;
     if (info.readOnly) {
@@ -105,7 +113,7 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
     }
   }
   o.aboutOutput = true;
-  if (files::Status s = files::createFile(ops, name.path, {block.get(), r.size}, replace);
+  if (files::Status s = files::createFile(ops, name.path, {block.get(), r.size}, replace, path);
       !s.ok()) {
     o.end = s.error == files::kExists ? EncodeEnd::Exists : EncodeEnd::Failed;
     o.status = s;

@@ -19,6 +19,12 @@ void asciiUpper(char* text, size_t n) {
 
 }  // namespace
 
+uint32_t addTicks(uint32_t total, uint32_t ticks) {
+  return ticks > UINT32_MAX - total ? UINT32_MAX : total + ticks;
+}
+
+uint32_t subtractTicks(uint32_t total, uint32_t ticks) { return total > ticks ? total - ticks : 0; }
+
 const TextConv& plainText() {
   static const TextConv conv{noConversion, noConversion, asciiUpper};
   return conv;
@@ -55,7 +61,7 @@ bool addEntry(DiskIndex& index, HeaderBuffer& header, std::string_view name, con
   textToShortName(name, nameField(eseq::EseqHeader(header.data())), text);
   std::memcpy(index.slot(free), header.data() + eseq::kSongEntryOffset, kSlotSize);
   eseq::ConstEseqHeader h(header.data());
-  index.setTotalTicks(index.totalTicks() + h.songTicks());
+  index.setTotalTicks(addTicks(index.totalTicks(), h.songTicks()));
   index.setSongCounter(uint16_t(index.songCounter() + 1));
   return true;
 }
@@ -65,8 +71,7 @@ void removeEntry(DiskIndex& index, size_t slot) {
   eseq::ConstSongEntry e(index.slot(slot));
   // An index written elsewhere may carry totals smaller than its slots;
   // they stop at zero instead of wrapping round to huge numbers.
-  uint32_t ticks = e.songTicks();
-  index.setTotalTicks(index.totalTicks() > ticks ? index.totalTicks() - ticks : 0);
+  index.setTotalTicks(subtractTicks(index.totalTicks(), e.songTicks()));
   index.setSongCounter(index.songCounter() > 0 ? uint16_t(index.songCounter() - 1) : 0);
   std::memset(index.slot(slot), 0, kSlotSize);
 }
@@ -92,6 +97,11 @@ std::string indexDamage(const DiskIndex& index) {
   return {};
 }
 
+std::string shortIndexDamage(size_t size) {
+  return "only " + std::to_string(size) + " bytes, shorter than the " + std::to_string(kIndexSize) +
+         " of an index";
+}
+
 bool loadIndex(DiskIndex& index, const IndexHost& host) {
   size_t got = 0;
   files::Status st = files::readFileStart(*host.files, host.path(kIndexFileName),
@@ -103,7 +113,7 @@ bool loadIndex(DiskIndex& index, const IndexHost& host) {
   // A short file must not leave the previous folder's bytes behind it,
   // where the next save would write them into this folder's index.
   std::memset(index.bytes.data() + got, 0, kIndexSize - got);
-  std::string damage = indexDamage(index);
+  std::string damage = got < kIndexSize ? shortIndexDamage(got) : indexDamage(index);
   if (!damage.empty())
     host.showMessage(host.ctx, (std::string(kIndexDamagedText) + ": " + damage).c_str(), nullptr);
   return true;
@@ -113,6 +123,12 @@ bool indexFileContent(const DiskIndex& index, const IndexHost& host, std::vector
   out.assign(index.bytes.begin(), index.bytes.end());
   const files::FileOps& ops = *host.files;
   const std::string path = host.path(kIndexFileName);
+  // A PIANODIR.FIL that is another file of the folder (a link) is not
+  // written over that file.
+  if (files::Status same = files::checkOwnName(ops, path); !same.ok()) {
+    host.reportError(host.ctx, same);
+    return false;
+  }
   files::FileInfo info;
   files::Error error = 0;
   if (!ops.info(ops.ctx, path.c_str(), info, error)) {

@@ -113,6 +113,11 @@ void clearEntries(DiskIndex& index);
 // other than kIndexHeader, or a song count no 60 slots can hold.
 inline constexpr char kIndexDamagedText[] = "PIANODIR.FIL is damaged";
 std::string indexDamage(const DiskIndex& index);
+// What is wrong with a PIANODIR.FIL of `size` bytes, shorter than an index.
+std::string shortIndexDamage(size_t size);
+// Totals that stop at their bounds instead of wrapping round.
+uint32_t addTicks(uint32_t total, uint32_t ticks);
+uint32_t subtractTicks(uint32_t total, uint32_t ticks);
 // Puts `name` (textToShortName) into the header's fileName/fileExt, copies
 // the header's SongEntry into the first empty slot and adds to the totals.
 // False, with nothing changed, when all 60 slots are filled.
@@ -124,8 +129,9 @@ void compactEntries(DiskIndex& index);
 
 // Reads up to 6144 bytes of PIANODIR.FIL into the index, zeroing what a
 // shorter file leaves. Failure is reported through the host; a damaged
-// image is loaded all the same (so that the folder still lists) and
-// reported as a message, "PIANODIR.FIL is damaged: " and what is wrong.
+// image, or a file shorter than 6144 bytes, is loaded all the same (so
+// that the folder still lists) and reported as a message, "PIANODIR.FIL is
+// damaged: " and what is wrong.
 bool loadIndex(DiskIndex& index, const IndexHost& host);
 // Writes the 6144 bytes as the whole of PIANODIR.FIL, created or replaced
 // atomically, and tells the list; failure is reported and leaves the file

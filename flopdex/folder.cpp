@@ -26,7 +26,8 @@ bool scanFolder(const IndexHost& host, std::vector<ScannedFile>& found, files::S
     return false;
   }
   for (std::string& name : names) {
-    if (!isPlainShortName(name)) continue;
+    // The suite's own temporary, journal and lock files are never songs.
+    if (!isPlainShortName(name) || files::isOwnFile(name)) continue;
     const std::string path = host.path(name);
     files::FileInfo info;
     if (!ops.info(ops.ctx, path.c_str(), info, error)) {

@@ -114,7 +114,9 @@ void updateIndexSlot(DiskIndex& index, size_t slot, std::span<const uint8_t> son
   if (slot >= kSlotCount || song.size() < eseq::kHeaderSize) return;
   uint32_t oldTicks = eseq::ConstSongEntry(index.slot(slot)).songTicks();
   uint32_t newTicks = eseq::ConstEseqHeader(song.data()).songTicks();
-  index.setTotalTicks(index.totalTicks() + newTicks - oldTicks);
+  // The change applied, within the bounds of the field: never a wrap.
+  const int64_t total = int64_t(index.totalTicks()) + newTicks - oldTicks;
+  index.setTotalTicks(uint32_t(std::clamp<int64_t>(total, 0, UINT32_MAX)));
   std::memcpy(index.slot(slot), song.data() + eseq::kSongEntryOffset, kSlotSize);
 }
 

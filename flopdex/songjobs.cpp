@@ -71,7 +71,9 @@ SongJobResult renameSong(DiskIndex& index, HeaderBuffer& header, const Row& row,
       there.kind != files::Kind::Missing && sameFileName(row.name, newName, host.text);
   if (sameFile && from != to && failed(files::renameFile(ops, from, to), host)) return result;
   std::vector<files::Change> changes;
-  changes.push_back({sameFile ? files::ChangeKind::Replace : files::ChangeKind::Create, to, song});
+  // Written anew under its new name, the file keeps its permissions and owner.
+  changes.push_back({sameFile ? files::ChangeKind::Replace : files::ChangeKind::Create, to, song,
+                     sameFile ? std::string() : from});
   if (hasSlot(row))
     changes.push_back({files::ChangeKind::Replace, host.path(kIndexFileName), indexFile});
   if (!sameFile) changes.push_back({files::ChangeKind::Remove, from, {}});

@@ -1,5 +1,7 @@
 #include "fault_files.h"
 
+#include <string>
+
 namespace files {
 
 const char* faultOpName(uint32_t op) {
@@ -43,8 +45,14 @@ namespace {
 
 FaultFiles& self(void* ctx) { return *static_cast<FaultFiles*>(ctx); }
 
+std::string nameOf(const FaultFiles& f, Handle h) {
+  auto it = f.handleNames.find(h);
+  return it == f.handleNames.end() ? std::string() : it->second;
+}
+
 // Counts the call; true (with the code set) when it is to fail.
-bool failHere(FaultFiles& f, uint32_t op, Error& error) {
+bool failHere(FaultFiles& f, uint32_t op, Error& error, const std::string& what = {}) {
+  if (f.record) f.log.push_back(std::string(faultOpName(op)) + " " + what);
   if (f.before) f.before(op);
   if (!(f.kinds & op)) return false;
   ++f.calls;
@@ -57,27 +65,34 @@ bool failHere(FaultFiles& f, uint32_t op, Error& error) {
 
 bool infoOf(void* ctx, const char* path, FileInfo& info, Error& error) {
   FaultFiles& f = self(ctx);
-  return !failHere(f, kOpInfo, error) && f.inner.info(f.inner.ctx, path, info, error);
+  return !failHere(f, kOpInfo, error, path) && f.inner.info(f.inner.ctx, path, info, error);
 }
 
 bool openRead(void* ctx, const char* path, Handle& h, FileInfo& info, Error& error) {
   FaultFiles& f = self(ctx);
-  return !failHere(f, kOpOpenRead, error) && f.inner.openRead(f.inner.ctx, path, h, info, error);
+  if (failHere(f, kOpOpenRead, error, path) || !f.inner.openRead(f.inner.ctx, path, h, info, error))
+    return false;
+  if (f.record) f.handleNames[h] = path;
+  return true;
 }
 
 bool readSome(void* ctx, Handle h, uint8_t* buf, size_t max, size_t& got, Error& error) {
   FaultFiles& f = self(ctx);
-  return !failHere(f, kOpRead, error) && f.inner.read(f.inner.ctx, h, buf, max, got, error);
+  return !failHere(f, kOpRead, error, nameOf(f, h)) &&
+         f.inner.read(f.inner.ctx, h, buf, max, got, error);
 }
 
 bool createNew(void* ctx, const char* path, Handle& h, Error& error) {
   FaultFiles& f = self(ctx);
-  return !failHere(f, kOpCreate, error) && f.inner.createNew(f.inner.ctx, path, h, error);
+  if (failHere(f, kOpCreate, error, path) || !f.inner.createNew(f.inner.ctx, path, h, error))
+    return false;
+  if (f.record) f.handleNames[h] = path;
+  return true;
 }
 
 bool writeAll(void* ctx, Handle h, const uint8_t* data, size_t n, Error& error) {
   FaultFiles& f = self(ctx);
-  if (failHere(f, kOpWrite, error)) {
+  if (failHere(f, kOpWrite, error, nameOf(f, h))) {
     Error ignored = 0;
     f.inner.write(f.inner.ctx, h, data, n / 2, ignored);
     return false;
@@ -88,7 +103,7 @@ bool writeAll(void* ctx, Handle h, const uint8_t* data, size_t n, Error& error) 
 // Counted as a write, and failing like one.
 bool writeAllAt(void* ctx, Handle h, uint64_t offset, const uint8_t* data, size_t n, Error& error) {
   FaultFiles& f = self(ctx);
-  if (failHere(f, kOpWrite, error)) {
+  if (failHere(f, kOpWrite, error, nameOf(f, h))) {
     Error ignored = 0;
     f.inner.writeAt(f.inner.ctx, h, offset, data, n / 2, ignored);
     return false;
@@ -103,12 +118,12 @@ void startWriteback(void* ctx, Handle h, uint64_t offset, size_t size) {
 
 bool flush(void* ctx, Handle h, Error& error) {
   FaultFiles& f = self(ctx);
-  return !failHere(f, kOpFlush, error) && f.inner.flush(f.inner.ctx, h, error);
+  return !failHere(f, kOpFlush, error, nameOf(f, h)) && f.inner.flush(f.inner.ctx, h, error);
 }
 
 bool closeFile(void* ctx, Handle h, Error& error) {
   FaultFiles& f = self(ctx);
-  if (failHere(f, kOpClose, error)) {
+  if (failHere(f, kOpClose, error, nameOf(f, h))) {
     Error ignored = 0;
     f.inner.close(f.inner.ctx, h, ignored);
     return false;
@@ -118,46 +133,49 @@ bool closeFile(void* ctx, Handle h, Error& error) {
 
 bool renameFile(void* ctx, const char* from, const char* to, bool replace, Error& error) {
   FaultFiles& f = self(ctx);
-  return !failHere(f, kOpRename, error) && f.inner.rename(f.inner.ctx, from, to, replace, error);
+  return !failHere(f, kOpRename, error, std::string(from) + " -> " + to) &&
+         f.inner.rename(f.inner.ctx, from, to, replace, error);
 }
 
 bool removeFile(void* ctx, const char* path, Error& error) {
   FaultFiles& f = self(ctx);
-  return !failHere(f, kOpRemove, error) && f.inner.remove(f.inner.ctx, path, error);
+  return !failHere(f, kOpRemove, error, path) && f.inner.remove(f.inner.ctx, path, error);
 }
 
 bool copyAttributes(void* ctx, const char* from, const char* to, Error& error) {
   FaultFiles& f = self(ctx);
-  return !failHere(f, kOpCopyAttributes, error) &&
+  return !failHere(f, kOpCopyAttributes, error, std::string(from) + " -> " + to) &&
          f.inner.copyAttributes(f.inner.ctx, from, to, error);
 }
 
 bool flushFolder(void* ctx, const char* folder, Error& error) {
   FaultFiles& f = self(ctx);
-  return !failHere(f, kOpFlushFolder, error) && f.inner.flushFolder(f.inner.ctx, folder, error);
+  return !failHere(f, kOpFlushFolder, error, folder) &&
+         f.inner.flushFolder(f.inner.ctx, folder, error);
 }
 
 bool resolveLink(void* ctx, const char* path, std::string& target, Error& error) {
   FaultFiles& f = self(ctx);
-  return !failHere(f, kOpResolveLink, error) &&
+  return !failHere(f, kOpResolveLink, error, path) &&
          f.inner.resolveLink(f.inner.ctx, path, target, error);
 }
 
 bool setModified(void* ctx, const char* path, uint64_t fileTime, Error& error) {
   FaultFiles& f = self(ctx);
-  return !failHere(f, kOpSetModified, error) &&
+  return !failHere(f, kOpSetModified, error, path) &&
          f.inner.setModified(f.inner.ctx, path, fileTime, error);
 }
 
 bool listFolder(void* ctx, const char* folder, std::vector<std::string>& names, Error& error) {
   FaultFiles& f = self(ctx);
-  return !failHere(f, kOpListFolder, error) &&
+  return !failHere(f, kOpListFolder, error, folder) &&
          f.inner.listFolder(f.inner.ctx, folder, names, error);
 }
 
 bool mapFile(void* ctx, Handle h, size_t& size, const uint8_t*& view, Error& error) {
   FaultFiles& f = self(ctx);
-  return !failHere(f, kOpMap, error) && f.inner.map(f.inner.ctx, h, size, view, error);
+  return !failHere(f, kOpMap, error, nameOf(f, h)) &&
+         f.inner.map(f.inner.ctx, h, size, view, error);
 }
 
 void unmapFile(void* ctx, const uint8_t* view, size_t size) {
@@ -168,6 +186,23 @@ void unmapFile(void* ctx, const uint8_t* view, size_t size) {
 std::string errorText(void* ctx, Error error) {
   FaultFiles& f = self(ctx);
   return f.inner.errorText(f.inner.ctx, error);
+}
+
+// Looked at like info, and failing like it.
+bool identity(void* ctx, const char* path, FileId& id, Error& error) {
+  FaultFiles& f = self(ctx);
+  return !failHere(f, kOpInfo, error, path) && f.inner.identity(f.inner.ctx, path, id, error);
+}
+
+// The lock is not a file operation a job could lose data by: passed on.
+bool tryLock(void* ctx, const char* path, Handle& h, Error& error) {
+  FaultFiles& f = self(ctx);
+  return f.inner.tryLock(f.inner.ctx, path, h, error);
+}
+
+void unlock(void* ctx, const char* path, Handle h) {
+  FaultFiles& f = self(ctx);
+  f.inner.unlock(f.inner.ctx, path, h);
 }
 
 }  // namespace
@@ -183,6 +218,12 @@ FileOps FaultFiles::ops() {
     ops.unmap = unmapFile;
   }
   if (inner.startWriteback) ops.startWriteback = startWriteback;
+  if (inner.identity) ops.identity = identity;
+  ops.oneReplacement = inner.oneReplacement;
+  if (inner.tryLock) {
+    ops.tryLock = tryLock;
+    ops.unlock = unlock;
+  }
   return ops;
 }
 

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "files.h"
 
@@ -46,6 +49,12 @@ struct FaultFiles {
   // Called before every operation, counted or not, with its kind: a test
   // does there what another program could do at that moment.
   std::function<void(uint32_t op)> before;
+
+  // With `record`, every operation, counted or not, as "op NAME" (a
+  // rename "rename FROM -> TO"; a handle's operation names its file).
+  bool record = false;
+  std::vector<std::string> log;
+  std::map<Handle, std::string> handleNames;
 
   uint64_t calls = 0;     // counted calls so far
   uint64_t injected = 0;  // failures made so far

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,12 @@ const char* ownErrorText(Error error) {
       return "No temporary file could be made in its folder: every name tried is taken";
     case kNamedTwice:
       return "Named twice among the files to change together";
+    case kSameAsInput:
+      return "Output file selected as input";
+    case kFolderInUse:
+      return "In use by another program";
+    case kNotRemoved:
+      return "Not removed: the file is still there (a read-only disk?)";
     default:
       return nullptr;
   }
@@ -54,6 +61,9 @@ std::string errnoText(Error error) {
 namespace {
 
 Status failed(Error error, const std::string& path) { return Status{error, path}; }
+
+// The new content is in place, only the folder's flush failed.
+Status savedOnly(Error error, const std::string& path) { return Status{error, path, true}; }
 
 bool isSeparator(char c) {
 #ifdef _WIN32
@@ -277,27 +287,37 @@ Status replaceFile(const FileOps& ops, const std::string& path, std::span<const 
   Error e = 0;
   if (!lookAt(ops, path, target, info, e)) return failed(e, path);
   if ((e = writableFile(info)) != 0) return failed(e, path);
-  if (!writeAndRename(ops, target, bytes, true, true, e) ||
-      !ops.flushFolder(ops.ctx, folderOf(target).c_str(), e))
-    return failed(e, path);
+  if (!writeAndRename(ops, target, bytes, true, true, e)) return failed(e, path);
+  if (!ops.flushFolder(ops.ctx, folderOf(target).c_str(), e)) return savedOnly(e, path);
   return {};
 }
 
+Status checkNotInput(const FileOps& ops, const std::string& input, const std::string& output) {
+  if (!ops.identity || input.empty()) return {};
+  FileId in, out;
+  Error e = 0;
+  if (!ops.identity(ops.ctx, output.c_str(), out, e)) return failed(e, output);
+  if (!out.found()) return {};
+  if (!ops.identity(ops.ctx, input.c_str(), in, e)) return failed(e, input);
+  return in == out ? failed(kSameAsInput, output) : Status{};
+}
+
 Status createFile(const FileOps& ops, const std::string& path, std::span<const uint8_t> bytes,
-                  bool allowReplace) {
-  OutputFile out(ops, path, allowReplace);
+                  bool allowReplace, const std::string& input) {
+  OutputFile out(ops, path, allowReplace, input);
   Status s = out.open();
   if (s.ok()) s = out.append(bytes);
   return s.ok() ? out.commit() : s;
 }
 
-OutputFile::OutputFile(const FileOps& ops, std::string path, bool allowReplace)
-    : ops_(ops), path_(std::move(path)), allowReplace_(allowReplace) {}
+OutputFile::OutputFile(const FileOps& ops, std::string path, bool allowReplace, std::string input)
+    : ops_(ops), path_(std::move(path)), input_(std::move(input)), allowReplace_(allowReplace) {}
 
 OutputFile::~OutputFile() { discard(); }
 
 Status OutputFile::open() {
   if (!status_.ok() || handle_ != kNoHandle) return status_;
+  if (Status same = checkNotInput(ops_, input_, path_); !same.ok()) return fail(same.error);
   FileInfo info;
   Error e = 0;
   if (!lookAt(ops_, path_, target_, info, e)) return fail(e);
@@ -339,7 +359,10 @@ Status OutputFile::commit() {
       !ops_.rename(ops_.ctx, temp_.c_str(), target_.c_str(), allowReplace_, e))
     return fail(e);
   temp_.clear();
-  if (!ops_.flushFolder(ops_.ctx, folderOf(target_).c_str(), e)) return fail(e);
+  if (!ops_.flushFolder(ops_.ctx, folderOf(target_).c_str(), e)) {
+    status_ = savedOnly(e, path_);
+    return status_;
+  }
   return {};
 }
 
@@ -365,13 +388,15 @@ Status renameFile(const FileOps& ops, const std::string& from, const std::string
   // Looked at first so that a taken name is refused without a try; the
   // rename itself refuses one that appears meanwhile.
   if (!ops.info(ops.ctx, to.c_str(), info, e)) return failed(e, to);
-  if (info.kind != Kind::Missing) return failed(kExists, to);
+  // On a disk that ignores letter case the new name may be the file itself.
+  if (info.kind != Kind::Missing && checkNotInput(ops, from, to).error != kSameAsInput)
+    return failed(kExists, to);
   if (!ops.rename(ops.ctx, from.c_str(), to.c_str(), false, e))
     return failed(e, e == kExists ? to : from);
   std::string fromFolder = folderOf(from), toFolder = folderOf(to);
   if (!ops.flushFolder(ops.ctx, toFolder.c_str(), e) ||
       (fromFolder != toFolder && !ops.flushFolder(ops.ctx, fromFolder.c_str(), e)))
-    return failed(e, to);
+    return savedOnly(e, to);
   return {};
 }
 
@@ -380,8 +405,11 @@ Status removeFile(const FileOps& ops, const std::string& path) {
   Error e = 0;
   if (!ops.info(ops.ctx, path.c_str(), info, e)) return failed(e, path);
   if ((e = writableFile(info)) != 0) return failed(e, path);
-  if (!ops.remove(ops.ctx, path.c_str(), e) || !ops.flushFolder(ops.ctx, folderOf(path).c_str(), e))
-    return failed(e, path);
+  if (!ops.remove(ops.ctx, path.c_str(), e)) return failed(e, path);
+  // Some systems report a removal from a read-only disk as done.
+  if (!ops.info(ops.ctx, path.c_str(), info, e)) return failed(e, path);
+  if (info.kind != Kind::Missing) return failed(kNotRemoved, path);
+  if (!ops.flushFolder(ops.ctx, folderOf(path).c_str(), e)) return failed(e, path);
   return {};
 }
 
@@ -398,12 +426,37 @@ Status setFileTime(const FileOps& ops, const std::string& path, uint64_t fileTim
 
 namespace {
 
+// FNV-1a: enough to tell a whole new content from a torn or stale one.
+uint64_t checksum(std::span<const uint8_t> bytes) {
+  uint64_t h = 0xCBF29CE484222325u;
+  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001B3u;
+  return h;
+}
+
+// `name` in `folder` ("" for the current one, a separator at its end or not).
+std::string inFolder(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (!path.empty() && !isSeparator(path.back())) path += '/';
+  return path.append(name);
+}
+
+std::string baseName(const std::string& path) { return path.substr(folderPrefix(path).size()); }
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+           return up(x) == up(y);
+         });
+}
+
 struct Step {
   const Change* change;
   std::string target;  // the file the step changes (a link followed)
   bool keepOld = false;
-  Block old;         // the content before, when a later step may fail
-  std::string temp;  // the new content, until it takes its place
+  std::string backup;  // a copy of the old content, while a later step may fail
+  Block old;           // or the old content itself (oneReplacement)
+  std::string temp;    // the new content, until it takes its place
+  bool applied = false;
 };
 
 // Looks at what the step changes; nothing is written.
@@ -429,17 +482,36 @@ Status checkStep(const FileOps& ops, Step& step) {
   return {};
 }
 
-// Keeps the old content where it may be needed and writes the new one.
+// Two steps on one file: the same name, or the same file under two.
+Status checkDistinct(const FileOps& ops, const Step& a, const Step& b) {
+  if (a.target == b.target) return failed(kNamedTwice, b.change->path);
+  if (!ops.identity) return {};
+  FileId ia, ib;
+  Error e = 0;
+  if (!ops.identity(ops.ctx, a.target.c_str(), ia, e) ||
+      !ops.identity(ops.ctx, b.target.c_str(), ib, e))
+    return failed(e, b.change->path);
+  return ia.found() && ia == ib ? failed(kNamedTwice, b.change->path) : Status{};
+}
+
+// Copies the old content where it may be needed and writes the new one.
 Status prepareStep(const FileOps& ops, Step& step) {
   const Change& c = *step.change;
+  Error e = 0;
   if (step.keepOld) {
     Status read = readWholeFile(ops, step.target, step.old);
     if (!read.ok()) return failed(read.error, c.path);
+    if (!ops.oneReplacement) {
+      if (!writeTemp(ops, step.target, step.old.bytes(), &step.target, step.backup, e))
+        return failed(e, c.path);
+      step.old = {};
+    }
   }
-  Error e = 0;
+  const std::string* attributesFrom = c.kind == ChangeKind::Replace ? &step.target
+                                      : c.attributesFrom.empty()    ? nullptr
+                                                                    : &c.attributesFrom;
   if (c.kind != ChangeKind::Remove &&
-      !writeTemp(ops, step.target, c.bytes, c.kind == ChangeKind::Replace ? &step.target : nullptr,
-                 step.temp, e))
+      !writeTemp(ops, step.target, c.bytes, attributesFrom, step.temp, e))
     return failed(e, c.path);
   return {};
 }
@@ -455,19 +527,111 @@ bool applyStep(const FileOps& ops, Step& step, Error& error) {
 }
 
 // Puts back what an applied step changed.
-void undoStep(const FileOps& ops, const Step& step) {
+bool undoStep(const FileOps& ops, Step& step) {
   Error ignored = 0;
-  switch (step.change->kind) {
-    case ChangeKind::Create:
-      ops.remove(ops.ctx, step.target.c_str(), ignored);
-      break;
-    case ChangeKind::Replace:
-      writeAndRename(ops, step.target, step.old.bytes(), true, true, ignored);
-      break;
-    case ChangeKind::Remove:
-      writeAndRename(ops, step.target, step.old.bytes(), false, false, ignored);
-      break;
+  if (step.change->kind == ChangeKind::Create)
+    return ops.remove(ops.ctx, step.target.c_str(), ignored);
+  if (step.backup.empty())
+    return writeAndRename(ops, step.target, step.old.bytes(),
+                          step.change->kind == ChangeKind::Replace,
+                          step.change->kind == ChangeKind::Replace, ignored);
+  if (!ops.rename(ops.ctx, step.backup.c_str(), step.target.c_str(), true, ignored)) return false;
+  step.backup.clear();
+  return true;
+}
+
+// ---- The journal ----
+
+// One line a step, in the order the steps are made:
+//   KIND TARGET TEMP SIZE CHECKSUM BACKUP
+// KIND C, R or D; names bare, in the journal's folder; "-" for none; the
+// size and checksum those of the new content. The last line is "END".
+constexpr char kJournalMagic[] = "ESEQ JOURNAL 1";
+
+struct JournalStep {
+  char kind = 0;
+  std::string target, temp, backup;
+  uint64_t size = 0, sum = 0;
+};
+
+std::string journalText(const std::vector<JournalStep>& steps) {
+  std::string text = std::string(kJournalMagic) + "\n";
+  for (const JournalStep& s : steps) {
+    char numbers[48];
+    std::snprintf(numbers, sizeof numbers, " %llu %016llx ", (unsigned long long)s.size,
+                  (unsigned long long)s.sum);
+    text += s.kind;
+    text += " " + s.target + " " + (s.temp.empty() ? "-" : s.temp) + numbers +
+            (s.backup.empty() ? "-" : s.backup) + "\n";
   }
+  return text + "END\n";
+}
+
+bool parseJournal(std::string_view text, std::vector<JournalStep>& steps) {
+  steps.clear();
+  auto line = [&text](std::string_view& out) {
+    size_t end = text.find('\n');
+    if (end == std::string_view::npos) return false;
+    out = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    return true;
+  };
+  std::string_view l;
+  if (!line(l) || l != kJournalMagic) return false;
+  while (line(l)) {
+    if (l == "END") return !steps.empty() && text.empty();
+    char kind = 0, target[64], temp[64], backup[64];
+    unsigned long long size = 0, sum = 0;
+    std::string copy(l);
+    int n = std::sscanf(copy.c_str(), "%c %63s %63s %llu %llx %63s", &kind, target, temp, &size,
+                        &sum, backup);
+    if (n != 6 || (kind != 'C' && kind != 'R' && kind != 'D')) return false;
+    JournalStep s;
+    s.kind = kind;
+    s.target = target;
+    s.temp = std::string_view(temp) == "-" ? "" : temp;
+    s.backup = std::string_view(backup) == "-" ? "" : backup;
+    s.size = size;
+    s.sum = sum;
+    for (const std::string* name : {&s.target, &s.temp, &s.backup})
+      if (name->find_first_of("/\\:") != std::string::npos) return false;
+    steps.push_back(std::move(s));
+  }
+  return false;
+}
+
+// Writes the journal for the steps, all in one folder, and flushes it.
+// Empty `journal` when the steps span folders (then there is none).
+bool writeJournal(const FileOps& ops, const std::vector<Step>& steps, std::string& journal,
+                  Error& error) {
+  journal.clear();
+  const std::string folder = folderPrefix(steps.front().target);
+  std::vector<JournalStep> entries;
+  for (const Step& step : steps) {
+    if (folderPrefix(step.target) != folder) return true;
+    const Change& c = *step.change;
+    JournalStep j;
+    j.kind = c.kind == ChangeKind::Create ? 'C' : c.kind == ChangeKind::Replace ? 'R' : 'D';
+    j.target = baseName(step.target);
+    if (j.target.empty() || j.target.find(' ') != std::string::npos) return true;
+    j.temp = baseName(step.temp);
+    j.backup = baseName(step.backup);
+    j.size = c.bytes.size();
+    j.sum = checksum(c.bytes);
+    entries.push_back(std::move(j));
+  }
+  const std::string text = journalText(entries);
+  const std::string path = folder + kJournalName;
+  std::string temp;
+  if (!writeTemp(ops, path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, nullptr,
+                 temp, error))
+    return false;
+  if (!ops.rename(ops.ctx, temp.c_str(), path.c_str(), true, error)) {
+    removeQuietly(ops, temp);
+    return false;
+  }
+  journal = path;
+  return ops.flushFolder(ops.ctx, folderOf(path).c_str(), error);
 }
 
 }  // namespace
@@ -477,7 +641,8 @@ Status replaceTogether(const FileOps& ops, std::span<const Change> changes) {
   steps.reserve(changes.size());
   for (ChangeKind kind : {ChangeKind::Create, ChangeKind::Replace, ChangeKind::Remove})
     for (const Change& c : changes)
-      if (c.kind == kind) steps.push_back(Step{&c, {}, false, {}, {}});
+      if (c.kind == kind) steps.push_back(Step{&c, {}, false, {}, {}, {}, false});
+  if (steps.empty()) return {};
   // The last step is never undone: nothing after it can fail.
   for (size_t i = 0; i + 1 < steps.size(); ++i)
     steps[i].keepOld = steps[i].change->kind != ChangeKind::Create;
@@ -485,32 +650,269 @@ Status replaceTogether(const FileOps& ops, std::span<const Change> changes) {
   Status status;
   for (size_t i = 0; i < steps.size() && status.ok(); ++i) {
     status = checkStep(ops, steps[i]);
-    for (size_t j = 0; j < i && status.ok(); ++j)
-      if (steps[j].target == steps[i].target) status = failed(kNamedTwice, steps[i].change->path);
+    for (size_t j = 0; j < i && status.ok(); ++j) status = checkDistinct(ops, steps[j], steps[i]);
   }
   if (status.ok())
     for (Step& step : steps)
       if (!(status = prepareStep(ops, step)).ok()) break;
+  std::string journal;
+  if (status.ok() && steps.size() > 1 && !ops.oneReplacement) {
+    Error e = 0;
+    if (!writeJournal(ops, steps, journal, e)) {
+      status = failed(e, steps.front().change->path);
+      if (!journal.empty()) removeQuietly(ops, journal);
+      journal.clear();
+    }
+  }
+  bool undone = true;
   if (status.ok()) {
     for (size_t i = 0; i < steps.size(); ++i) {
       Error e = 0;
-      if (applyStep(ops, steps[i], e)) continue;
+      if (applyStep(ops, steps[i], e)) {
+        steps[i].applied = true;
+        continue;
+      }
       status = failed(e, steps[i].change->path);
-      while (i-- > 0) undoStep(ops, steps[i]);
+      while (i-- > 0) undone = undoStep(ops, steps[i]) && undone;
       break;
     }
   }
-  for (const Step& step : steps)
-    if (!step.temp.empty()) removeQuietly(ops, step.temp);
+  // The folders first: the journal goes only once the steps are durable.
+  Error flushError = 0;
+  const Change* flushFailed = nullptr;
+  if (status.ok()) {
+    std::vector<std::string> folders;
+    for (const Step& step : steps) {
+      std::string folder = folderOf(step.target);
+      if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+      folders.push_back(folder);
+      if (!ops.flushFolder(ops.ctx, folder.c_str(), flushError)) {
+        flushFailed = step.change;
+        break;
+      }
+    }
+  }
+  // An undo that failed leaves the journal, and what it names, to the
+  // next job in the folder; so does a journal that cannot be removed.
+  Error journalError = 0;
+  if (undone && !journal.empty() && !ops.remove(ops.ctx, journal.c_str(), journalError)) {
+    undone = false;
+    if (status.ok() && !flushFailed) {
+      flushFailed = steps.front().change;
+      flushError = journalError;
+    }
+  }
+  if (undone) {
+    for (const Step& step : steps) {
+      if (!step.temp.empty()) removeQuietly(ops, step.temp);
+      if (!step.backup.empty()) removeQuietly(ops, step.backup);
+    }
+  }
   if (!status.ok()) return status;
+  if (flushFailed) return savedOnly(flushError, flushFailed->path);
+  return {};
+}
 
-  std::vector<std::string> folders;
-  for (const Step& step : steps) {
-    std::string folder = folderOf(step.target);
-    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
-    folders.push_back(folder);
+// ---- A folder's own files, its lock and its recovery ----
+
+namespace {
+
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// File time now: 100 ns units since 1601.
+uint64_t fileTimeNow() {
+  using namespace std::chrono;
+  constexpr uint64_t kUnixEpochIn1601 = 116444736000000000u;
+  const auto since1970 = duration_cast<nanoseconds>(system_clock::now().time_since_epoch());
+  return kUnixEpochIn1601 + uint64_t(since1970.count() / 100);
+}
+
+const uint64_t gProcessStart = fileTimeNow();
+
+bool readText(const FileOps& ops, const std::string& path, std::string& text, Status& status) {
+  Block block;
+  status = readWholeFile(ops, path, block);
+  if (!status.ok()) return false;
+  text.assign(reinterpret_cast<const char*>(block.bytes().data()), block.size);
+  return true;
+}
+
+// The new content of a step as the journal describes it, in a file.
+bool holdsContent(const FileOps& ops, const std::string& path, const JournalStep& s) {
+  Block block;
+  if (!readWholeFile(ops, path, block).ok()) return false;
+  return block.size == s.size && checksum(block.bytes()) == s.sum;
+}
+
+bool exists(const FileOps& ops, const std::string& path) {
+  FileInfo info;
+  Error e = 0;
+  return ops.info(ops.ctx, path.c_str(), info, e) && info.kind != Kind::Missing;
+}
+
+// Carries out or undoes the journal's steps; the temporary files it names
+// are added to `named`.
+Status replayJournal(const FileOps& ops, const std::string& folder,
+                     const std::vector<JournalStep>& steps, std::vector<std::string>& named,
+                     bool& finished) {
+  auto at = [&folder](const std::string& name) { return inFolder(folder, name); };
+  std::vector<bool> done(steps.size());
+  bool forward = true;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const JournalStep& s = steps[i];
+    if (!s.temp.empty()) named.push_back(s.temp);
+    if (!s.backup.empty()) named.push_back(s.backup);
+    if (s.kind == 'D') {
+      done[i] = !exists(ops, at(s.target));
+      continue;
+    }
+    const bool tempThere = !s.temp.empty() && exists(ops, at(s.temp));
+    done[i] = !tempThere && holdsContent(ops, at(s.target), s);
+    if (!done[i] && !(tempThere && holdsContent(ops, at(s.temp), s))) forward = false;
+  }
+  finished = forward;
+  Error e = 0;
+  if (forward) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (done[i]) continue;
+      const JournalStep& s = steps[i];
+      const std::string target = at(s.target);
+      if (s.kind == 'D' ? !ops.remove(ops.ctx, target.c_str(), e)
+                        : !ops.rename(ops.ctx, at(s.temp).c_str(), target.c_str(), true, e))
+        return failed(e, target);
+    }
+  } else {
+    for (size_t i = steps.size(); i-- > 0;) {
+      if (!done[i]) continue;
+      const JournalStep& s = steps[i];
+      const std::string target = at(s.target);
+      if (s.kind == 'C' ? !ops.remove(ops.ctx, target.c_str(), e)
+                        : s.backup.empty() ||
+                              !ops.rename(ops.ctx, at(s.backup).c_str(), target.c_str(), true, e))
+        return failed(e ? e : kNotFound, target);
+    }
+  }
+  if (!ops.flushFolder(ops.ctx, folderOf(at(kJournalName)).c_str(), e))
+    return failed(e, at(kJournalName));
+  return {};
+}
+
+}  // namespace
+
+bool isTempName(std::string_view name) {
+  if (name.size() != 12 || !sameNameIgnoringCase(name.substr(0, 4), "ESEQ") ||
+      !sameNameIgnoringCase(name.substr(8), ".TMP"))
+    return false;
+  return std::all_of(name.begin() + 4, name.begin() + 8, isHexDigit);
+}
+
+bool isOwnFile(std::string_view name) {
+  return isTempName(name) || sameNameIgnoringCase(name, kJournalName) ||
+         sameNameIgnoringCase(name, kLockName);
+}
+
+uint64_t processStart() { return gProcessStart; }
+
+FolderLock::~FolderLock() { unlock(); }
+
+Status FolderLock::lock(const FileOps& ops, const std::string& folder, int waitMs) {
+  unlock();
+  if (!ops.tryLock) return {};
+  const std::string path = inFolder(folder, kLockName);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    Handle h = kNoHandle;
     Error e = 0;
-    if (!ops.flushFolder(ops.ctx, folder.c_str(), e)) return failed(e, step.change->path);
+    if (ops.tryLock(ops.ctx, path.c_str(), h, e)) {
+      ops_ = &ops;
+      path_ = path;
+      handle_ = h;
+      return {};
+    }
+    if (e != kFolderInUse) return {};  // no lock file here: see the header
+    if (std::chrono::steady_clock::now() >= deadline)
+      return failed(kFolderInUse, folder.empty() ? std::string(".") : folder);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void FolderLock::unlock() {
+  if (handle_ == kNoHandle) return;
+  ops_->unlock(ops_->ctx, path_.c_str(), handle_);
+  handle_ = kNoHandle;
+}
+
+Recovery recoverFolder(const FileOps& ops, const std::string& folder, uint64_t olderThan) {
+  Recovery r;
+  std::vector<std::string> names;
+  Error e = 0;
+  const std::string listed = folder.empty() ? std::string() : folder;
+  if (!ops.listFolder(ops.ctx, listed.c_str(), names, e)) {
+    r.status = failed(e, folder.empty() ? std::string(".") : folder);
+    return r;
+  }
+  std::vector<std::string> named;
+  for (const std::string& name : names) {
+    if (!sameNameIgnoringCase(name, kJournalName)) continue;
+    const std::string journal = inFolder(folder, name);
+    std::string text;
+    std::vector<JournalStep> steps;
+    if (!readText(ops, journal, text, r.status)) return r;
+    if (!parseJournal(text, steps)) {
+      // Never complete, so never acted on: nothing was changed by it.
+      r.notes.push_back(journal + ": an unfinished journal was removed");
+    } else {
+      bool finished = false;
+      r.status = replayJournal(ops, folder, steps, named, finished);
+      if (!r.status.ok()) return r;
+      std::string which;
+      for (const JournalStep& s : steps) which += (which.empty() ? "" : ", ") + s.target;
+      r.notes.push_back(inFolder(folder, which) + ": an interrupted change was " +
+                        (finished ? "finished" : "undone"));
+    }
+    if (!ops.remove(ops.ctx, journal.c_str(), e)) {
+      r.status = failed(e, journal);
+      return r;
+    }
+  }
+  for (const std::string& name : names) {
+    if (!isTempName(name)) continue;
+    const std::string path = inFolder(folder, name);
+    const bool inJournal = std::find(named.begin(), named.end(), name) != named.end();
+    FileInfo info;
+    if (!inJournal && (!ops.info(ops.ctx, path.c_str(), info, e) || info.kind != Kind::Regular ||
+                       info.modified >= olderThan))
+      continue;
+    removeQuietly(ops, path);
+  }
+  return r;
+}
+
+Recovery beginFolderChange(const FileOps& ops, const std::string& folder, FolderLock& lock,
+                           int waitMs) {
+  Recovery r;
+  r.status = lock.lock(ops, folder, waitMs);
+  if (!r.status.ok()) return r;
+  return recoverFolder(ops, folder);
+}
+
+Status checkOwnName(const FileOps& ops, const std::string& path) {
+  if (!ops.identity) return {};
+  FileId id;
+  Error e = 0;
+  if (!ops.identity(ops.ctx, path.c_str(), id, e)) return failed(e, path);
+  if (!id.found()) return {};
+  const std::string folder = folderPrefix(path), own = baseName(path);
+  std::vector<std::string> names;
+  if (!ops.listFolder(ops.ctx, folder.c_str(), names, e))
+    return failed(e, folder.empty() ? std::string(".") : folder);
+  for (const std::string& name : names) {
+    if (sameNameIgnoringCase(name, own)) continue;
+    FileId other;
+    if (!ops.identity(ops.ctx, (folder + name).c_str(), other, e)) return failed(e, folder + name);
+    if (other == id) return failed(kSameAsInput, path);
   }
   return {};
 }
@@ -532,7 +934,14 @@ std::string failureText(std::string_view message, std::string_view path, std::st
 
 std::string failureText(const FileOps& ops, std::string_view message, const Status& status,
                         Medium medium) {
+  if (status.error == kFolderInUse)
+    return failureText(message, "", status.path + " is in use by another program", medium);
+  // A refusal, not a failure of what the message names.
+  if (status.error == kSameAsInput) message = {};
   std::string reason = status.error ? ops.errorText(ops.ctx, status.error) : std::string();
+  if (status.saved)
+    return failureText("", status.path, "saved, but the folder could not be flushed: " + reason,
+                       medium);
   return failureText(message, status.path, reason, medium);
 }
 

@@ -54,7 +54,11 @@ inline constexpr Error kIsFolder = kOwnCode + 5;
 inline constexpr Error kNotRegular = kOwnCode + 6;
 inline constexpr Error kTooLarge = kOwnCode + 7;
 inline constexpr Error kNoTempName = kOwnCode + 8;
-inline constexpr Error kNamedTwice = kOwnCode + 9;  // a file twice in one replaceTogether
+inline constexpr Error kNamedTwice = kOwnCode + 9;    // a file twice in one replaceTogether
+inline constexpr Error kSameAsInput = kOwnCode + 10;  // an output that is the input itself
+inline constexpr Error kFolderInUse = kOwnCode + 11;  // another program holds the folder's lock
+inline constexpr Error kNotRemoved =
+    kOwnCode + 12;  // a removal reported done, the file still there
 
 // No E-SEQ song or MIDI file the suite handles comes near this; anything
 // larger is refused before a byte of it is read.
@@ -71,8 +75,18 @@ struct FileInfo {
   // Writing is forbidden: the read-only attribute, or on POSIX the write
   // bit that applies to the process as if it were not root.
   bool readOnly = false;
-  // The last-write time (see setModified); 0 where unknown.
+  // Last write, 100 ns units since 1 January 1601, UTC (0 where unknown).
   uint64_t modified = 0;
+};
+
+// What makes a file the same file under any name: device and inode on
+// POSIX, volume serial number and file index on Windows. All zero for
+// nothing there.
+struct FileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool found() const { return volume != 0 || index != 0; }
+  bool operator==(const FileId&) const = default;
 };
 
 // An open file: a descriptor, a HANDLE, or an implementation's own number.
@@ -138,13 +152,25 @@ struct FileOps {
   // so that the flush at the end waits for little more than the last of
   // them. Null where the platform has nothing of the kind.
   void (*startWriteback)(void* ctx, Handle h, uint64_t offset, size_t size) = nullptr;
+  // The file's identity, links followed; FileId{} when nothing is there.
+  bool (*identity)(void* ctx, const char* path, FileId& id, Error& error) = nullptr;
+  // Optional: opens the lock file `path` (made when missing) and takes its
+  // exclusive lock without waiting; kFolderInUse when another holds it.
+  // unlock releases the lock and the handle, and removes the file where
+  // that cannot let two holders in.
+  bool (*tryLock)(void* ctx, const char* path, Handle& h, Error& error) = nullptr;
+  void (*unlock)(void* ctx, const char* path, Handle h) = nullptr;
+  // Set where every job's changes reach the disk as one replacement (a disk
+  // image): files changed together need no journal there, and the old
+  // content is kept in memory, not in files beside them.
+  bool oneReplacement = false;
 };
 
 // POSIX in the native build, Win32 ("A" functions) in the windows build.
 const FileOps& systemFiles();
 
-// The module's text for kIsFolder, kNotRegular, kTooLarge, kNoTempName and
-// kNamedTwice; null for any other code.
+// The module's text for its codes from kIsFolder on; null for any other
+// code.
 const char* ownErrorText(Error error);
 // The text of an errno value or of any of the module's codes, as the C
 // library words it (the POSIX and the in-memory errorText).
@@ -153,10 +179,13 @@ std::string errnoText(Error error);
 // ---- Jobs ----
 
 // The outcome of a job: error 0, or the code and the file it concerns, named
-// as the caller named it (never the temporary file's name).
+// as the caller named it (never the temporary file's name). `saved` marks
+// a failure after the new content took the file's place (the folder could
+// not be flushed): the file is changed, but may not be on the disk yet.
 struct Status {
   Error error = 0;
   std::string path;
+  bool saved = false;
   bool ok() const { return error == 0; }
 };
 
@@ -208,9 +237,14 @@ Status replaceFile(const FileOps& ops, const std::string& path, std::span<const 
 // Writes a new output the same way. Where a file stands already, without
 // allowReplace nothing is written (kExists), and a file that appears while
 // the new one is written is not replaced either; with allowReplace it is
-// replaced as replaceFile does.
+// replaced as replaceFile does. An output that is the file `input` (under
+// any name, through links or letter case) is refused first (kSameAsInput).
 Status createFile(const FileOps& ops, const std::string& path, std::span<const uint8_t> bytes,
-                  bool allowReplace);
+                  bool allowReplace, const std::string& input = {});
+
+// kSameAsInput for `output` when it is the file `input` under another name;
+// a missing output, or no identity to compare, passes.
+Status checkNotInput(const FileOps& ops, const std::string& input, const std::string& output);
 
 // createFile for content made while it is written: a long output goes to
 // the disk in parts, and the disk is busy with the first while the rest
@@ -223,7 +257,7 @@ Status createFile(const FileOps& ops, const std::string& path, std::span<const u
 // returns at once.
 class OutputFile {
  public:
-  OutputFile(const FileOps& ops, std::string path, bool allowReplace);
+  OutputFile(const FileOps& ops, std::string path, bool allowReplace, std::string input = {});
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -241,6 +275,7 @@ class OutputFile {
   std::string path_;    // as the caller named it
   std::string target_;  // the file replaced (a link followed)
   std::string temp_;
+  std::string input_;  // the file the output must not be
   Handle handle_ = kNoHandle;
   uint64_t size_ = 0;
   bool allowReplace_;
@@ -251,7 +286,8 @@ class OutputFile {
 // Renames a regular file, never onto an existing one (kExists).
 Status renameFile(const FileOps& ops, const std::string& from, const std::string& to);
 
-// Removes a regular file that is not read-only.
+// Removes a regular file that is not read-only, and makes sure it is gone
+// (kNotRemoved where the system said it was removed and it stands).
 Status removeFile(const FileOps& ops, const std::string& path);
 
 // Sets a regular file's last-write time (see FileOps::setModified); a
@@ -270,33 +306,103 @@ struct Change {
   ChangeKind kind;
   std::string path;
   std::span<const uint8_t> bytes;  // the new content of Create and Replace
+  // A Create's permissions and owner come from this file (a file renamed
+  // by writing it anew keeps them); none when empty.
+  std::string attributesFrom = {};
 };
 
 // Applies the changes so that a failure leaves every file as it was. Each
-// file is named once (kNamedTwice otherwise, links followed):
+// file is named once (kNamedTwice otherwise, by file identity):
 //
 // 1. Every check is made and every new content written to a temporary file
 //    and flushed first; the old content of each file that a later step
-//    could force back is read into memory. A failure here changes nothing.
-// 2. The changes are applied one atomic step each, creations first, then
+//    could force back is copied to a temporary file too. A failure here
+//    changes nothing.
+// 2. Where more than one file changes, a journal (kJournalName) in their
+//    folder then names those temporary files, their targets and the size
+//    and checksum of each new content; it is flushed before the first step.
+// 3. The changes are applied one atomic step each, creations first, then
 //    replacements, then removals, each group in the order given. When a
-//    step fails, the steps already made are undone in reverse order: a
-//    created file is removed, a replaced or removed one is written back
-//    from memory (through a temporary file again).
-// 3. Temporary files are removed on every path; the folders are flushed.
+//    step fails, the steps already made are undone in reverse order, each
+//    by renaming its copy of the old content back (a created file is
+//    removed).
+// 4. The folders are flushed, then the journal and the temporary files are
+//    removed.
 //
-// What a kill (or a power cut) can leave, between two steps of 2: for a
-// rename of an indexed song [Create NEW, Replace PIANODIR.FIL, Remove OLD]:
-// the old song alone; old and new song with the old index (the new file is
-// not yet indexed); both songs with the new index (the old file is no
-// longer indexed); the new song and index. The index never names a file
-// that is missing and no song is lost. For a song edit with its slot
-// [Replace SONG, Replace PIANODIR.FIL]: between the two the song is new and
-// the index still holds the slot copied from the old one (titles and
-// duration as they were); the song itself is whole, old or new, and a
-// Rebuild Index brings the slot up to date. A kill while a temporary file
-// is written leaves that file (ESEQxxxx.TMP) beside the originals, which
-// stay as they were.
+// A kill (or a power cut, or an undo that fails too) between two steps
+// leaves the journal; the next job in the folder (recoverFolder) finishes
+// the steps from it, or, where a new content is missing or not whole,
+// undoes those made. Song and index are then both old or both new.
+Status replaceTogether(const FileOps& ops, std::span<const Change> changes);
+
+// ---- A folder's own files, its lock and its recovery ----
+
+// The suite's files in a folder: temporary files ESEQxxxx.TMP (four hex
+// digits), the journal and the lock file. None is ever listed or indexed as
+// a song.
+inline constexpr char kJournalName[] = "ESEQJRNL.TMP";
+inline constexpr char kLockName[] = "ESEQLOCK.LCK";
+// Any of the three, by name, letter case ignored.
+bool isOwnFile(std::string_view name);
+// A temporary file's name alone.
+bool isTempName(std::string_view name);
+
+// How long a job waits for another one's lock on its folder.
+inline constexpr int kLockWaitMs = 5000;
+
+// A folder held by one job that changes it: the lock file's exclusive lock
+// (flock, LockFileEx), from the reading of what it changes to its last
+// rename. A second job waits up to waitMs and then fails with
+// kFolderInUse, the folder as its path. Where no lock file can be made (a
+// read-only folder or disk) the job goes on without one: its writes fail
+// there anyway, each with its own reason.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  // folder: "" for the current one, with or without a separator at the end.
+  Status lock(const FileOps& ops, const std::string& folder, int waitMs = kLockWaitMs);
+  void unlock();
+  bool held() const { return handle_ != kNoHandle; }
+
+ private:
+  const FileOps* ops_ = nullptr;
+  std::string path_;
+  Handle handle_ = kNoHandle;
+};
+
+// The start of this process in file time: temporary files older than this
+// are left from an earlier job.
+uint64_t processStart();
+
+// What recoverFolder did, one line each ("SONG.FIL, PIANODIR.FIL: an
+// interrupted change was finished"), and its first failure.
+struct Recovery {
+  std::vector<std::string> notes;
+  Status status;
+};
+
+// Run by a job that holds the folder's lock, before it reads anything: a
+// journal left there is carried out (or its steps undone, see
+// replaceTogether) and removed; then the suite's temporary files that are
+// older than olderThan and that no journal names are removed.
+Recovery recoverFolder(const FileOps& ops, const std::string& folder,
+                       uint64_t olderThan = processStart());
+
+// What every job that changes a folder does first: takes its lock (see
+// FolderLock) and recovers it. A failure to recover is in the result; the
+// lock is kept either way.
+Recovery beginFolderChange(const FileOps& ops, const std::string& folder, FolderLock& lock,
+                           int waitMs = kLockWaitMs);
+
+// kSameAsInput for `path` when another name in its folder is the same file
+// (a link to it, or it a link to that): what is written there would land
+// on that file.
+Status checkOwnName(const FileOps& ops, const std::string& path);
+
 Status replaceTogether(const FileOps& ops, std::span<const Change> changes);
 
 // ---- Messages ----
@@ -306,7 +412,10 @@ Status replaceTogether(const FileOps& ops, std::span<const Change> changes);
 //   Box:     "Error writing file\nC:\SONGS\WALTZ.MID: Access is denied."
 //   Console: "Error writing file: out/WALTZ.MID: Permission denied"
 // (the command-line tool puts "eseq: " before it). An empty message or
-// reason is left out with its separator.
+// reason is left out with its separator. A status marked `saved` says so
+// instead of the message: "out/WALTZ.MID: saved, but the folder could not
+// be flushed: Input/output error"; kFolderInUse reads "FOLDER is in use by
+// another program", and kSameAsInput stands without the message.
 enum class Medium { Box, Console };
 
 std::string failureText(std::string_view message, std::string_view path, std::string_view reason,

@@ -56,6 +56,7 @@ ImageFiles::ImageFiles(const FileOps& host, std::string image)
                  write,          flush,       close,       rename,      remove,
                  copyAttributes, flushFolder, resolveLink, setModified, errorTextOf,
                  listFolder,     nullptr,     nullptr,     writeAt,     nullptr};
+  ops_.oneReplacement = true;  // the image is written back whole
 }
 
 Status ImageFiles::load() {

@@ -162,13 +162,23 @@ bool listFolder(void* ctx, const char* folder, std::vector<std::string>& names, 
   return f || below || prefix.empty() || fail(error, ENOENT);
 }
 
+// A file is the object its name maps to; the same object under two names
+// stands for a link.
+bool identity(void* ctx, const char* path, FileId& id, Error&) {
+  id = FileId{};
+  if (auto f = find(self(ctx), path)) id.index = uint64_t(reinterpret_cast<uintptr_t>(f.get()));
+  return true;
+}
+
 }  // namespace
 
 FileOps MemoryFiles::ops() {
-  return FileOps{this,           infoOf,      openRead,    readSome,    createNew,
-                 writeAll,       flush,       closeFile,   renameFile,  removeFile,
-                 copyAttributes, flushFolder, resolveLink, setModified, errorText,
-                 listFolder,     nullptr,     nullptr,     writeAllAt};
+  FileOps ops{this,           infoOf,      openRead,    readSome,    createNew,
+              writeAll,       flush,       closeFile,   renameFile,  removeFile,
+              copyAttributes, flushFolder, resolveLink, setModified, errorText,
+              listFolder,     nullptr,     nullptr,     writeAllAt};
+  ops.identity = identity;
+  return ops;
 }
 
 MemoryFile& MemoryFiles::put(const std::string& path, std::vector<uint8_t> content, Kind kind) {

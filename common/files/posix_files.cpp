@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,9 @@ bool writableByProcess(const struct stat& st) {
   return modeAllowsWrite(uint32_t(st.st_mode), uint32_t(st.st_uid), uint32_t(st.st_gid),
                          uint32_t(geteuid()), groups);
 }
+
+// File times count 100 ns from 1601; Unix times seconds from 1970.
+constexpr int64_t kUnixEpochIn1601 = 11644473600;
 
 FileInfo infoFrom(const struct stat& st) {
   FileInfo info;
@@ -242,9 +246,6 @@ bool resolveLink(void*, const char* path, std::string& target, Error& error) {
   return true;
 }
 
-// File times count 100 ns from 1601; Unix times seconds from 1970.
-constexpr int64_t kUnixEpochIn1601 = 11644473600;
-
 bool setModified(void*, const char* path, uint64_t fileTime, Error& error) {
   struct timespec times[2];
   times[0].tv_sec = 0;
@@ -271,13 +272,53 @@ bool listFolder(void*, const char* folder, std::vector<std::string>& names, Erro
   return e == 0 || fail(error, e);
 }
 
+bool identity(void*, const char* path, FileId& id, Error& error) {
+  struct stat st;
+  id = FileId{};
+  if (::stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR || failErrno(error);
+  // The inode plus one: device 0 with inode 0 must not read as nothing.
+  id.volume = uint64_t(st.st_dev);
+  id.index = uint64_t(st.st_ino) + 1;
+  return true;
+}
+
+bool tryLock(void*, const char* path, Handle& h, Error& error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return failErrno(error);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int e = errno;
+      ::close(fd);
+      return fail(error, e == EWOULDBLOCK ? int(kFolderInUse) : e);
+    }
+    // The holder before removed the file as it let go: this lock is on a
+    // file no longer in the folder, and a newcomer may hold the new one.
+    struct stat mine, there;
+    if (::fstat(fd, &mine) == 0 && ::stat(path, &there) == 0 && mine.st_dev == there.st_dev &&
+        mine.st_ino == there.st_ino) {
+      h = fd;
+      return true;
+    }
+    ::close(fd);
+  }
+  return fail(error, int(kFolderInUse));
+}
+
+// Removed while still locked, so that no lock file stays in the folder:
+// whoever opened it meanwhile finds, once locked, that it is gone (above).
+void unlock(void*, const char* path, Handle h) {
+  ::unlink(path);
+  ::close(int(h));
+}
+
 }  // namespace
 
 const FileOps& systemFiles() {
   static const FileOps ops{nullptr,        infoOf,      openRead,    readSome,    createNew,
                            writeAll,       flush,       closeFile,   renameFile,  removeFile,
                            copyAttributes, flushFolder, resolveLink, setModified, errorText,
-                           listFolder,     mapFile,     unmapFile,   writeAllAt,  startWriteback};
+                           listFolder,     mapFile,     unmapFile,   writeAllAt,  startWriteback,
+                           identity,       tryLock,     unlock};
   return ops;
 }
 

@@ -258,6 +258,46 @@ bool listFolder(void*, const char* folder, std::vector<std::string>& names, Erro
   return e == ERROR_NO_MORE_FILES || fail(error, e);
 }
 
+// Volume serial number and file index: the same file under any name,
+// letter case or link.
+bool identity(void*, const char* path, FileId& id, Error& error) {
+  id = FileId{};
+  HANDLE h = openForAttributes(path, 0);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || fail(error, e);
+  }
+  BY_HANDLE_FILE_INFORMATION fi;
+  const bool ok = GetFileInformationByHandle(h, &fi) != 0;
+  const DWORD e = GetLastError();
+  CloseHandle(h);
+  if (!ok) return fail(error, e);
+  id.volume = uint64_t(fi.dwVolumeSerialNumber) + 1;
+  id.index = uint64_t(fi.nFileIndexHigh) << 32 | fi.nFileIndexLow;
+  return true;
+}
+
+// The lock file stays, hidden: removing it could let two holders in.
+bool tryLock(void*, const char* path, Handle& h, Error& error) {
+  HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return failLast(error);
+  OVERLAPPED at{};
+  if (!LockFileEx(f, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    const DWORD e = GetLastError();
+    CloseHandle(f);
+    return fail(error, e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING ? kFolderInUse : e);
+  }
+  h = reinterpret_cast<Handle>(f);
+  return true;
+}
+
+void unlock(void*, const char*, Handle h) {
+  OVERLAPPED at{};
+  UnlockFileEx(toHandle(h), 0, 1, 0, &at);
+  CloseHandle(toHandle(h));
+}
+
 }  // namespace
 
 const FileOps& systemFiles() {
@@ -265,7 +305,7 @@ const FileOps& systemFiles() {
                            closeFile, renameFile, removeFile, copyAttributes, flushFolder,
                            resolveLink, setModified, errorText, listFolder,
                            // Files are read, not mapped; no writeback hint.
-                           nullptr, nullptr, writeAllAt};
+                           nullptr, nullptr, writeAllAt, nullptr, identity, tryLock, unlock};
   return ops;
 }
 

@@ -421,6 +421,10 @@ TEST(OutputName, Table) {
       {"waltz.fil", "\\/:", true, "WALTZ.MID"},
       {"/home/ann/my.songs/waltz.fil", "/", false, "/home/ann/my.songs/waltz.MID"},
       {"/home/ann/my.songs/waltz", "/", false, "/home/ann/my.songs/waltz.MID"},
+      // A name that is all extension keeps its empty base.
+      {"songs/.fil", "/", false, "songs/.MID"},
+      {".fil", "/", true, ".MID"},
+      {"C:\\Songs\\.fil", "\\/:", true, "C:\\SONGS\\.MID"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(decodora::makeOutputName(c.path, c.separators, c.upper ? +ascii : nullptr), c.out)

@@ -141,6 +141,13 @@ TEST(WalkMidi, HeaderLengthAndTrackCountEdges) {
   r = load(two);
   EXPECT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.histogram.total, 2u);
+
+  // A first chunk that ends right after FF 2F, its length byte left out:
+  // End of Track is seen there and the second track is walked as well.
+  Bytes cut = {0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F};
+  r = load(songs::midiFile(1, {cut, note}));
+  EXPECT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.histogram.total, 2u);
 }
 
 TEST(WalkMidi, Failures) {

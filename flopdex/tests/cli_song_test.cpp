@@ -2,8 +2,10 @@
 // written here.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,8 @@
 
 #include "diskindex.h"
 #include "eseq.h"
+#include "fault_files.h"
+#include "files.h"
 #include "run_eseq.h"
 #include "testfiles.h"
 
@@ -25,6 +29,17 @@ namespace {
 using cli::testing::ScratchFolder;
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// A shell script's exit code and its standard output.
+int runShell(const std::string& script, std::string& out) {
+  out.clear();
+  FILE* p = popen(script.c_str(), "r");
+  if (!p) return -1;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // Dates shown and read in UTC, whatever the machine's zone.
 int runEseq(const std::string& args, std::string& out) {
@@ -205,6 +220,185 @@ TEST(EseqRename, OtherFilesAndRefusals) {
   EXPECT_EQ(runEseq("rename " + dir + "Z.FIL Y.TXT", out), 1);
   EXPECT_EQ(readBytes(dir + "Y.TXT"), Bytes{'y'});
   EXPECT_EQ(readBytes(dir + "Z.FIL"), song);
+
+  // The index keeps its name, whatever the case it is given in.
+  const flopdex::DiskIndex index = writeIndex(dir, {"Z.FIL"});
+  for (const char* name : {"PIANODIR.FIL", "pianodir.fil"}) {
+    EXPECT_EQ(runEseq("rename " + dir + name + " X.FIL", out), 1) << name;
+    EXPECT_NE(out.find("the index file is not renamed"), std::string::npos) << out;
+    EXPECT_EQ(readBytes(dir + "PIANODIR.FIL"), Bytes(index.bytes.begin(), index.bytes.end()));
+    EXPECT_FALSE(exists(dir + "X.FIL"));
+  }
+}
+
+// A renamed song, indexed or not, keeps its permissions and its group.
+TEST(EseqRename, PermissionsAndGroupAreKept) {
+  for (bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "indexed" : "outside the index");
+    ScratchFolder folder("flopdex-cli");
+    const std::string& dir = folder.path;
+    writeBytes(dir + "A.FIL", makeSong(kStream, 0x01, 32));
+    if (indexed) writeIndex(dir, {"A.FIL"});
+    // A group the process is not in, where it may give one (root).
+    const gid_t group = geteuid() == 0 ? 29 : getegid();
+    ASSERT_EQ(chown((dir + "A.FIL").c_str(), geteuid(), group), 0);
+    ASSERT_EQ(chmod((dir + "A.FIL").c_str(), 0640), 0);
+    std::string out;
+    ASSERT_EQ(runEseq("rename " + dir + "A.FIL B.FIL", out), 0) << out;
+    struct stat st {};
+    ASSERT_EQ(stat((dir + "B.FIL").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_uid, geteuid());
+  }
+}
+
+// Outputs that are inputs under another name: the index is no link to a
+// song that a save would write over.
+TEST(EseqIndex, AnIndexThatIsALinkToASongIsNotWrittenOverIt) {
+  ScratchFolder folder("flopdex-cli");
+  const std::string& dir = folder.path;
+  const Bytes song = makeSong(kStream, 0x01, 32);
+  writeBytes(dir + "A.FIL", song);
+  ASSERT_EQ(symlink("A.FIL", (dir + "PIANODIR.FIL").c_str()), 0);
+  for (const char* command : {"create", "rebuild"}) {
+    std::string out;
+    EXPECT_EQ(runEseq("index " + dir + " " + command, out), 1) << command;
+    EXPECT_NE(out.find("PIANODIR.FIL: Output file selected as input"), std::string::npos) << out;
+    EXPECT_EQ(readBytes(dir + "A.FIL"), song) << command;
+  }
+  // A delete takes the link away, not the song.
+  std::string out;
+  EXPECT_EQ(runEseq("index " + dir + " delete", out), 0) << out;
+  EXPECT_EQ(readBytes(dir + "A.FIL"), song);
+  EXPECT_FALSE(exists(dir + "PIANODIR.FIL"));
+}
+
+// A song and its index changed together, stopped between the two (a
+// rename that fails, and its undo too): the next command in the folder
+// finishes the change from the journal, or, with the index's new content
+// cut short, takes the song's back; either way it says so, and no
+// temporary file stays.
+TEST(EseqIndex, AnInterruptedChangeIsFinishedOrUndoneByTheNextCommand) {
+  for (bool torn : {false, true}) {
+    SCOPED_TRACE(torn ? "new index cut short" : "new index whole");
+    ScratchFolder folder("flopdex-cli");
+    const std::string& dir = folder.path;
+    const Bytes songOld = makeSong(kStream, 0x01, 32), songNew = makeSong(kStream, 0x01, 48);
+    writeBytes(dir + "A.FIL", songOld);
+    flopdex::DiskIndex index = writeIndex(dir, {"A.FIL"});
+    const Bytes indexOld(index.bytes.begin(), index.bytes.end());
+    index.setTotalTicks(48);
+    const Bytes indexNew(index.bytes.begin(), index.bytes.end());
+
+    files::FaultFiles faults(files::systemFiles());
+    faults.kinds = files::kOpRename;
+    faults.failAt = 3;  // the journal's, the song's, then the index's
+    faults.failCount = 100;
+    const files::Change changes[] = {{files::ChangeKind::Replace, dir + "A.FIL", songNew},
+                                     {files::ChangeKind::Replace, dir + "PIANODIR.FIL", indexNew}};
+    ASSERT_FALSE(files::replaceTogether(faults.ops(), changes).ok());
+    ASSERT_EQ(readBytes(dir + "A.FIL"), songNew);
+    ASSERT_EQ(readBytes(dir + "PIANODIR.FIL"), indexOld);
+    const Bytes journal = readBytes(dir + files::kJournalName);
+    ASSERT_FALSE(journal.empty());
+    if (torn) {
+      const std::string text(journal.begin(), journal.end());
+      const size_t line = text.find("R PIANODIR.FIL ");
+      ASSERT_NE(line, std::string::npos) << text;
+      const size_t from = line + 15;
+      const std::string temp = text.substr(from, text.find(' ', from) - from);
+      Bytes cut = readBytes(dir + temp);
+      cut.pop_back();
+      writeBytes(dir + temp, cut);
+    }
+
+    std::string out;
+    EXPECT_EQ(runEseq("index " + dir, out), 0) << out;
+    EXPECT_NE(out.find(std::string("A.FIL, PIANODIR.FIL: an interrupted change was ") +
+                       (torn ? "undone" : "finished")),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(readBytes(dir + "A.FIL"), torn ? songOld : songNew);
+    EXPECT_EQ(readBytes(dir + "PIANODIR.FIL"), torn ? indexOld : indexNew);
+    std::string left;
+    runShell("ls '" + dir + "'", left);
+    EXPECT_EQ(left, "A.FIL\nPIANODIR.FIL\n");
+  }
+}
+
+// The suite's temporary files are no songs: not listed, not indexed; the
+// next command removes those older than itself, and leaves a younger one
+// to the job that writes it.
+TEST(EseqIndex, TheSuitesTemporaryFilesAreNoSongs) {
+  ScratchFolder folder("flopdex-cli");
+  const std::string& dir = folder.path;
+  const Bytes song = makeSong(kStream, 0x01, 32);
+  writeBytes(dir + "A.FIL", song);
+  writeIndex(dir, {"A.FIL"});
+  writeBytes(dir + "ESEQ12AB.TMP", song);
+  writeBytes(dir + "ESEQ34CD.TMP", song);
+  const timeval old[2] = {{946684800, 0}, {946684800, 0}};  // 2000
+  ASSERT_EQ(utimes((dir + "ESEQ12AB.TMP").c_str(), old), 0);
+  const timeval later[2] = {{4102444800, 0}, {4102444800, 0}};  // 2100
+  ASSERT_EQ(utimes((dir + "ESEQ34CD.TMP").c_str(), later), 0);
+  std::string out;
+  EXPECT_EQ(runEseq("index " + dir, out), 0) << out;
+  EXPECT_EQ(out.find("ESEQ"), std::string::npos) << out;
+  EXPECT_FALSE(exists(dir + "ESEQ12AB.TMP"));
+  EXPECT_TRUE(exists(dir + "ESEQ34CD.TMP"));
+  EXPECT_EQ(runEseq("index " + dir + " rebuild", out), 0) << out;
+  EXPECT_EQ(out.find("ESEQ"), std::string::npos) << out;
+  EXPECT_NE(out.find("Total Songs: 1 "), std::string::npos) << out;
+}
+
+// Two changes of one folder at once, in two processes, each round: both
+// changes stay, and the index never names a file that is gone.
+TEST(EseqIndex, TwoWritersAtOnceKeepBothChanges) {
+  ScratchFolder tmplFolder("flopdex-cli"), dirFolder("flopdex-cli");
+  const std::string& tmpl = tmplFolder.path;
+  writeBytes(tmpl + "X.FIL", makeSong(kStream, 0x01, 32));
+  writeBytes(tmpl + "Y.FIL", makeSong(kStream, 0x01, 48));
+  writeBytes(tmpl + "Z.FIL", makeSong(kStream, 0x01, 64));
+  writeIndex(tmpl, {"Z.FIL"});
+  const std::string& dir = dirFolder.path;
+  const std::string eseq = ESEQ_TOOL;
+  struct Pair {
+    const char* name;
+    std::string first, second;
+    std::vector<std::string> indexed;  // the songs the index names after both
+  };
+  const Pair pairs[] = {
+      {"add beside add", "add X.FIL", "add Y.FIL", {"Z.FIL", "X.FIL", "Y.FIL"}},
+      {"rename beside add", "", "add Y.FIL", {"W.FIL", "Y.FIL"}},
+      {"remove beside add", "remove Z.FIL", "add X.FIL", {"X.FIL"}},
+  };
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(pair.name);
+    const std::string first = pair.first.empty() ? eseq + " rename " + dir + "Z.FIL W.FIL"
+                                                 : eseq + " index " + dir + " " + pair.first;
+    int lost = 0;
+    for (int round = 0; round < 100; ++round) {
+      std::string out;
+      const std::string script = "rm -rf '" + dir + "' && cp -r '" + tmpl + "' '" + dir + "' && (" +
+                                 first + " >/dev/null 2>&1 & " + eseq + " index " + dir + " " +
+                                 pair.second + " >/dev/null 2>&1 & wait) && " + eseq + " index " +
+                                 dir;
+      ASSERT_EQ(runShell(script, out), 0) << out;
+      std::vector<std::string> indexed;
+      size_t at = 0;
+      while ((at = out.find("SongPresent\t", at)) != std::string::npos) {
+        at += 12;
+        indexed.push_back(out.substr(at, out.find('\t', at) - at));
+      }
+      EXPECT_EQ(out.find("SongMissing"), std::string::npos) << out;
+      std::sort(indexed.begin(), indexed.end());
+      std::vector<std::string> expected = pair.indexed;
+      std::sort(expected.begin(), expected.end());
+      if (indexed != expected) ++lost;
+    }
+    EXPECT_EQ(lost, 0) << "rounds that lost a change";
+  }
 }
 
 TEST(EseqTouch, SetsTheTimeOrRefusesTheDate) {
@@ -297,11 +491,16 @@ TEST(EseqIndex, ADamagedIndexIsNamedAndRebuiltAfresh) {
   } cases[] = {
       {"all 0xFF", Bytes(flopdex::kIndexSize, 0xFF), "the signature is wrong"},
       {"61 songs", {}, "Total Songs: 61, more than the 60 slots hold"},
+      {"cut to 3000 bytes", {}, "only 3000 bytes, shorter than the 6144 of an index"},
   };
   flopdex::DiskIndex tooMany;
   flopdex::newIndex(tooMany);
   tooMany.setSongCounter(62);
   cases[1].bytes.assign(tooMany.bytes.begin(), tooMany.bytes.end());
+  flopdex::DiskIndex cut;
+  flopdex::newIndex(cut);
+  cut.setTotalTicks(1000);
+  cases[2].bytes.assign(cut.bytes.begin(), cut.bytes.begin() + 3000);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder folder("flopdex-cli");

@@ -109,6 +109,27 @@ TEST(DiskIndex, RemovalFromForeignTotalsStopsAtZero) {
   EXPECT_FALSE(index.slotFilled(0));
 }
 
+// Totals written elsewhere near the top of the field stop there when a
+// song is added, instead of wrapping round to a few ticks.
+TEST(DiskIndex, AdditionToForeignTotalsStopsAtTheTop) {
+  const struct {
+    uint32_t total, ticks, after;
+  } rows[] = {
+      {4294966795u, 500, 4294967295u},  // exactly to the top
+      {4294966796u, 500, 4294967295u},  // one past it
+      {4294966794u, 500, 4294967294u},  // one short of it
+      {100, 500, 600},
+  };
+  for (const auto& r : rows) {
+    DiskIndex index;
+    newIndex(index);
+    index.setTotalTicks(r.total);
+    HeaderBuffer h = headerOf(makeSong({"T", "", r.ticks}));
+    ASSERT_TRUE(addEntry(index, h, "A.FIL", plainText()));
+    EXPECT_EQ(index.totalTicks(), r.after) << r.total;
+  }
+}
+
 TEST(DiskIndex, ClearEntriesKeepsHeaderTitleAndUninterpretedBytes) {
   DiskIndex index;
   for (size_t i = 0; i < kIndexSize; ++i) index.bytes[i] = uint8_t(i * 7 + 1);
@@ -225,6 +246,12 @@ TEST(DiskIndex, DamageIsNamedAndRebuildingStartsAfresh) {
     EXPECT_EQ(diskTitleText(index), c.titleAfter);
     EXPECT_FALSE(index.slotFilled(0));
     EXPECT_EQ(index.totalTicks(), 0u);
+  }  // Every one of the 16 signature bytes counts.
+  for (size_t i = 0; i < kIndexHeader.size(); ++i) {
+    DiskIndex index;
+    newIndex(index);
+    index.bytes[i] ^= 0x01;
+    EXPECT_EQ(indexDamage(index), "the signature is wrong") << "byte " << i;
   }
 }
 
@@ -266,6 +293,30 @@ TEST_F(IndexFiles, ShortFileLeavesNothingOfThePreviousImage) {
   EXPECT_TRUE(std::equal(kIndexHeader.begin(), kIndexHeader.end(), index.bytes.begin()));
   EXPECT_TRUE(
       std::all_of(index.bytes.begin() + 16, index.bytes.end(), [](uint8_t b) { return b == 0; }));
+}
+
+// A file shorter than an index is damaged, however good its start; one of
+// 6144 bytes or more is not.
+TEST_F(IndexFiles, AFileShorterThanAnIndexIsDamaged) {
+  for (size_t size :
+       {size_t(0), size_t(16), size_t(3000), size_t(6143), size_t(6144), size_t(6145)}) {
+    SCOPED_TRACE(size);
+    DiskIndex good;
+    newIndex(good);
+    std::vector<uint8_t> file(good.bytes.begin(), good.bytes.end());
+    file.resize(size, 0);
+    writeFile("PIANODIR.FIL", file);
+    rec_.messages.clear();
+    DiskIndex index;
+    ASSERT_TRUE(loadIndex(index, host_));
+    if (size < 6144) {
+      ASSERT_EQ(rec_.messages.size(), 1u);
+      EXPECT_EQ(rec_.messages[0].first, "PIANODIR.FIL is damaged: only " + std::to_string(size) +
+                                            " bytes, shorter than the 6144 of an index");
+    } else {
+      EXPECT_TRUE(rec_.messages.empty());
+    }
+  }
 }
 
 TEST_F(IndexFiles, FailuresAreReportedWithTheSystemCode) {

@@ -263,4 +263,23 @@ TEST(SongEdit, IndexSlotFollowsTheSong) {
   flopdex::updateIndexSlot(index, 1, buf);
   EXPECT_EQ(index.totalTicks(), uint32_t(500 + 750 - 1000));
   EXPECT_EQ(std::memcmp(index.slot(1), buf.data() + 0x27, 80), 0);
+
+  // Totals that cannot hold the change stop at their bounds, never wrap:
+  // the song of 750 ticks replaces one of `old`.
+  const struct {
+    uint32_t total, old, after;
+  } rows[] = {
+      {250, 1000, 0},                   // exactly to zero
+      {249, 1000, 0},                   // one below it
+      {251, 1000, 1},                   //
+      {0, 1000, 0},                     // a cut index's zero total
+      {4294967045u, 500, 4294967295u},  // exactly to the top
+      {4294967046u, 500, 4294967295u},  // one past it
+  };
+  for (const auto& r : rows) {
+    eseq::SongEntry(index.slot(1)).setSongTicks(r.old);
+    index.setTotalTicks(r.total);
+    flopdex::updateIndexSlot(index, 1, buf);
+    EXPECT_EQ(index.totalTicks(), r.after) << r.total << " " << r.old;
+  }
 }

@@ -187,13 +187,12 @@ TEST_F(SaveSong, EveryFailureLeavesTheFilesAllOldOrAllNew) {
        [](SaveSong& t) {
          return renameSong(t.index_, t.header_, row("A.FIL", SongPresent, 1), "B.FIL", t.host_).ok;
        }},
-#ifndef _WIN32
-      // Two names, two files here; on Windows one file renamed in two steps.
+      // Two names, two files here; on Windows, whose disks ignore case, one
+      // file renamed in two steps, and renamed back after a failure.
       {"rename in letter case only",
        [](SaveSong& t) {
          return renameSong(t.index_, t.header_, row("A.FIL", SongPresent, 1), "a.fil", t.host_).ok;
        }},
-#endif
       {"rename a song outside the index",
        [](SaveSong& t) {
          return renameSong(t.index_, t.header_, row("A.FIL", NotIndexed, kNoEntry), "C.FIL",
@@ -232,8 +231,14 @@ TEST_F(SaveSong, EveryFailureLeavesTheFilesAllOldOrAllNew) {
       faults_.failAt = n;
       faults_.injected = 0;
       faults_.calls = 0;
+      faults_.record = true;
+      faults_.log.clear();
       const bool ok = job.run(*this);
       faults_.failAt = 0;
+      faults_.record = false;
+      // What is left, the next job in the folder finishes or takes back.
+      const files::Recovery next = files::recoverFolder(files::systemFiles(), "", ~uint64_t(0));
+      EXPECT_TRUE(next.status.ok());
       const Snapshot now = folderNow();
       EXPECT_FALSE(hasTempFile(now));
       EXPECT_TRUE(now == before || now == after);
@@ -245,7 +250,12 @@ TEST_F(SaveSong, EveryFailureLeavesTheFilesAllOldOrAllNew) {
         EXPECT_EQ(now, after);
         break;
       }
-      EXPECT_FALSE(ok);
+      // Only a temporary file that could not be removed goes unreported.
+      if (ok) {
+        EXPECT_EQ(faults_.lastFailed, files::kOpRemove);
+        EXPECT_TRUE(faults_.log.back().find(".TMP") != std::string::npos) << faults_.log.back();
+        continue;
+      }
       EXPECT_FALSE(rec_.errors.empty());
       // A job that failed leaves the window's index as it was (the job
       // "save the index" is given a changed one).

@@ -234,6 +234,8 @@ bool renameRow(HWND main, NMLVDISPINFOA* info) {
     PostMessageA(s->list, LVM_EDITLABELA, WPARAM(at), 0);
     return false;
   }
+  files::FolderLock lock;
+  if (!beginChange(*s, lock)) return false;
   const Row row = s->rows[size_t(at)];
   SongJobResult r = renameSong(s->index, s->header, row, newName, s->host);
   if (r.written) setRowFileInfo(*s, at, newName);
@@ -247,7 +249,10 @@ void deleteFiles(HWND main) {
   if (MessageBoxA(main, confirmDeleteText(s->rows).c_str(), kAppCaption,
                   MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return;
+  files::FolderLock lock;
+  if (!beginChange(*s, lock)) return;
   for (int at = -1, row; (row = nextSelectedRow(s->rows, at)) >= 0;) {
+    // Checked: a read-only disk may report the file deleted while it stays.
     const files::Status st = files::removeFile(s->files, s->host.path(s->rows[size_t(row)].name));
     if (!st.ok()) {
       s->host.reportError(s->host.ctx, st);

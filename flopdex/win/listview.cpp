@@ -156,6 +156,13 @@ bool createListView(FlopdexState& s) {
 }
 
 void refreshList(FlopdexState& s) {
+  {
+    // What an interrupted job left is dealt with first, unless another
+    // program (or this one's change) holds the folder.
+    files::FolderLock lock;
+    const files::Recovery r = files::beginFolderChange(*s.host.files, s.host.folder, lock, 0);
+    for (const std::string& note : r.notes) s.host.showMessage(s.host.ctx, note.c_str(), nullptr);
+  }
   SendMessageA(s.list, LVM_DELETEALLITEMS, 0, 0);
   s.rows.clear();
   s.unlisted.clear();

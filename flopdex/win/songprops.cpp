@@ -246,6 +246,13 @@ void editSongProperties(HWND main) {
   SaveSong save = [&](HWND dlg) {
     win::WaitCursor wait;
     s->dialog = dlg;
+    // Under the folder's lock, and only while the list still has the row.
+    files::FolderLock lock;
+    if (!beginChange(*s, lock) || size_t(at) >= s->rows.size() ||
+        s->rows[size_t(at)].name != row.name || s->rows[size_t(at)].entryRef != row.entryRef) {
+      s->dialog = nullptr;
+      return false;
+    }
     SongJobResult r = saveSongProperties(s->index, song, row, s->host);
     s->dialog = nullptr;
     if (r.written) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "indexops.h"
 #include "listview.h"
 #include "state.h"
 #include "winshared.h"
@@ -70,6 +71,32 @@ std::string reportText(const files::FileOps& ops, const files::Status& status) {
                        : (code & files::kOwnCode) ? ops.errorText(ops.ctx, code)
                                                   : errorText(code);
   return fileErrorText(status.path, reason);
+}
+
+bool beginChange(FlopdexState& s, files::FolderLock& lock) {
+  const files::FileOps& ops = *s.host.files;
+  const files::Recovery r = files::beginFolderChange(ops, s.host.folder, lock);
+  for (const std::string& note : r.notes) hostShowMessage(&s, note.c_str(), kAppCaption);
+  if (!r.status.ok()) {
+    files::Status shown = r.status;
+    // The folder by its whole path, not as "." for the current one.
+    char here[MAX_PATH] = {};
+    if (s.host.folder.empty() && GetCurrentDirectoryA(MAX_PATH, here) > 0) shown.path = here;
+    hostShowMessage(&s, files::failureText(ops, "", shown, files::Medium::Box).c_str(), nullptr);
+    return false;
+  }
+  // The index as it stands now, against the one the list was made from.
+  DiskIndex now;
+  size_t got = 0;
+  const files::Status st =
+      files::readFileStart(ops, s.host.path(kIndexFileName), now.bytes.data(), kIndexSize, got);
+  const bool listed = !s.rows.empty() && s.rows[0].kind == IndexPresent;
+  const bool same =
+      st.error == files::kNotFound ? !listed : st.ok() && listed && now.bytes == s.index.bytes;
+  if (same && r.notes.empty()) return true;
+  if (s.list) refreshList(s);
+  hostShowMessage(&s, kIndexChangedText, kAppCaption);
+  return false;
 }
 
 std::string errorText(DWORD code) {

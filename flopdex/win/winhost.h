@@ -23,6 +23,19 @@ IndexHost makeIndexHost(FlopdexState& state);
 // The host's folder for an open place: the path with its separator.
 std::string hostFolder(const std::string& place);
 
+// ---- A change of the folder ----
+
+// What every change does first: takes the folder's lock (waiting a short
+// while for another program), finishes what an interrupted job left there,
+// and reads PIANODIR.FIL again under the lock. False, told in a box, when
+// the folder is in use or the index is no longer the one the list shows
+// (the list is then read again, and nothing is changed).
+bool beginChange(FlopdexState& s, files::FolderLock& lock);
+// The text of that last box.
+inline constexpr char kIndexChangedText[] =
+    "PIANODIR.FIL has been changed by another program. The list has been read again; "
+    "nothing was changed.";
+
 // ---- Error box ----
 
 // The system's text for the code (or the fallback sentence) in a box owned

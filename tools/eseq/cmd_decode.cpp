@@ -71,7 +71,10 @@ int decodeIn(const DecodeArguments& a, const files::FileOps& inOps, const std::s
     case decodora::DecodeEnd::Declined:
       return fail(out + " already exists (use --force to replace it)");
     case decodora::DecodeEnd::WriteFailed:
-      return fail(files::failureText(ops, "Error writing file", o.status, files::Medium::Console));
+      // An output that is the input is no failure of writing: nothing was.
+      return fail(
+          files::failureText(ops, o.status.error == files::kSameAsInput ? "" : "Error writing file",
+                             o.status, files::Medium::Console));
   }
   std::printf("%s\n", out.c_str());
   return 0;

@@ -71,8 +71,9 @@ int runEncode(Args args, const files::FileOps& ops) {
         return failed(o.outPath + " already exists (use --force to replace it)");
       case encodora::EncodeEnd::Failed:
         if (o.message) return failed(path + ": " + o.message);
-        return failed(files::failureText(ops, o.aboutOutput ? "Error writing file" : "", o.status,
-                                         files::Medium::Console));
+        return failed(files::failureText(
+            ops, o.aboutOutput && o.status.error != files::kSameAsInput ? "Error writing file" : "",
+            o.status, files::Medium::Console));
       case encodora::EncodeEnd::Skipped:
       case encodora::EncodeEnd::Cancelled:
         continue;  // not asked here

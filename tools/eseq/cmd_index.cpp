@@ -177,6 +177,13 @@ int indexIn(const IndexArguments& a, const files::FileOps& ops, const std::strin
   if (operands.size() > 1)
     if (auto why = commandError(operands[1], operands.subspan(2), a))
       return usageError(*why, kUsage);
+  // A change holds the folder from the reading of its index to its last rename.
+  files::FolderLock lock;
+  if (operands.size() > 1) {
+    if (!disk.console.beginChange(lock)) return 1;
+  } else {
+    disk.console.beginLook();
+  }
   if (!disk.refresh()) return 1;
   if (operands.size() > 1) {
     // A damaged index was reported: create, rebuild and delete do not build

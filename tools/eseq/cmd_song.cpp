@@ -309,6 +309,13 @@ int songIn(const SongArguments& a, const files::FileOps& ops, const std::string&
   if (edits.comment && edits.comment->size() > flopdex::kCommentSize)
     return fail("the comment holds at most 8 characters");
 
+  // An edit holds the song's folder from the song's reading on.
+  ConsoleHost folder(ops, folderOf(fs::path(path)));
+  files::FolderLock lock;
+  if (!edits.any())
+    folder.beginLook();
+  else if (!folder.beginChange(lock))
+    return 1;
   std::vector<uint8_t> file;
   if (!readSong(ops, path, file)) return 1;
   if (eseq::classify(file) != eseq::FileKind::Song) return fail(path + ": Not an E-SEQ file");
@@ -355,6 +362,8 @@ int renameIn(const RenameArguments& a, const files::FileOps& ops, const fs::path
   if (newName.empty()) return fail(std::strerror(EINVAL));  // the move would refuse it
 
   ConsoleHost console(ops, folderOf(oldPath));
+  files::FolderLock lock;
+  if (!console.beginChange(lock)) return 1;
   flopdex::DiskIndex index;
   flopdex::FolderRows list;
   if (!console.listRows(index, list)) return 1;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "console_host.h"
 #include "files.h"
 #include "options.h"
 #include "velocity.h"
@@ -79,6 +81,13 @@ void printSummary(const dynatune::VelocityHistogram& h, bool counts) {
 }
 
 int velocityIn(const VelocityArguments& a, const files::FileOps& ops, const std::string& path) {
+  // A remap holds the song's folder from the song's reading on.
+  ConsoleHost folder(ops, std::filesystem::path(path).parent_path());
+  files::FolderLock lock;
+  if (!(a.min || a.max))
+    folder.beginLook();
+  else if (!folder.beginChange(lock))
+    return 1;
   files::Block song;
   files::Status st = files::readWholeFile(ops, path, song);
   if (!st.ok()) return fail(ops, st);

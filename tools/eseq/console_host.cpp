@@ -25,6 +25,22 @@ bool ConsoleHost::listRows(flopdex::DiskIndex& index, flopdex::FolderRows& rows)
   return flopdex::listFolderRows(host_, index, rows);
 }
 
+bool ConsoleHost::beginChange(files::FolderLock& lock) {
+  const files::Recovery r = files::beginFolderChange(ops(), folder_.string(), lock);
+  for (const std::string& note : r.notes) std::fprintf(stderr, "eseq: %s\n", note.c_str());
+  if (r.status.ok()) return true;
+  reportError(this, r.status);
+  return false;
+}
+
+void ConsoleHost::beginLook() {
+  // Another program at work in the folder is left to it.
+  files::FolderLock lock;
+  const files::Recovery r = files::beginFolderChange(ops(), folder_.string(), lock, 0);
+  for (const std::string& note : r.notes) std::fprintf(stderr, "eseq: %s\n", note.c_str());
+  if (!r.status.ok() && r.status.error != files::kFolderInUse) reportError(this, r.status);
+}
+
 void ConsoleHost::reportError(void* ctx, const files::Status& status) {
   ConsoleHost& self = of(ctx);
   self.failed_ = self.fileFailed_ = true;

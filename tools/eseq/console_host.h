@@ -40,6 +40,13 @@ class ConsoleHost {
   // index cannot be read.
   bool listRows(flopdex::DiskIndex& index, flopdex::FolderRows& rows);
 
+  // What a command does first in its folder: takes the folder's lock for a
+  // change (waiting for another program a short while), or for a look only
+  // when free, and finishes what an interrupted job left there, saying so.
+  // False, shown, when the folder is in use or cannot be recovered.
+  bool beginChange(files::FolderLock& lock);
+  void beginLook();
+
  private:
   static ConsoleHost& of(void* ctx) { return *static_cast<ConsoleHost*>(ctx); }
   static void reportError(void* ctx, const files::Status& status);

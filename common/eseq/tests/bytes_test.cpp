@@ -183,6 +183,8 @@ void writeEveryWay(bytes::ByteWriter& w) {
   w.put(uint8_t(0x7F));
   const uint8_t end[] = {0xC1, 0xC2};
   w.patch(w.size() - 2, end);
+  const uint8_t first[] = {0xD1};
+  w.patch(0, first);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Random jobs on random in-memory disks, each with a failure at a random
-// operation: whatever fails, every file ends as it was or every file as
-// the job meant, no handle stays open and no temporary file remains.
+// operation: whatever fails, once the next job has recovered the folder
+// every file is as it was or every file as the job meant, no handle stays
+// open and no temporary file remains. And random journals, which the
+// recovery reads without harm.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<files::Change> changes;
   std::vector<Bytes> contents(4);
   Disk after = before;
-  uint8_t job = in.next() % 5;
+  uint8_t job = in.next() % 6;
+  if (job == 5) {
+    // A journal of the input's bytes, beside a temporary file it may name.
+    memory.put("ESEQ0001.TMP", content(in));
+    memory.put(files::kJournalName, Bytes(in.data, in.data + in.size));
+    files::FaultFiles fault(memory.ops());
+    fault.failAt = size ? data[0] % 24 : 0;
+    files::recoverFolder(fault.ops(), "", ~uint64_t(0));
+    if (memory.openCount() != 0) __builtin_trap();
+    return 0;
+  }
   std::string a = pickName(in), b = pickName(in);
   Bytes bytes = content(in);
   if (job == 0) {
@@ -110,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
 
+  if (memory.openCount() != 0) __builtin_trap();
+  if (!files::recoverFolder(memory.ops(), "", ~uint64_t(0)).status.ok()) __builtin_trap();
   Disk now = regularFiles(memory);
   if (memory.openCount() != 0) __builtin_trap();
   if (now != before && now != after) __builtin_trap();

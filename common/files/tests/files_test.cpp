@@ -282,7 +282,9 @@ class EveryFailure : public ::testing::TestWithParam<PlaceKind> {};
 
 // After any failure every file is as it was, or every file is new (a
 // failure after the last change, flushing the folder): never a mix, never
-// a temporary file left. The status names one of the job's files.
+// a temporary file left once the next job in the folder has recovered it.
+// The status names one of the job's files; only a failure to remove one
+// of the job's own temporary files may go unreported.
 TEST_P(EveryFailure, LeavesEveryFileOldOrEveryFileNew) {
   for (const JobCase& job : kJobCases) {
     SCOPED_TRACE(job.name);
@@ -292,20 +294,28 @@ TEST_P(EveryFailure, LeavesEveryFileOldOrEveryFileNew) {
       for (const auto& [name, bytes] : job.before) place->put(name, bytes);
       FaultFiles fault{place->ops()};
       fault.failAt = n;
+      fault.record = true;
       Status status = job.run(fault.ops(), *place);
-      Files now = place->contents();
       EXPECT_EQ(place->openHandles(), 0u) << "failing call " << n;
       if (fault.injected == 0) {
         EXPECT_TRUE(status.ok()) << status.error;
-        EXPECT_EQ(now, job.after);
+        EXPECT_EQ(place->contents(), job.after);
         succeeded = true;
         break;
       }
-      std::string at = "failing call " + std::to_string(n) + ", " + faultOpName(fault.lastFailed);
-      EXPECT_FALSE(status.ok()) << at;
-      EXPECT_EQ(status.error, fault.code) << at;
-      EXPECT_TRUE(job.before.count(nameOf(status.path)) || job.after.count(nameOf(status.path)))
-          << at << ": " << status.path;
+      std::string at = "failing call " + std::to_string(n) + ", " + fault.log.back();
+      if (status.ok()) {
+        EXPECT_EQ(fault.lastFailed, kOpRemove) << at;
+        EXPECT_TRUE(isTempName(nameOf(fault.log.back()))) << at;
+      } else {
+        EXPECT_EQ(status.error, fault.code) << at;
+        EXPECT_TRUE(job.before.count(nameOf(status.path)) || job.after.count(nameOf(status.path)))
+            << at << ": " << status.path;
+      }
+      const std::string folder = place->path("X").substr(0, place->path("X").size() - 1);
+      Recovery next = recoverFolder(place->ops(), folder, ~uint64_t(0));
+      EXPECT_TRUE(next.status.ok()) << at;
+      Files now = place->contents();
       EXPECT_TRUE(now == job.before || now == job.after) << at;
     }
     EXPECT_TRUE(succeeded) << "the job never ran to its end";
@@ -366,10 +376,6 @@ TEST(EveryFailureOfTheImageFile, LeavesTheOldImageOrTheNew) {
   }
 }
 
-bool isTempName(const std::string& name) {
-  return name.size() == 12 && name.rfind("ESEQ", 0) == 0 && name.substr(8) == ".TMP";
-}
-
 // What a kill can leave: the files as they stand between any two
 // operations of a job, temporary files aside, are one of the states that
 // keep a disk usable: the index names no missing song, no song is lost.
@@ -402,16 +408,63 @@ TEST(KillPoints, EveryStateOnTheWayKeepsTheDiskUsable) {
     std::set<size_t> seen;
     auto look = [&] {
       Files now = place.contents();
-      std::erase_if(now, [](const auto& file) { return isTempName(file.first); });
+      std::erase_if(now, [](const auto& file) { return isOwnFile(file.first); });
       auto at = std::find(row.states.begin(), row.states.end(), now);
       EXPECT_NE(at, row.states.end());
       seen.insert(size_t(at - row.states.begin()));
     };
+    // The next job, on a copy of what a kill there leaves: old or new,
+    // whole; with the new content not whole, old.
+    auto recover = [&] {
+      for (bool torn : {false, true}) {
+        MemoryPlace next;
+        for (const auto& [path, file] : place.memory.files)
+          next.memory.put(path, file->bytes, file->kind);
+        bool cut = false;
+        if (const Bytes* journal = next.memory.bytes("disk/" + std::string(kJournalName));
+            journal && torn) {
+          // The first new content still to be renamed loses its last byte.
+          std::string text(journal->begin(), journal->end());
+          for (size_t at = text.find('\n'); at != std::string::npos && !cut;
+               at = text.find('\n', at + 1)) {
+            char kind = 0, target[64] = {}, temp[64] = {};
+            if (std::sscanf(text.c_str() + at + 1, "%c %63s %63s", &kind, target, temp) != 3)
+              continue;
+            auto it = next.memory.files.find("disk/" + std::string(temp));
+            if (it == next.memory.files.end()) continue;
+            it->second->bytes.pop_back();
+            cut = true;
+          }
+        }
+        Recovery r = recoverFolder(next.ops(), "disk", ~uint64_t(0));
+        EXPECT_TRUE(r.status.ok());
+        Files now = next.contents();
+        EXPECT_TRUE(now == row.states.front() || now == row.states.back());
+        if (cut) {
+          EXPECT_EQ(now, row.states.front());
+        }
+        EXPECT_EQ(next.openHandles(), 0u);
+      }
+    };
     FaultFiles hook{place.ops()};
-    hook.before = [&](uint32_t) { look(); };
+    hook.before = [&](uint32_t) {
+      look();
+      recover();
+    };
     ASSERT_TRUE(job.run(hook.ops(), place).ok());
     look();
     EXPECT_EQ(seen.size(), row.states.size()) << "one step at a time";
+
+    // A failure at the last step: every state of the undo is one of the
+    // same, and it ends where the job began.
+    for (auto& [name, bytes] : place.contents()) place.memory.files.erase(place.path(name));
+    for (const auto& [name, bytes] : job.before) place.put(name, bytes);
+    seen.clear();
+    FaultFiles last{hook.ops()};
+    last.kinds = kOpRename | kOpRemove;
+    last.failAt = row.states.size();  // the journal's rename, then one a step
+    EXPECT_FALSE(job.run(last.ops(), place).ok());
+    EXPECT_EQ(place.contents(), row.states.front());
   }
 }
 
@@ -517,6 +570,11 @@ TEST_P(Jobs, RefusalsWriteNothing) {
          return replaceTogether(o, c);
        },
        kNamedTwice},
+      {"output that is its input", song,
+       [](const FileOps& o, Place& p) {
+         return createFile(o, p.path("SONG.FIL"), kSongNew, true, p.path("SONG.FIL"));
+       },
+       kSameAsInput},
       {"rename onto existing",
        [](Place& p) {
          p.put("SONG.FIL", kSongOld);
@@ -572,14 +630,14 @@ TEST_P(Jobs, RefusalsWriteNothing) {
 
 // The limit itself is read; one byte more is refused before any read.
 TEST_P(Jobs, SizeLimitAtAndAroundIt) {
-  for (uint64_t size : {kMaxFileSize - 1, kMaxFileSize, kMaxFileSize + 1}) {
+  for (uint64_t size : {67108863u, 67108864u, 67108865u}) {
     SCOPED_TRACE(size);
     place->setSize("BIG.MID", size);
     FaultFiles count{ops};
     count.kinds = kOpRead;
     Block block;
     Status status = readWholeFile(count.ops(), place->path("BIG.MID"), block);
-    if (size <= kMaxFileSize) {
+    if (size <= 67108864u) {
       EXPECT_TRUE(status.ok()) << status.error;
       EXPECT_EQ(block.size, size);
     } else {
@@ -666,6 +724,209 @@ TEST(SystemFiles, AnAllocationFailureIsAnError) {
   Status status = readWholeFile(systemFiles(), place.path("HUGE.MID"), block, UINT64_MAX);
   EXPECT_EQ(status.error, kOutOfMemory);
   EXPECT_EQ(block.data, nullptr);
+}
+
+// ---- Order, durability and the folder's own files ----
+
+// The position of the first logged operation that starts with `what`.
+size_t at(const std::vector<std::string>& log, const std::string& what) {
+  auto it = std::find_if(log.begin(), log.end(),
+                         [&](const std::string& l) { return l.rfind(what, 0) == 0; });
+  EXPECT_NE(it, log.end()) << what;
+  return size_t(it - log.begin());
+}
+
+// A new content is flushed before it takes its place, and the folder is
+// flushed after the rename; files changed together are named in a journal
+// that is on the disk before the first of them changes and goes after the
+// last, once the folder is flushed.
+TEST_P(Jobs, OperationsComeInADurableOrder) {
+  const std::string song = place->path("SONG.FIL"), index = place->path("PIANODIR.FIL");
+  const std::string journal = place->path(kJournalName);
+  for (bool together : {false, true}) {
+    SCOPED_TRACE(together ? "together" : "one file");
+    place->put("SONG.FIL", kSongOld);
+    place->put("PIANODIR.FIL", kIndexOld);
+    FaultFiles rec{ops};
+    rec.record = true;
+    const Change changes[] = {{ChangeKind::Replace, song, kSongNew},
+                              {ChangeKind::Replace, index, kIndexNew}};
+    ASSERT_TRUE(
+        (together ? replaceTogether(rec.ops(), changes) : replaceFile(rec.ops(), song, kSongNew))
+            .ok());
+    const auto& log = rec.log;
+    // The song's temporary file: the one renamed onto it.
+    std::string temp;
+    for (const std::string& l : log)
+      if (l.rfind("rename ", 0) == 0 && l.size() > song.size() &&
+          l.compare(l.size() - song.size(), song.size(), song) == 0)
+        temp = l.substr(7, l.find(" -> ") - 7);
+    ASSERT_FALSE(temp.empty());
+    const size_t songRename = at(log, "rename " + temp + " -> " + song);
+    EXPECT_LT(at(log, "createNew " + temp), at(log, "write " + temp));
+    EXPECT_LT(at(log, "flush " + temp), songRename);
+    EXPECT_LT(at(log, "close " + temp), songRename);
+    auto flushAfter = [&log](size_t from) {
+      while (from < log.size() && log[from].rfind("flushFolder", 0) != 0) ++from;
+      return from;
+    };
+    EXPECT_LT(flushAfter(songRename), log.size()) << "no flush of the folder after the rename";
+    if (together) {
+      const size_t journalIn = at(log, "rename ");  // before any step
+      EXPECT_NE(log[journalIn].find(" -> " + journal), std::string::npos) << log[journalIn];
+      EXPECT_LT(flushAfter(journalIn), songRename) << "the journal is on the disk first";
+      size_t lastRename = 0;
+      for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].rfind("rename ", 0) == 0) lastRename = i;
+      EXPECT_LT(flushAfter(lastRename), at(log, "remove " + journal));
+    }
+    EXPECT_EQ(place->contents(),
+              (Files{{"SONG.FIL", kSongNew}, {"PIANODIR.FIL", together ? kIndexNew : kIndexOld}}));
+    for (const auto& [name, bytes] : place->contents()) place->put(name, {});
+  }
+}
+
+// A failure once the new content is in place says so: the file is saved,
+// only the folder's flush failed.
+TEST_P(Jobs, AFailedFlushOfTheFolderAfterTheRenameSaysTheFileIsSaved) {
+  struct Row {
+    const char* name;
+    Status (*run)(const FileOps& ops, Place& p);
+    uint64_t flushes;  // the folder flushes of the job; the last fails
+  };
+  const Row rows[] = {
+      {"replace",
+       [](const FileOps& o, Place& p) { return replaceFile(o, p.path("SONG.FIL"), kSongNew); }, 1},
+      {"create",
+       [](const FileOps& o, Place& p) { return createFile(o, p.path("SONG.FIL"), kSongNew, true); },
+       1},
+      {"rename",
+       [](const FileOps& o, Place& p) {
+         return renameFile(o, p.path("SONG.FIL"), p.path("NEW.FIL"));
+       },
+       1},
+      {"together",
+       [](const FileOps& o, Place& p) {
+         Change c[] = {{ChangeKind::Replace, p.path("SONG.FIL"), kSongNew},
+                       {ChangeKind::Create, p.path("NEW.FIL"), kSongNew}};
+         return replaceTogether(o, c);
+       },
+       2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (uint64_t failing = 1; failing <= row.flushes; ++failing) {
+      auto fresh = makePlace(GetParam());
+      fresh->put("SONG.FIL", kSongOld);
+      FaultFiles fault{fresh->ops()};
+      fault.kinds = kOpFlushFolder;
+      fault.failAt = failing;
+      fault.code = EIO;
+      Status status = row.run(fault.ops(), *fresh);
+      ASSERT_EQ(fault.injected, 1u);
+      const bool last = failing == row.flushes;
+      EXPECT_EQ(status.saved, last);
+      const FileOps plain = fresh->ops();
+      const std::string text = failureText(plain, "Error writing file", status, Medium::Console);
+      const std::string reason = plain.errorText(plain.ctx, EIO);
+      if (last)
+        EXPECT_EQ(text, status.path + ": saved, but the folder could not be flushed: " + reason);
+      else
+        EXPECT_EQ(text, "Error writing file: " + status.path + ": " + reason);
+      // Before the renames (the journal's flush) nothing has changed.
+      if (!last) {
+        EXPECT_EQ(fresh->contents(), (Files{{"SONG.FIL", kSongOld}}));
+      }
+    }
+  }
+}
+
+// A removal the system reports as done while the file stays (a read-only
+// disk under some systems) is a failure naming the file.
+TEST_P(Jobs, ARemovalThatLeavesTheFileIsAFailure) {
+  place->put("SONG.FIL", kSongOld);
+  FileOps liar = ops;
+  liar.remove = [](void*, const char*, Error&) { return true; };
+  Status status = removeFile(liar, place->path("SONG.FIL"));
+  EXPECT_EQ(status.error, kNotRemoved);
+  EXPECT_EQ(nameOf(status.path), "SONG.FIL");
+  EXPECT_EQ(place->contents(), (Files{{"SONG.FIL", kSongOld}}));
+  EXPECT_TRUE(removeFile(ops, place->path("SONG.FIL")).ok());
+  EXPECT_TRUE(place->contents().empty());
+}
+
+// The next job removes the suite's temporary files that an earlier one
+// left, and nothing else: not those younger than it (another job's, at
+// work), not the lock, not files that only look alike.
+TEST_P(Jobs, RecoveryRemovesOnlyTheSuitesOldTemporaryFiles) {
+  const std::string folder = place->path("X").substr(0, place->path("X").size() - 1);
+  for (const char* name : {"ESEQ12AB.TMP", "eseq00ff.tmp", "ESEQ12AG.TMP", "ESEQ12A.TMP",
+                           "XESEQ123.TMP", "ESEQ1234.TM", "SONG.FIL", "ESEQLOCK.LCK"})
+    place->put(name, kOther);
+  place->put("ESEQBEEF.TMP", kOther);
+  // File times: 100 ns units since 1601. The young file is "now".
+  const uint64_t old = 130000000000000000u, start = 140000000000000000u;
+  for (const char* name : {"ESEQ12AB.TMP", "eseq00ff.tmp", "ESEQ12AG.TMP", "ESEQ12A.TMP",
+                           "XESEQ123.TMP", "ESEQ1234.TM", "SONG.FIL", "ESEQLOCK.LCK"}) {
+    Error e = 0;
+    ASSERT_TRUE(ops.setModified(ops.ctx, place->path(name).c_str(), old, e)) << name;
+  }
+  Error e = 0;
+  ASSERT_TRUE(ops.setModified(ops.ctx, place->path("ESEQBEEF.TMP").c_str(), start + 10000000, e));
+  Recovery r = recoverFolder(ops, folder, start);
+  EXPECT_TRUE(r.status.ok());
+  EXPECT_TRUE(r.notes.empty());
+  Files left = place->contents();
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : left) names.insert(name);
+  EXPECT_EQ(names,
+            (std::set<std::string>{"ESEQ12AG.TMP", "ESEQ12A.TMP", "XESEQ123.TMP", "ESEQ1234.TM",
+                                   "SONG.FIL", "ESEQLOCK.LCK", "ESEQBEEF.TMP"}));
+}
+
+// A journal whose last line never came is one no step was taken on: it
+// goes, and the files stay as they are.
+TEST_P(Jobs, AnUnfinishedJournalChangesNothing) {
+  const std::string folder = place->path("X").substr(0, place->path("X").size() - 1);
+  place->put("SONG.FIL", kSongOld);
+  place->put("ESEQ0001.TMP", kSongNew);
+  const std::string text = "ESEQ JOURNAL 1\nR SONG.FIL ESEQ0001.TMP 103 0000000000000000 -\n";
+  place->put(kJournalName, Bytes(text.begin(), text.end()));
+  Recovery r = recoverFolder(ops, folder, 0);
+  EXPECT_TRUE(r.status.ok());
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_NE(r.notes[0].find("an unfinished journal was removed"), std::string::npos);
+  // The temporary file is younger than the job given: another's, it stays.
+  EXPECT_EQ(place->contents(), (Files{{"SONG.FIL", kSongOld}, {"ESEQ0001.TMP", kSongNew}}));
+}
+
+TEST(OwnFiles, NamesOfTheSuitesOwnFiles) {
+  const struct {
+    const char* name;
+    bool temp, own;
+  } rows[] = {
+      {"ESEQ0000.TMP", true, true},  {"eseqABCD.tmp", true, true},
+      {"ESEQFFFF.TMP", true, true},  {"ESEQJRNL.TMP", false, true},
+      {"eseqlock.lck", false, true}, {"ESEQ000G.TMP", false, false},
+      {"ESEQ000.TMP", false, false}, {"ESEQ00000.TMP", false, false},
+      {"ESEQ0000.TM", false, false}, {"ESEQ0000.TMPX", false, false},
+      {"SONG.FIL", false, false},    {"PIANODIR.FIL", false, false},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(isTempName(r.name), r.temp) << r.name;
+    EXPECT_EQ(isOwnFile(r.name), r.own) << r.name;
+  }
+}
+
+// A temporary file is made only where no file stands: one that does keeps
+// its content.
+TEST_P(Jobs, ATemporaryFileIsCreatedExclusively) {
+  place->put("ESEQ0000.TMP", kOther);
+  Handle h = kNoHandle;
+  Error e = 0;
+  EXPECT_FALSE(ops.createNew(ops.ctx, place->path("ESEQ0000.TMP").c_str(), h, e));
+  EXPECT_EQ(e, kExists);
+  EXPECT_EQ(place->contents(), (Files{{"ESEQ0000.TMP", kOther}}));
 }
 
 }  // namespace

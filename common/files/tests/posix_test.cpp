@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "fault_files.h"
@@ -257,6 +258,97 @@ TEST_F(Posix, SetFileTimeSetsTheLastWriteTimeOnly) {
   EXPECT_EQ(after.st_mtim.tv_nsec, 500000000);
   EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
   EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec);
+}
+
+// An output that is its input under another name, through a symbolic or a
+// hard link, is refused before a byte is written; the index that is a
+// link to a song is found out by its folder. Distinct files pass.
+TEST_F(Posix, AnOutputThatIsTheInputIsRefused) {
+  const Bytes song = pattern(40, 1);
+  struct Row {
+    const char* name;
+    const char* input;
+    const char* output;
+    bool symbolic;  // the output made a link to the input, else a hard link
+    bool same;
+  };
+  const Row rows[] = {
+      {"the same name", "A.FIL", "A.FIL", false, true},
+      {"a symbolic link", "A.FIL", "L.MID", true, true},
+      {"a hard link", "A.FIL", "L.MID", false, true},
+      {"another file", "A.FIL", "B.MID", false, false},
+      {"nothing there yet", "A.FIL", "NEW.MID", false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    place.put("A.FIL", song);
+    place.put("B.MID", pattern(10, 2));
+    const std::string in = path(r.input), out = path(r.output);
+    if (std::string(r.output) == "L.MID") {
+      ASSERT_EQ(r.symbolic ? ::symlink("A.FIL", out.c_str()) : ::link(in.c_str(), out.c_str()), 0);
+    }
+    FaultFiles count{ops};
+    count.kinds = kOpCreate | kOpWrite | kOpRename;
+    Status status = createFile(count.ops(), out, pattern(50, 3), true, in);
+    if (r.same) {
+      EXPECT_EQ(status.error, kSameAsInput);
+      EXPECT_EQ(failureText(ops, "", status, Medium::Console),
+                out + ": Output file selected as input");
+      EXPECT_EQ(count.calls, 0u) << "something was written";
+      EXPECT_EQ(place.contents().at("A.FIL"), song);
+    } else {
+      EXPECT_TRUE(status.ok()) << status.error;
+    }
+    for (const char* name : {"A.FIL", "B.MID", "L.MID", "NEW.MID"}) ::unlink(path(name).c_str());
+  }
+
+  // An index that is a link to one of its songs, or a hard link of one.
+  for (bool symbolic : {true, false}) {
+    place.put("SONG.FIL", song);
+    ASSERT_EQ(symbolic ? ::symlink("SONG.FIL", path("PIANODIR.FIL").c_str())
+                       : ::link(path("SONG.FIL").c_str(), path("PIANODIR.FIL").c_str()),
+              0);
+    EXPECT_EQ(checkOwnName(ops, path("PIANODIR.FIL")).error, kSameAsInput);
+    // Two names of one file in one change.
+    const Change changes[] = {{ChangeKind::Replace, path("SONG.FIL"), song},
+                              {ChangeKind::Replace, path("PIANODIR.FIL"), song}};
+    EXPECT_EQ(replaceTogether(ops, changes).error, kNamedTwice);
+    ::unlink(path("PIANODIR.FIL").c_str());
+    place.put("PIANODIR.FIL", pattern(6144, 4));
+    EXPECT_TRUE(checkOwnName(ops, path("PIANODIR.FIL")).ok());
+    ::unlink(path("PIANODIR.FIL").c_str());
+  }
+}
+
+// One holder at a time: a second waits its bounded time and is told the
+// folder is in use; once the first lets go the second gets it. No lock
+// file stays in the folder.
+TEST_F(Posix, TheFolderLockHasOneHolderAtATime) {
+  const std::string folder = place.dir().string();
+  FolderLock first, second;
+  ASSERT_TRUE(first.lock(ops, folder).ok());
+  EXPECT_TRUE(first.held());
+  const auto start = std::chrono::steady_clock::now();
+  Status busy = second.lock(ops, folder, 200);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(busy.error, kFolderInUse);
+  EXPECT_FALSE(second.held());
+  EXPECT_GE(waited, std::chrono::milliseconds(200));
+  EXPECT_EQ(failureText(ops, "", busy, Medium::Console), folder + " is in use by another program");
+  first.unlock();
+  EXPECT_TRUE(place.contents().empty()) << "the lock file stayed";
+  EXPECT_TRUE(second.lock(ops, folder, 0).ok());
+  EXPECT_TRUE(second.held());
+  second.unlock();
+  EXPECT_TRUE(place.contents().empty());
+
+  // Where no lock file can be made, a job goes on without one.
+  if (geteuid() != 0) {
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    EXPECT_TRUE(first.lock(ops, folder, 0).ok());
+    EXPECT_FALSE(first.held());
+    ::chmod(folder.c_str(), 0755);
+  }
 }
 
 }  // namespace

@@ -78,5 +78,42 @@ TEST_F(Win32, SetFileTimeSetsTheLastWriteTime) {
       fileTime);
 }
 
+// The same file under another letter case is the input: refused before a
+// byte is written. Another file is not.
+TEST_F(Win32, AnOutputThatIsTheInputInAnotherCaseIsRefused) {
+  const Bytes song = pattern(40, 1);
+  place.put("A.FIL", song);
+  place.put("B.MID", pattern(10, 2));
+  Status status = createFile(ops, path("a.fil"), pattern(50, 3), true, path("A.FIL"));
+  EXPECT_EQ(status.error, kSameAsInput);
+  EXPECT_EQ(place.contents().at("A.FIL"), song);
+  EXPECT_TRUE(createFile(ops, path("B.MID"), pattern(50, 3), true, path("A.FIL")).ok());
+  FileId a, b;
+  Error e = 0;
+  ASSERT_TRUE(ops.identity(ops.ctx, path("A.FIL").c_str(), a, e));
+  ASSERT_TRUE(ops.identity(ops.ctx, path("b.mid").c_str(), b, e));
+  EXPECT_TRUE(a.found() && b.found());
+  EXPECT_NE(a, b);
+  ASSERT_TRUE(ops.identity(ops.ctx, path("NONE.FIL").c_str(), a, e));
+  EXPECT_FALSE(a.found());
+}
+
+// LockFileEx: one holder at a time; the lock file stays, hidden, and is
+// one of the suite's own files.
+TEST_F(Win32, TheFolderLockHasOneHolderAtATime) {
+  const std::string folder = place.dir().string();
+  FolderLock first, second;
+  ASSERT_TRUE(first.lock(ops, folder).ok());
+  EXPECT_TRUE(first.held());
+  EXPECT_EQ(second.lock(ops, folder, 100).error, kFolderInUse);
+  first.unlock();
+  EXPECT_TRUE(second.lock(ops, folder, 0).ok());
+  EXPECT_TRUE(second.held());
+  second.unlock();
+  const DWORD attributes = GetFileAttributesA(path(kLockName).c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+}
+
 }  // namespace
 }  // namespace files::testing

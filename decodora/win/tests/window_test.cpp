@@ -410,6 +410,22 @@ TEST(FileCycle, ExistingOutputsAreReplacedOnlyAfterYes) {
   }
 }
 
+// A song whose own name is its output's (song.mid holding an E-SEQ song,
+// on a disk that ignores case): refused before anything is asked or
+// written.
+TEST(FileCycle, ASongNamedAsItsOutputIsNotWrittenOver) {
+  const auto waltz = demo::eseqSongs()[0].bytes;
+  wintest::TempDir dir;
+  const std::string in = dir.file("song.mid");
+  ASSERT_TRUE(wintest::writeFile(in, waltz));
+  wintest::BoxAnswerer answer;
+  EXPECT_FALSE(decodora::convertFile(in.c_str(), "song.mid", nullptr));
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  EXPECT_EQ(answer.boxes[0].text,
+            decodora::outputPathFor(in.c_str()) + ": Output file selected as input");
+  EXPECT_EQ(wintest::readFile(in), waltz);
+}
+
 struct CycleCase {
   const char* what;
   std::vector<uint8_t> song;  // empty: no input file

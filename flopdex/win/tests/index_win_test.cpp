@@ -236,6 +236,49 @@ TEST_F(IndexCommands, ADamagedIndexIsRefusedAndRebuildOffered) {
   EXPECT_EQ(titleLine(), " Kept title");
 }
 
+// A change waits for another program that holds the folder, and then
+// says the folder is in use; one whose index another program changed
+// since the list was read reads it again and changes nothing.
+TEST_F(IndexCommands, AChangeTakesTheFolderAndReadsTheIndexUnderIt) {
+  indexedSongs(2);
+  writeSong("A.FIL", {"A", "", 750});
+  openWindow();
+  const Bytes before = readBytes(path(kIndexFileName));
+  // Add Song(s) of A.FIL; the text of the one box it shows.
+  auto addA = [&] {
+    std::string box;
+    driver_.then([&](HWND b) {
+      box = wintest::staticTexts(b);
+      wintest::pressButton(b, IDOK);
+      return true;
+    });
+    selectNames({"A.FIL"});
+    command(IDM_ADDSONGS);
+    return box;
+  };
+  {
+    files::FolderLock other;
+    ASSERT_TRUE(other.lock(files::systemFiles(), dir_).ok());
+    ASSERT_TRUE(other.held());
+    EXPECT_EQ(addA(), dir_ + " is in use by another program");
+    EXPECT_EQ(readBytes(path(kIndexFileName)), before);
+  }
+
+  // Another program removes S2 from the index meanwhile.
+  DiskIndex changed = indexOnDisk();
+  removeEntry(changed, 1);
+  compactEntries(changed);
+  writeIndex(changed);
+  const std::string box = addA();
+  EXPECT_EQ(box, kIndexChangedText);
+  EXPECT_EQ(slotNames(indexOnDisk()), "S1.FIL");
+  EXPECT_EQ(statusText(), "Total Songs: 1   Total Duration: 0:01");
+  // From the list read again, the change goes through.
+  selectNames({"A.FIL"});
+  command(IDM_ADDSONGS);
+  EXPECT_EQ(slotNames(indexOnDisk()), "S1.FIL A.FIL");
+}
+
 TEST_F(IndexCommands, AddSongsReportsAFileThatIsNotASong) {
   indexedSongs(1);
   writeSong("A.FIL", {"A", "", 750});

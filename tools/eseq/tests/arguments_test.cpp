@@ -421,6 +421,40 @@ TEST_F(EseqArguments, ReadOnlyOutputsAreRefusedEvenWithForce) {
   }
 }
 
+// An output that is the input under another name (a link, on a
+// case-blind disk another case) is refused before anything is written,
+// with or without --force.
+TEST_F(EseqArguments, AnOutputThatIsTheInputIsRefused) {
+  struct Case {
+    const char* args;
+    const char* link;  // made a link to the input first, or null
+    const char* input;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"decode -f song.fil -o song.fil", nullptr, "song.fil", "song.fil"},
+      {"decode -f SAME.MID", nullptr, "SAME.MID", "SAME.MID"},  // a song named .MID
+      {"decode -f song.fil -o L.MID", "L.MID", "song.fil", "L.MID"},
+      {"decode song.fil", "SONG.MID", "song.fil", "SONG.MID"},
+      {"decode -f song.fil", "SONG.MID", "song.fil", "SONG.MID"},
+      {"encode -f tune.mid", "TUNE.FIL", "tune.mid", "TUNE.FIL"},
+  };
+  write("SAME.MID", demo::eseqSongs()[0].bytes);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::vector<uint8_t> before = bytesOf(dir_ + "/" + c.input);
+    if (c.link) {
+      ASSERT_EQ(symlink(c.input, (dir_ + "/" + c.link).c_str()), 0);
+    }
+    std::string out;
+    EXPECT_EQ(run(c.args, out), 1);
+    EXPECT_EQ(out, "eseq: " + std::string(c.message) + ": Output file selected as input\n");
+    EXPECT_EQ(bytesOf(dir_ + "/" + c.input), before);
+    if (c.link) remove(c.link);
+  }
+  remove("SAME.MID");
+}
+
 // Inputs of one call that would get the same output name: the later ones
 // get ~1, ~2, ... by the order of the call alone, each told on stderr,
 // each song's header naming its own file; so a rerun meets its own

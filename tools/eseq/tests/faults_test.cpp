@@ -1,8 +1,9 @@
 // Every command that changes files, run in-process over the system's files
 // wrapped in FaultFiles that fail the Nth operation, for N = 1, 2, ... until
 // the command gets through: after each run every file is as it was or as
-// the complete run leaves it, no temporary file is left, and a run that a
-// fault hit does not exit 0.
+// the complete run leaves it once the next command in the folder has
+// recovered it, no temporary file is left, and a run that a fault hit does
+// not exit 0 (unless all it missed was removing a temporary file).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -141,7 +142,11 @@ TEST_F(CommandFaults, EveryFailureLeavesTheFilesOldOrNew) {
       makeDisk(decode);
       files::FaultFiles faults(files::systemFiles());
       faults.failAt = n;
+      faults.record = true;
       const int rc = run(c.command, c.args, faults.ops(), c.index);
+      // What is left, the next command in the folder finishes or takes back.
+      EXPECT_TRUE(
+          files::recoverFolder(files::systemFiles(), dir_.string(), ~uint64_t(0)).status.ok());
       const Snapshot now = folderNow(dir_);
       EXPECT_TRUE(now == before || now == after);
       for (const auto& [name, bytes] : now) EXPECT_EQ(name.find(".TMP"), std::string::npos);
@@ -149,6 +154,13 @@ TEST_F(CommandFaults, EveryFailureLeavesTheFilesOldOrNew) {
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(now, after);
         break;
+      }
+      // Only a temporary file that could not be removed goes unreported.
+      if (rc == 0) {
+        const std::string& failed = faults.log[n - 1];
+        EXPECT_TRUE(failed.rfind("remove ", 0) == 0 && failed.find(".TMP") != std::string::npos)
+            << failed;
+        continue;
       }
       EXPECT_NE(rc, 0);
     }
