@@ -387,6 +387,8 @@ TEST(DiskCheck, RepairFailingAnywhereLeavesTheDiskOldOrNew) {
         const DiskCheck check = checkDisk(plain, "disk/");
         ASSERT_EQ(check.repairs.size(), 2u) << findingsText(check);
         done = writeRepairs(ops, "disk/", check).ok();
+        // What is left, the next job in the folder finishes or takes back.
+        EXPECT_TRUE(files::recoverFolder(plain, "disk/", ~uint64_t(0)).status.ok());
       }
       if (inImage) {
         const Bytes& now = *mem.bytes("DISK.IMG");
@@ -399,6 +401,11 @@ TEST(DiskCheck, RepairFailingAnywhereLeavesTheDiskOldOrNew) {
         if (n == 0) mended = now;
         ASSERT_NE(mended, disk);
         EXPECT_TRUE(now == disk || now == mended);
+      }
+      // Only a temporary file that could not be removed goes unreported.
+      if (done && faults.injected) {
+        EXPECT_EQ(faults.lastFailed, files::kOpRemove);
+        continue;
       }
       EXPECT_EQ(done, faults.injected == 0);
       if (n > 0 && faults.injected == 0) break;
