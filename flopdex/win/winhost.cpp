@@ -70,7 +70,7 @@ std::string reportText(const files::FileOps& ops, const files::Status& status) {
   std::string reason = code == files::kReadOnly   ? std::string(kReadOnlyText)
                        : (code & files::kOwnCode) ? ops.errorText(ops.ctx, code)
                                                   : errorText(code);
-  return fileErrorText(status.path, reason);
+  return files::failureText("", status.path, reason, files::Medium::Box);
 }
 
 bool beginChange(FlopdexState& s, files::FolderLock& lock) {
@@ -82,6 +82,9 @@ bool beginChange(FlopdexState& s, files::FolderLock& lock) {
     // The folder by its whole path, not as "." for the current one.
     char here[MAX_PATH] = {};
     if (s.host.folder.empty() && GetCurrentDirectoryA(MAX_PATH, here) > 0) shown.path = here;
+    // The folder as the user knows it, without the separator the host adds.
+    if (shown.path.size() > 3 && (shown.path.back() == '\\' || shown.path.back() == '/'))
+      shown.path.pop_back();
     hostShowMessage(&s, files::failureText(ops, "", shown, files::Medium::Box).c_str(), nullptr);
     return false;
   }
@@ -90,6 +93,11 @@ bool beginChange(FlopdexState& s, files::FolderLock& lock) {
   size_t got = 0;
   const files::Status st =
       files::readFileStart(ops, s.host.path(kIndexFileName), now.bytes.data(), kIndexSize, got);
+  // An index that cannot be read now is a failure to tell, not a change.
+  if (!st.ok() && st.error != files::kNotFound) {
+    hostReportError(&s, st);
+    return false;
+  }
   const bool listed = !s.rows.empty() && s.rows[0].kind == IndexPresent;
   const bool same =
       st.error == files::kNotFound ? !listed : st.ok() && listed && now.bytes == s.index.bytes;

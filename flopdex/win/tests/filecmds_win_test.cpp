@@ -509,7 +509,7 @@ TEST_F(FileCommands, SongPropertiesRefusedWriteLeavesTheOriginal) {
     // The file named, then why: read-only, or the system's reason.
     EXPECT_EQ(box.substr(0, std::strlen(name) + 2), std::string(name) + ": ") << box;
     if (std::string(name) == "A.FIL") {
-      EXPECT_EQ(box, "A.FIL: The file is read-only.");
+      EXPECT_EQ(box, path("A.FIL") + ": The file is read-only.");
     }
     EXPECT_TRUE(boxOverDialog);
     EXPECT_EQ(keptTitle, "New title");
@@ -553,7 +553,7 @@ TEST_F(FileCommands, SongPropertiesOnAReadOnlyIndexNamesTheIndex) {
   });
   flopdex::editSongProperties(main_);
   EXPECT_EQ(driver.pending(), 0u);
-  EXPECT_EQ(box, "PIANODIR.FIL: The file is read-only.");
+  EXPECT_EQ(box, path("PIANODIR.FIL") + ": The file is read-only.");
   EXPECT_EQ(readBytes(path("A.FIL")), song);
   EXPECT_EQ(readBytes(path("PIANODIR.FIL")), index);
   SetFileAttributesA(path("PIANODIR.FIL").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -673,7 +673,7 @@ TEST_F(FileCommands, RenameRefusals) {
       {"abcdefghi", "\"ABCDEFGHI\" is not a valid file name" + rule, "ABCDEFGHI"},
       {"my long waltz.fil", "\"MY LONG WALTZ.FIL\" is not a valid file name" + rule,
        "MY LONG WALTZ.FIL"},
-      {"y.txt", "Y.TXT: " + flopdex::errorText(ERROR_ALREADY_EXISTS), nullptr},
+      {"y.txt", path("Y.TXT") + ": " + flopdex::errorText(ERROR_ALREADY_EXISTS), nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -184,7 +184,7 @@ TEST_F(IndexCommands, ASaveOntoAReadOnlyIndexNamesTheFileAndWhy) {
   });
   selectRows({0});
   command(IDM_DISKTITLE);
-  EXPECT_EQ(box, "Error|PIANODIR.FIL: The file is read-only.");
+  EXPECT_EQ(box, "Error|" + path(kIndexFileName) + ": The file is read-only.");
   EXPECT_EQ(readBytes(path(kIndexFileName)), before);
   EXPECT_EQ(titleLine(), " ");  // not shown: the save failed
   // Nor kept in memory, where the next save of the index would write it.
