@@ -162,6 +162,10 @@ TEST_F(WindowFaults, EveryCommandLeavesFilesOldOrNewAndNamesTheFile) {
       if (!faults.injected) break;
       SCOPED_TRACE(::testing::Message()
                    << "operation " << at << ", " << files::faultOpName(faults.lastFailed));
+      // What a change of several files left, the next job in the folder
+      // finishes or takes back.
+      EXPECT_TRUE(
+          files::recoverFolder(files::systemFiles(), dir_ + "\\", ~uint64_t(0)).status.ok());
       const Snapshot now = snapshot();
       std::set<std::string> names;
       for (const auto* s : {&before, &after, &now})
