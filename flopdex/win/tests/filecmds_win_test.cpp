@@ -507,7 +507,7 @@ TEST_F(FileCommands, SongPropertiesRefusedWriteLeavesTheOriginal) {
     flopdex::editSongProperties(main_);
     EXPECT_EQ(driver.pending(), 0u);
     // The file named, then why: read-only, or the system's reason.
-    EXPECT_EQ(box.substr(0, std::strlen(name) + 2), std::string(name) + ": ") << box;
+    EXPECT_EQ(box.substr(0, path(name).size() + 2), path(name) + ": ") << box;
     if (std::string(name) == "A.FIL") {
       EXPECT_EQ(box, path("A.FIL") + ": The file is read-only.");
     }
