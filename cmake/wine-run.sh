@@ -27,6 +27,16 @@ mkdir -p "$WINEPREFIX"
       if [ -f "$f" ] && [ ! -f "$fonts/$(basename "$f")" ]; then cp "$f" "$fonts/"; fi
     done
   fi
+  # A virtual desktop as large as the display: without a window manager,
+  # Wine waits two seconds for one each time a window with a frame goes, and
+  # the tests open and close thousands.
+  if [ ! -f "$WINEPREFIX/.desktop" ]; then
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ \
+      /d 1280x1024 /f >/dev/null 2>&1 || true
+    wineserver -w || true
+    touch "$WINEPREFIX/.desktop"
+  fi
   # ESEQ_WINE_DPI (96, 144, ...) sets the display's DPI of the prefix, for
   # the layout checks at more than one size: Wine 8 takes the user's
   # LogPixels.

@@ -70,7 +70,10 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char temp[MAX_PATH], dir[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
+    if (base_)
+      std::snprintf(temp, sizeof temp, "%s", base_);
+    else
+      GetTempPathA(sizeof temp, temp);
     static int counter = 0;
     std::snprintf(dir, sizeof dir, "%sfdx-%lu-%d", temp, GetCurrentProcessId(), counter++);
     dir_ = dir;
@@ -86,6 +89,10 @@ class MainWindowTest : public ::testing::Test {
     SetCurrentDirectoryA(oldDir_);
     wintest::removeTree(dir_);
   }
+
+  // Where the test's folder is made (with its separator): the temporary
+  // folder when null.
+  const char* base_ = nullptr;
 
   std::string path(const std::string& name) const { return dir_ + "\\" + name; }
 

@@ -14,6 +14,12 @@ namespace {
 
 class MenuBarTest : public MainWindowTest {
  protected:
+  // Wine's folder browser walks its tree from the desktop down and now and
+  // then stops at the user's folder, above the hidden AppData that holds
+  // the temporary folder: the browser's tests work in a folder that no
+  // hidden one holds.
+  MenuBarTest() { base_ = "C:\\"; }
+
   // An index with one song and one missing song, and a file not indexed.
   void openFolderWithEveryKind() {
     DiskIndex index;
@@ -108,9 +114,10 @@ class MenuBarTest : public MainWindowTest {
     std::string title = windowTitle();
     return title.substr(title.find_last_of('\\') + 1);
   }
-  // How long a step waits, in the answerer's ticks, for the browser to
-  // settle on its selection.
-  static constexpr int kSettleTicks = 200;
+  // How long a step waits, in the answerer's ticks (15 ms, or more on a
+  // loaded machine), for the browser to settle on its selection: the first
+  // browser of a process walks the shell's tree from the desktop down.
+  static constexpr int kSettleTicks = 2000;
 };
 
 TEST_F(MenuBarTest, HoldsEveryCommandOfTheContextMenus) {
