@@ -1,5 +1,6 @@
 #include "encodefile.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -21,6 +22,22 @@ bool convert(std::span<const uint8_t> midi, const OutputName& name,
   return true;
 }
 
+// The output name moved into the destination's folder; false when the
+// path would not fit.
+bool moveInto(OutputName& name, const Destination& to) {
+  const std::string file = name.name();
+  std::string path = to.folder;
+  if (!path.empty() && path.back() != '/' && path.back() != '\\')
+    path +=
+        path.find('\\') != std::string::npos && path.find('/') == std::string::npos ? '\\' : '/';
+  const size_t namePos = path.size();
+  path += file;
+  if (path.size() >= sizeof name.path) return false;
+  std::copy_n(path.c_str(), path.size() + 1, name.path);
+  name.namePos = namePos;
+  return true;
+}
+
 EncodeOutcome failed(std::string path, const char* message) {
   EncodeOutcome o;
   o.end = EncodeEnd::Failed;
@@ -36,7 +53,8 @@ std::string renamedLine(const Renamed& r) {
 }
 
 EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, const Naming& naming,
-                         EncodeBatch& batch, const AskExisting& ask) {
+                         EncodeBatch& batch, const AskExisting& ask, const Destination& to) {
+  const files::FileOps& out = to.ops ? *to.ops : ops;
   EncodeOutcome o;
   files::Block input;
   if (files::Status s = files::readWholeFile(ops, path, input); !s.ok()) {
@@ -48,6 +66,7 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
   if (const char* refusal =
           makeOutputName(path, ".FIL", naming.separators, naming.upper, naming.decode, name))
     return failed(path, refusal);
+  if (to.ops && !moveInto(name, to)) return failed(path, kPathTooLong);
   const std::string natural = name.path;
   // Within the batch the order alone decides: the disk is not looked at.
   if (const char* refusal = claimOutputName(name, batch.given, [](const char*) { return false; }))
@@ -71,13 +90,14 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
   o.outPath = name.path;
   // An output that is the input (a link, another letter case) is refused
   // before any question.
-  if (files::Status s = files::checkNotInput(ops, path, name.path); !s.ok()) {
+  if (files::Status s = &out == &ops ? files::checkNotInput(ops, path, name.path) : files::Status{};
+      !s.ok()) {
     o.aboutOutput = true;
     o.end = EncodeEnd::Failed;
     o.status = s;
     return o;
   }
-  if (ops.info(ops.ctx, name.path, info, error) && info.kind == files::Kind::Regular) {
+  if (out.info(out.ctx, name.path, info, error) && info.kind == files::Kind::Regular) {
     o.aboutOutput = true;
     if (info.readOnly) {
       o.end = EncodeEnd::Failed;
@@ -91,11 +111,11 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
         break;
       case Existing::KeepBoth: {
         const std::string standing = name.name();
-        const auto exists = [&ops](const char* p) {
+        const auto exists = [&out](const char* p) {
           files::FileInfo i;
           files::Error e = 0;
           // What cannot be looked at is no free name either.
-          return !ops.info(ops.ctx, p, i, e) || i.kind != files::Kind::Missing;
+          return !out.info(out.ctx, p, i, e) || i.kind != files::Kind::Missing;
         };
         if (const char* refusal = claimOutputName(name, batch.given, exists))
           return failed(path, refusal);
@@ -113,7 +133,8 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
     }
   }
   o.aboutOutput = true;
-  if (files::Status s = files::createFile(ops, name.path, {block.get(), r.size}, replace, path);
+  if (files::Status s = files::createFile(out, name.path, {block.get(), r.size}, replace,
+                                          &out == &ops ? path : std::string());
       !s.ok()) {
     o.end = s.error == files::kExists ? EncodeEnd::Exists : EncodeEnd::Failed;
     o.status = s;

@@ -342,6 +342,13 @@ bool ImageFiles::listFolder(void* ctx, const char* folder, std::vector<std::stri
   return true;
 }
 
+Status lockImageFolder(const FileOps& host, const std::string& image, FolderLock& lock,
+                       int waitMs) {
+  const size_t sep = image.find_last_of("/\\");
+  return lock.lock(host, sep == std::string::npos ? std::string() : image.substr(0, sep + 1),
+                   waitMs);
+}
+
 // ---- Places ----
 
 bool Places::splitImagePath(std::string_view argument, std::string& image, std::string& name) {

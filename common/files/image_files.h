@@ -126,6 +126,13 @@ class ImageFiles {
   bool made_ = false;
 };
 
+// The lock of the host folder an image lies in (see FolderLock), held by a
+// job from its reading of the image to its save: two jobs changing one
+// image at once would each write back their own copy, and the later one
+// would drop the other's change.
+Status lockImageFolder(const FileOps& host, const std::string& image, FolderLock& lock,
+                       int waitMs = kLockWaitMs);
+
 // ---- Places named on a command line ----
 
 // What one command works on: files and folders named by its arguments,
