@@ -1,9 +1,21 @@
 #include "diskimage.h"
 
+#include <windows.h>
+
 #include "files.h"
 #include "image_files.h"
 
 namespace wintest {
+
+InFolder::InFolder(const std::string& folder) {
+  char before[MAX_PATH] = "";
+  if (GetCurrentDirectoryA(sizeof before, before) < sizeof before) before_ = before;
+  SetCurrentDirectoryA(folder.c_str());
+}
+
+InFolder::~InFolder() {
+  if (!before_.empty()) SetCurrentDirectoryA(before_.c_str());
+}
 
 bool makeDiskImage(const std::string& path, const std::vector<NamedBytes>& files) {
   files::ImageFiles image(files::systemFiles(), path);

@@ -110,20 +110,6 @@ TEST(DecodoraExe, UnquotedProgramPathAndQuotedSong) {
   EXPECT_EQ(app.close(main), 0u);
 }
 
-// The test's folder as the current one while it lives: a relative name on
-// the command line is taken against it.
-class InFolder {
- public:
-  explicit InFolder(const std::string& folder) {
-    GetCurrentDirectoryA(sizeof before_, before_);
-    SetCurrentDirectoryA(folder.c_str());
-  }
-  ~InFolder() { SetCurrentDirectoryA(before_); }
-
- private:
-  char before_[MAX_PATH] = "";
-};
-
 // A song inside a disk image, named relative to the current folder: no
 // Open dialog (it shows host files only), the MIDI file beside the image,
 // named after the song; a second run asks before replacing it.
@@ -131,7 +117,7 @@ TEST(DecodoraExe, SongInADiskImageIsConvertedBesideTheImage) {
   wintest::TempDir dir;
   ASSERT_TRUE(
       wintest::makeDiskImage(dir.file("D.IMG"), {{"WALTZ.FIL", demo::eseqSongs()[0].bytes}}));
-  InFolder here(dir.path());
+  wintest::InFolder here(dir.path());
   {
     Program app("D.IMG::WALTZ.FIL");
     ASSERT_TRUE(app.started());
@@ -186,7 +172,7 @@ TEST(DecodoraExe, SongThatCannotBeReadFromAnImageIsToldWithTheImage) {
           wintest::makeDiskImage(dir.file("D.IMG"), {{"WALTZ.FIL", demo::eseqSongs()[0].bytes}}));
     else
       ASSERT_TRUE(wintest::writeFile(dir.file("D.IMG"), c.image));
-    InFolder here(dir.path());
+    wintest::InFolder here(dir.path());
     Program app(c.argument);
     ASSERT_TRUE(app.started());
     HWND main = wintest::waitForWindow(app.pid(), "DECODORA");
