@@ -193,7 +193,7 @@ int runEncode(Args args, const files::FileOps& ops) {
     auto failed = [&](const std::string& text) {
       std::string rest;
       for (size_t j = allOrNone ? 0 : i + 1; j < a.files.size(); ++j)
-        if (j != i) rest.append(" ").append(a.files[j]);
+        if (allOrNone || j != i) rest.append(" ").append(a.files[j]);
       if (!rest.empty()) std::fprintf(stderr, "eseq: %s\n", text.c_str());
       return fail(rest.empty() ? text : std::string("not converted:").append(rest));
     };
@@ -231,6 +231,13 @@ int runEncode(Args args, const files::FileOps& ops) {
   }
   const int rc = a.index && !indexSongs(t, written) ? 1 : 0;
   if (!allOrNone) return rc;
+  // An index that could not be written (a full disk) takes the songs back
+  // with it; one with no slot left for some songs is saved as it is.
+  if (t.console->fileFailed()) {
+    std::string all;
+    for (std::string_view f : a.files) all.append(" ").append(f);
+    return fail("not converted:" + all);
+  }
   // The songs and the index in one replacement of the image.
   if (const files::Status st = t.places.commit(); !st.ok())
     return fail("Error writing file: " + t.places.failureText(st));
