@@ -97,7 +97,13 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
     o.status = s;
     return o;
   }
-  if (out.info(out.ctx, name.path, info, error) && info.kind == files::Kind::Regular) {
+  if (!out.info(out.ctx, name.path, info, error)) {
+    o.aboutOutput = true;
+    o.end = EncodeEnd::Failed;
+    o.status = {error, name.path};
+    return o;
+  }
+  if (info.kind == files::Kind::Regular) {
     o.aboutOutput = true;
     if (info.readOnly) {
       o.end = EncodeEnd::Failed;

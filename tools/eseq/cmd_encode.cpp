@@ -89,9 +89,12 @@ bool openTarget(const files::FileOps& host, const std::string& argument, Target&
   std::string image, name;
   files::FileInfo info;
   files::Error error = 0;
-  const bool isImage =
-      files::Places::splitImagePath(argument, image, name) ||
-      (host.info(host.ctx, argument.c_str(), info, error) && info.kind == files::Kind::Regular);
+  bool isImage = files::Places::splitImagePath(argument, image, name);
+  if (!isImage) {
+    if (!host.info(host.ctx, argument.c_str(), info, error))
+      return fail(host, {error, argument}), false;
+    isImage = info.kind == files::Kind::Regular;
+  }
   if (isImage)
     if (files::Status st =
             files::lockImageFolder(host, image.empty() ? argument : image, t.imageLock);
