@@ -37,7 +37,7 @@ constexpr char kIndexUsage[] =
 constexpr char kToolUsage[] =
     "usage: eseq COMMAND [ARGS]\n"
     "  eseq decode SONG [-o OUT] [-f]   E-SEQ song to MIDI file\n"
-    "  eseq encode [-f] MIDI...         MIDI files to E-SEQ songs\n"
+    "  eseq encode [-f] [-o DIR|IMAGE] MIDI...  MIDI files to E-SEQ songs\n"
     "  eseq index DIR [COMMAND ...]     show or change a disk's PIANODIR.FIL\n"
     "  eseq song FILE [OPTIONS]         show or edit a song's header\n"
     "  eseq rename OLD NEW              rename a song file\n"
