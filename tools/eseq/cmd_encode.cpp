@@ -125,8 +125,9 @@ bool readIndex(Target& t, flopdex::DiskIndex& index, flopdex::FolderRows& list,
 }
 
 // The new songs added to the place's index in the order given; a song
-// indexed already keeps its slot. False when anything failed (shown).
-bool indexSongs(Target& t, const std::vector<std::string>& names) {
+// indexed already keeps its slot. False when anything failed (shown). The
+// line that tells what was added goes to `lines`.
+bool indexSongs(Target& t, const std::vector<std::string>& names, std::vector<std::string>& lines) {
   flopdex::DiskIndex index;
   flopdex::FolderRows list;
   flopdex::HeaderBuffer header{};
@@ -146,8 +147,8 @@ bool indexSongs(Target& t, const std::vector<std::string>& names) {
   }
   const unsigned before = index.songCounter();
   if (!rows.empty() && flopdex::addSongsJob({index, header, rows, {}, host}))
-    std::printf("%s: %u added\n", t.shown(t.console->path(flopdex::kIndexFileName)).c_str(),
-                unsigned(index.songCounter() - before));
+    lines.push_back(t.shown(t.console->path(flopdex::kIndexFileName)) + ": " +
+                    std::to_string(index.songCounter() - before) + " added");
   return !t.console->failed();
 }
 
@@ -232,8 +233,13 @@ int runEncode(Args args, const files::FileOps& ops) {
     if (!allOrNone) std::printf("%s\n", lines.back().c_str());
     written.push_back(nameOf(o.outPath));
   }
-  const int rc = a.index && !indexSongs(t, written) ? 1 : 0;
-  if (!allOrNone) return rc;
+  std::vector<std::string> indexed;
+  const int rc = a.index && !indexSongs(t, written, indexed) ? 1 : 0;
+  lines.insert(lines.end(), indexed.begin(), indexed.end());
+  if (!allOrNone) {
+    for (const std::string& line : indexed) std::printf("%s\n", line.c_str());
+    return rc;
+  }
   // An index that could not be written (a full disk) takes the songs back
   // with it; one with no slot left for some songs is saved as it is.
   if (t.console->fileFailed()) {
