@@ -342,12 +342,14 @@ bool ImageFiles::listFolder(void* ctx, const char* folder, std::vector<std::stri
   return true;
 }
 
-Status lockImageFolder(const FileOps& host, const std::string& image, FolderLock& lock,
-                       int waitMs) {
+namespace {
+
+std::string imageFolder(const std::string& image) {
   const size_t sep = image.find_last_of("/\\");
-  return lock.lock(host, sep == std::string::npos ? std::string() : image.substr(0, sep + 1),
-                   waitMs);
+  return sep == std::string::npos ? std::string() : image.substr(0, sep + 1);
 }
+
+}  // namespace
 
 // ---- Places ----
 
@@ -365,6 +367,21 @@ Status Places::imageAt(const std::string& path, ImageFiles*& image) {
       image = open.get();
       return {};
     }
+  // Two images of one folder share its lock, however the folder is
+  // spelled: a second lock of it would wait for the first.
+  std::string folder = imageFolder(path);
+  FileId id;
+  Error error = 0;
+  const std::string named = folder.empty() ? std::string(".") : folder;
+  if (host_.identity && !host_.identity(host_.ctx, named.c_str(), id, error))
+    return Status{error, named};
+  if (id.found()) folder = "id:" + std::to_string(id.volume) + ":" + std::to_string(id.index);
+  if (std::find(lockedFolders_.begin(), lockedFolders_.end(), folder) == lockedFolders_.end()) {
+    auto lock = std::make_unique<FolderLock>();
+    if (Status st = lock->lock(host_, imageFolder(path)); !st.ok()) return st;
+    locks_.push_back(std::move(lock));
+    lockedFolders_.push_back(folder);
+  }
   auto made = std::make_unique<ImageFiles>(host_, path);
   Status st = made->load();
   if (!st.ok()) {

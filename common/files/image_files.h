@@ -126,21 +126,16 @@ class ImageFiles {
   bool made_ = false;
 };
 
-// The lock of the host folder an image lies in (see FolderLock), held by a
-// job from its reading of the image to its save: two jobs changing one
-// image at once would each write back their own copy, and the later one
-// would drop the other's change.
-Status lockImageFolder(const FileOps& host, const std::string& image, FolderLock& lock,
-                       int waitMs = kLockWaitMs);
-
 // ---- Places named on a command line ----
 
 // What one command works on: files and folders named by its arguments,
 // each on the host or inside an image. "IMAGE::NAME" names a file in an
 // image's root; an image named where a folder is expected means its root;
 // anything else is the host's. Every argument naming the same image (as
-// typed) shares one copy of it, and commit() writes each changed image
-// back once:
+// typed) shares one copy of it, read under the lock of the image's folder
+// (FolderLock), held until the Places go, so that two jobs changing one
+// image never write back over each other's change; commit() writes each
+// changed image back once:
 //
 //   files::Places places(files::systemFiles());
 //   files::Place song;
@@ -176,6 +171,8 @@ class Places {
   Status imageAt(const std::string& path, ImageFiles*& image);
 
   FileOps host_;
+  std::vector<std::unique_ptr<FolderLock>> locks_;  // one per image's folder
+  std::vector<std::string> lockedFolders_;          // by identity where known, else as typed
   std::vector<std::unique_ptr<ImageFiles>> images_;
   std::string lastImageError_;
 };

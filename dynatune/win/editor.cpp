@@ -205,25 +205,20 @@ bool remappedCopy(Editor& e, files::Block& copy) {
 }
 
 // The song written back into its disk image: the image read afresh under
-// the lock the other jobs on it take, the song replaced in it, the image
+// its folder's lock (files::Places), the song replaced in it, the image
 // replaced whole. The failure's text, naming the image and the reason.
-std::string saveIntoImage(const std::string& image, const std::string& name,
-                          std::span<const uint8_t> bytes) {
-  const files::FileOps& host = files::systemFiles();
-  files::FolderLock lock;
-  if (files::Status st = files::lockImageFolder(host, image, lock); !st.ok())
-    return files::failureText(host, "", st, files::Medium::Box);
-  files::ImageFiles disk(host, image);
-  files::Status st = disk.load();
-  if (st.ok()) st = files::replaceFile(disk.ops(), name, bytes);
-  if (!st.ok()) {
+std::string saveIntoImage(const std::string& path, std::span<const uint8_t> bytes) {
+  files::Places places(files::systemFiles());
+  files::Place place;
+  files::Status st = places.file(path, place);
+  if (!st.ok()) return places.failureText(st);
+  if (st = files::replaceFile(*place.ops, place.path, bytes); !st.ok()) {
     if (st.error == files::kImageDamaged || st.error == files::kImageFull ||
         st.error == files::kImageRefused)
-      return disk.errorText(st.error);
-    return files::failureText(disk.ops(), "", {st.error, image + "::" + name}, files::Medium::Box);
+      return place.image->errorText(st.error);
+    return files::failureText(*place.ops, "", {st.error, path}, files::Medium::Box);
   }
-  if (st = disk.save(); !st.ok())
-    return files::failureText(host, "Error writing file", st, files::Medium::Box);
+  if (st = places.commit(); !st.ok()) return "Error writing file\n" + places.failureText(st);
   return {};
 }
 
@@ -237,7 +232,7 @@ bool saveSong(Editor& e) {
     // that replaces it: a failure halfway leaves the song as it was.
     std::string image, name;
     if (files::Places::splitImagePath(e.song.path, image, name)) {
-      failure = saveIntoImage(image, name, copy.bytes());
+      failure = saveIntoImage(e.song.path, copy.bytes());
     } else if (files::Status st =
                    files::replaceFile(files::systemFiles(), e.song.path, copy.bytes());
                !st.ok()) {

@@ -70,12 +70,12 @@ std::string nameOf(const std::string& path) {
 }
 
 // The place -o names, held for the whole call: a folder under its own lock,
-// an image under its folder's lock, from the first reading to the save.
+// an image under its folder's lock (files::Places), from the first reading
+// to the save.
 struct Target {
   explicit Target(const files::FileOps& host) : places(host) {}
   files::Places places;
   files::Place place;
-  files::FolderLock imageLock;
   files::FolderLock lock;
   std::unique_ptr<ConsoleHost> console;
   // What the user sees of a song in the place.
@@ -86,20 +86,8 @@ struct Target {
 
 // Opens -o's place; false, shown, when it cannot be used.
 bool openTarget(const files::FileOps& host, const std::string& argument, Target& t) {
-  std::string image, name;
   files::FileInfo info;
   files::Error error = 0;
-  bool isImage = files::Places::splitImagePath(argument, image, name);
-  if (!isImage) {
-    if (!host.info(host.ctx, argument.c_str(), info, error))
-      return fail(host, {error, argument}), false;
-    isImage = info.kind == files::Kind::Regular;
-  }
-  if (isImage)
-    if (files::Status st =
-            files::lockImageFolder(host, image.empty() ? argument : image, t.imageLock);
-        !st.ok())
-      return fail(host, st), false;
   if (!openFolder(t.places, argument, t.place)) return false;
   if (!t.place.image) {
     if (!host.info(host.ctx, t.place.path.c_str(), info, error))

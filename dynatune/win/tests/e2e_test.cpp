@@ -105,6 +105,7 @@ TEST(DynatuneProgram, SongInADiskImageIsLoadedAndSavedBackIntoIt) {
     ASSERT_TRUE(p.waitForCaption("Dynatune - D.IMG::SONG.FIL"));
     EXPECT_EQ(p.field(IDC_LOWEST), "30");
     p.raiseVelocities();
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(p.window, IDC_SAVE)));
     PostMessageA(p.window, WM_COMMAND, MAKEWPARAM(IDC_SAVE, 0), 0);
     if (readOnly) {
       HWND box = wintest::waitForDialog(p.pid());
@@ -119,8 +120,12 @@ TEST(DynatuneProgram, SongInADiskImageIsLoadedAndSavedBackIntoIt) {
       ASSERT_TRUE(wintest::pumpUntil([&] { return p.field(IDC_LOWEST) == "30"; }));
     } else {
       std::vector<uint8_t> saved;
-      ASSERT_TRUE(wintest::pumpUntil(
-          [&] { return wintest::readFromImage(image, "SONG.FIL", saved) && saved != song; }));
+      // Saved once Save is disabled; the image is read only then, since a
+      // reader holding it open could make the replacement fail.
+      ASSERT_TRUE(
+          wintest::pumpUntil([&] { return !IsWindowEnabled(GetDlgItem(p.window, IDC_SAVE)); }));
+      ASSERT_TRUE(wintest::readFromImage(image, "SONG.FIL", saved));
+      EXPECT_NE(saved, song);
       ASSERT_EQ(saved.size(), song.size());
       for (size_t i = 0; i < song.size(); ++i)
         if (saved[i] != song[i]) {
