@@ -153,3 +153,38 @@ TEST(EncodeFile, ANameWithNothingToKeepBecomesSong) {
             "file");
   EXPECT_EQ(*r.mem.bytes("SONG~1.FIL"), songFor(midi(), "SONG~1.FIL"));
 }
+
+// Into another place: what stands beside the MIDI file is not looked at;
+// the question and Keep Both's free name are the destination's, and the
+// songs of two folders' MIDI files are named distinct there.
+TEST(EncodeFile, IntoAnotherPlaceNamesAndAsksByWhatStandsThere) {
+  files::MemoryFiles source, target;
+  source.put("a", {}, files::Kind::Folder);
+  source.put("b", {}, files::Kind::Folder);
+  source.put("a/x.mid", midi());
+  source.put("b/x.mid", midi());
+  source.put("a/X.FIL", Bytes{1, 2, 3});
+  target.put("out", {}, files::Kind::Folder);
+  target.put("out/X.FIL", Bytes{4});
+  const files::FileOps out = target.ops();
+  const encodora::Destination to{&out, "out"};
+  std::vector<std::string> asked;
+  const encodora::AskExisting ask = [&](const std::string& p, const files::FileInfo&, uint64_t) {
+    asked.push_back(p);
+    return Existing::KeepBoth;
+  };
+  encodora::EncodeBatch b;
+  auto o = encodora::encodeFile(source.ops(), "a/x.mid", kNaming, b, ask, to);
+  EXPECT_EQ(o.end, encodora::EncodeEnd::Converted);
+  EXPECT_EQ(asked, std::vector<std::string>{"out/X.FIL"});
+  EXPECT_EQ(o.outPath, "out/X~1.FIL");
+  o = encodora::encodeFile(source.ops(), "b/x.mid", kNaming, b, ask, to);
+  EXPECT_EQ(o.end, encodora::EncodeEnd::Converted);
+  EXPECT_EQ(o.outPath.rfind("out/X~", 0), 0u) << o.outPath;
+  EXPECT_NE(o.outPath, "out/X~1.FIL");
+  ASSERT_TRUE(target.bytes("out/X~1.FIL"));
+  EXPECT_EQ(*target.bytes("out/X~1.FIL"), songFor(midi(), "X~1.FIL"));
+  EXPECT_EQ(*target.bytes("out/X.FIL"), Bytes{4});
+  EXPECT_EQ(*source.bytes("a/X.FIL"), (Bytes{1, 2, 3}));
+  EXPECT_FALSE(source.bytes("b/X.FIL"));
+}

@@ -130,8 +130,10 @@ bool indexSongs(Target& t, const std::vector<std::string>& names, std::vector<st
         std::fprintf(stderr, "eseq: %s: in %s already, slot %d kept\n", name.c_str(),
                      flopdex::kIndexFileName, r.entryRef + 1);
       }
-    if (!indexed) rows.push_back({name, flopdex::NotIndexed, flopdex::kNoEntry});
-    if (!indexed) rows.back().selected = true;
+    if (!indexed) {
+      rows.push_back({name, flopdex::NotIndexed, flopdex::kNoEntry});
+      rows.back().selected = true;
+    }
   }
   const unsigned before = index.songCounter();
   if (!rows.empty() && flopdex::addSongsJob({index, header, rows, {}, host}))
