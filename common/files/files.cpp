@@ -598,8 +598,13 @@ std::string journalText(const std::vector<JournalStep>& steps) {
     std::snprintf(numbers, sizeof numbers, " %llu %016llx ", (unsigned long long)s.size,
                   (unsigned long long)s.sum);
     text += s.kind;
-    text += " " + journalName(s.target) + " " + (s.temp.empty() ? "-" : journalName(s.temp)) +
-            numbers + (s.backup.empty() ? "-" : journalName(s.backup)) + "\n";
+    text += ' ';
+    text += journalName(s.target);
+    text += ' ';
+    text += s.temp.empty() ? std::string("-") : journalName(s.temp);
+    text += numbers;
+    text += s.backup.empty() ? std::string("-") : journalName(s.backup);
+    text += '\n';
   }
   return text + "END\n";
 }
