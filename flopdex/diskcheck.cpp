@@ -299,6 +299,9 @@ DiskCheck checkDisk(const files::FileOps& ops, const std::string& folder, const 
   std::optional<std::vector<uint8_t>> indexFile;
   std::set<std::string> unreadable;  // upper-case names
   for (const std::string& name : names) {
+    // The lock, journal and temporary files of a job (of a repair under
+    // way, say) are the suite's, not the disk's.
+    if (files::isOwnFile(name)) continue;
     const std::string path = diskPath(folder, name);
     files::FileInfo info;
     if (!ops.info(ops.ctx, path.c_str(), info, error) || info.kind != files::Kind::Regular)

@@ -172,6 +172,17 @@ TEST(DiskCheck, HealthyDiskHasNoFindingsInAFolderOrAnImage) {
   EXPECT_TRUE(image.check().healthy()) << findingsText(image.check());
 }
 
+// The lock, journal and temporary files of a job under way (a repair
+// checking again under the folder's lock) are no part of the disk: not
+// read, not listed, even where they cannot be read.
+TEST(DiskCheck, TheSuitesOwnFilesAreLeftOut) {
+  Files disk = healthyDisk();
+  for (const char* own : {"ESEQLOCK.LCK", "ESEQJRNL.TMP", "ESEQ0A1F.TMP"})
+    disk[own] = makeSong({"OWN", "", 750});
+  FolderDisk folder(disk);
+  EXPECT_TRUE(folder.check().healthy()) << findingsText(folder.check());
+}
+
 // The song's length counts every wait, also those that cut a system
 // exclusive message: a header that leaves them out is told.
 TEST(DiskCheck, TheSongLengthCountsTheWaitsInsideAMessage) {

@@ -133,7 +133,8 @@ TEST_F(MenuBarTest, HoldsEveryCommandOfTheContextMenus) {
   EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Index", "&Song", "&Help"}));
   for (const MenuCommand& c : kMenuCommands)
     EXPECT_NE(GetMenuState(bar, c.id, MF_BYCOMMAND), UINT(-1)) << c.text;
-  for (UINT id : {IDM_OPEN, IDM_REFRESH, IDM_EXIT, IDM_HELP, IDM_ABOUT})
+  for (UINT id :
+       {IDM_OPEN, IDM_REFRESH, IDM_SAVEMIDI, IDM_CHECKDISK, IDM_EXIT, IDM_HELP, IDM_ABOUT})
     EXPECT_NE(GetMenuState(bar, id, MF_BYCOMMAND), UINT(-1)) << id;
   // Every item has its status-bar help.
   HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -170,7 +171,8 @@ TEST_F(MenuBarTest, ItemsEnabledAsTheContextMenuOffersThem) {
       it.stateMask = it.state = LVIS_SELECTED;
       SendMessageA(list(), LVM_SETITEMSTATE, WPARAM(findRow(n)), LPARAM(&it));
     }
-    std::vector<UINT> expected = {IDM_OPEN, IDM_REFRESH, IDM_EXIT, IDM_HELP, IDM_ABOUT};
+    std::vector<UINT> expected = {IDM_OPEN, IDM_REFRESH, IDM_SAVEMIDI, IDM_CHECKDISK,
+                                  IDM_EXIT, IDM_HELP,    IDM_ABOUT};
     for (const MenuCommand& item : contextMenuItems(selectedKinds(state().rows)))
       if (item.id && item.id != IDM_HELP) expected.push_back(item.id);
     std::sort(expected.begin(), expected.end());
@@ -350,7 +352,7 @@ TEST(FlopdexHelp, NamesEveryMenuCommandAndKey) {
         name.resize(name.size() - 3);
       EXPECT_NE(help.find(name), std::string::npos) << name;
     }
-  for (const char* key : {"Delete", "F2", "F5", "Ctrl+O", "Enter", "F1"})
+  for (const char* key : {"Delete", "F2", "F5", "Ctrl+O", "Ctrl+K", "Ctrl+M", "Enter", "F1"})
     EXPECT_NE(help.find(key), std::string::npos) << key;
 }
 
