@@ -83,11 +83,10 @@ TEST(Unpack, ASongThatFailsKeepsItsPlace) {
   DiskSongs songs;
   ASSERT_TRUE(listDiskSongs(ops, "disk", songs).ok());
   std::vector<std::string> told;
-  const size_t saved =
-      unpackSongs(ops, "disk", songs.songs, {&ops, "out/", false, nullptr},
-                  [&](const UnpackOutcome& o) {
-                    told.push_back(o.outPath + (o.ok() ? "" : std::string(" ") + o.badSong));
-                  });
+  const size_t saved = unpackSongs(
+      ops, "disk", songs.songs, {&ops, "out/", false, nullptr}, [&](const UnpackOutcome& o) {
+        told.push_back(o.outPath + (o.ok() ? "" : std::string(" ") + o.badSong));
+      });
   EXPECT_EQ(saved, 2u);
   EXPECT_EQ(told, (std::vector<std::string>{"out/01 ZED.mid", "out/02 ALSO.mid",
                                             "out/03 BROKEN.mid ESEQ file is corrupt"}));

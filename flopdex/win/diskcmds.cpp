@@ -208,10 +208,9 @@ bool mayReplace(FlopdexState& s, const DiskSongs& songs, const std::string& fold
       standing.push_back(name);
   }
   if (standing.empty()) return false;
-  const std::string text = (standing.size() == 1 ? "This file already exists in "
-                                                 : "These files already exist in ") +
-                           folder + ":\n" + lines(standing) + "\n\nReplace " +
-                           (standing.size() == 1 ? "it?" : "them?");
+  const std::string text =
+      (standing.size() == 1 ? "This file already exists in " : "These files already exist in ") +
+      folder + ":\n" + lines(standing) + "\n\nReplace " + (standing.size() == 1 ? "it?" : "them?");
   return MessageBoxA(s.main, text.c_str(), kAppCaption,
                      MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }

@@ -322,7 +322,8 @@ TEST_F(SaveSongsTest, ASongThatFailsIsToldAndTheOthersSaved) {
   const Boxes b = save(false);
   EXPECT_EQ(outFiles(), (std::vector<std::string>{"01 WALTZ.mid", "02 ETUDE NO 3.mid"}));
   EXPECT_EQ(b.result.text, "Saved 2 of 3 songs as MIDI files in " + out_.path() +
-                               ".\n\nNot saved:\n" + path("BROKEN.FIL") + ": " + "ESEQ file is corrupt");
+                               ".\n\nNot saved:\n" + path("BROKEN.FIL") + ": " +
+                               "ESEQ file is corrupt");
 }
 
 // A disk without songs says so and asks for no folder.
