@@ -165,15 +165,16 @@ INT_PTR CALLBACK checkDiskProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lPa
       initCheckDialog(dlg, *reinterpret_cast<CheckDialog*>(lParam));
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDC_CD_FIX) {
-        fixDisk(dlg, dialogOf(dlg));
-        return TRUE;
+      switch (LOWORD(wParam)) {
+        case IDC_CD_FIX:
+          fixDisk(dlg, dialogOf(dlg));
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(dlg, IDCANCEL);
+          return TRUE;
+        default:
+          return FALSE;
       }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dlg, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
     default:
       return FALSE;
   }
