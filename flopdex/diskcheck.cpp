@@ -292,6 +292,7 @@ DiskCheck checkDisk(const files::FileOps& ops, const std::string& folder, const 
   if (!ops.listFolder(ops.ctx, folder.c_str(), names, error)) {
     check.findings.push_back(
         {"", "the folder cannot be listed: " + ops.errorText(ops.ctx, error), ""});
+    check.failures.push_back({error, folder});
     return check;
   }
   std::sort(names.begin(), names.end());
@@ -319,6 +320,7 @@ DiskCheck checkDisk(const files::FileOps& ops, const std::string& folder, const 
       unreadable.insert(upper(name));
       check.findings.push_back(
           {name, "the file cannot be read: " + ops.errorText(ops.ctx, st.error), ""});
+      check.failures.push_back(st);
       continue;
     }
     const auto bytes = block.bytes();

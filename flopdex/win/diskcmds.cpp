@@ -132,8 +132,9 @@ void initCheckDialog(HWND dlg, CheckDialog& d) {
 }
 
 // Fix: under the folder's lock the disk is checked again, as it stands
-// now, and its repairs are written all together; the findings then say
-// what was done and what was left, and the song list is read again.
+// now, and its repairs are written all together (none when a file could
+// not be read); the findings then say what was done and what was left,
+// and the song list is read again.
 void fixDisk(HWND dlg, CheckDialog& d) {
   FlopdexState& s = d.s;
   {
@@ -145,7 +146,10 @@ void fixDisk(HWND dlg, CheckDialog& d) {
       return;
     }
     DiskCheck now = checkOpenDisk(s);
-    const files::Status st = writeRepairs(*s.host.files, s.host.folder, now);
+    // A file that could not be read now would be left without a word:
+    // nothing is written, and the failure is told.
+    const files::Status st = now.failures.empty() ? writeRepairs(*s.host.files, s.host.folder, now)
+                                                  : now.failures.front();
     d.check = std::move(now);
     if (!st.ok()) {
       s.host.reportError(s.host.ctx, st);
@@ -244,6 +248,9 @@ void checkDisk(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s) return;
   CheckDialog d{*s, checkOpenDisk(*s)};
+  // The findings name a file that could not be read; the box gives its
+  // whole path and the reason before the list.
+  if (!d.check.failures.empty()) s->host.reportError(s->host.ctx, d.check.failures.front());
   DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_CHECKDISK), main, checkDiskProc,
                   reinterpret_cast<LPARAM>(&d));
   s->dialog = nullptr;
