@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "diskcmds.h"
+#include "fault_files.h"
 #include "mainwin_fixture.h"
 
 namespace flopdex::testing {
@@ -324,6 +325,56 @@ TEST_F(SaveSongsTest, ASongThatFailsIsToldAndTheOthersSaved) {
   EXPECT_EQ(b.result.text, "Saved 2 of 3 songs as MIDI files in " + out_.path() +
                                ".\n\nNot saved:\n" + path("BROKEN.FIL") + ": " +
                                "ESEQ file is corrupt");
+}
+
+// The save with its files failing at each read, write, rename and listing
+// in turn: every MIDI file is there whole or not at all (no temporary file
+// left), and the closing box counts what was saved and names what was not.
+TEST_F(SaveSongsTest, AFailureAnywhereIsToldAndLeavesNoHalfFile) {
+  writeHealthyDisk();
+  openWindow();
+  save(false);
+  std::map<std::string, Bytes> whole;
+  for (const std::string& name : outFiles()) whole[name] = readBytes(out_.file(name));
+  ASSERT_EQ(whole.size(), 2u);
+  for (uint64_t at = 1;; ++at) {
+    ASSERT_LT(at, 300u);
+    for (const std::string& name : outFiles()) DeleteFileA(out_.file(name).c_str());
+    files::FaultFiles faults(files::systemFiles());
+    faults.kinds = files::kOpOpenRead | files::kOpRead | files::kOpCreate | files::kOpWrite |
+                   files::kOpFlush | files::kOpRename | files::kOpListFolder | files::kOpMap;
+    faults.failAt = at;
+    wintest::BoxAnswerer answerer(IDOK);
+    useFiles(state(), faults.ops());
+    saveSongsTo(main_, out_.path());
+    useFiles(state(), files::systemFiles());
+    if (!faults.injected) break;
+    SCOPED_TRACE(::testing::Message()
+                 << "operation " << at << ", " << files::faultOpName(faults.lastFailed));
+    std::string told;
+    for (const wintest::Box& b : answerer.boxes) told += b.text + "\n";
+    // An index that cannot be read leaves the songs in file-name order.
+    const bool byName = told.find("The songs follow by file name.") != std::string::npos;
+    const std::vector<std::string> now = outFiles();
+    for (const std::string& name : now) {
+      if (!whole.count(name)) {
+        EXPECT_TRUE(byName) << name;
+        continue;
+      }
+      EXPECT_EQ(readBytes(out_.file(name)), whole[name]) << name;
+    }
+    if (told.find("Saved ") == std::string::npos) {
+      // The disk could not be listed: told with its path, nothing saved.
+      EXPECT_NE(told.find(dir_), std::string::npos) << told;
+      EXPECT_TRUE(now.empty());
+      continue;
+    }
+    EXPECT_NE(told.find("Saved " + std::to_string(now.size()) + " of 2 songs"), std::string::npos)
+        << told;
+    if (now.size() < 2) {
+      EXPECT_NE(told.find("Not saved:\n"), std::string::npos) << told;
+    }
+  }
 }
 
 // A disk without songs says so and asks for no folder.
