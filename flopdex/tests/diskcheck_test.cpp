@@ -144,7 +144,7 @@ class ImageDisk : public Disk {
   DiskCheck check() override {
     image_ = std::make_unique<files::ImageFiles>(hostOps_, "DISK.IMG");
     image_->clock = fixedClock;
-    if (!image_->load().ok()) return {{{"", "unusable", ""}}, {}};
+    if (!image_->load().ok()) return {{{"", "unusable", ""}}, {}, {}};
     return checkDisk(image_->ops(), "", &image_->volume());
   }
   bool repair(const DiskCheck& check) override {

@@ -40,7 +40,7 @@ TEST(Unpack, AnOutputThatStandsIsReplacedOnlyWhenTheAnswerIsYes) {
     if (c.stands) mem.put("out/01 WALTZ.mid", old).readOnly = c.readOnly;
     const files::FileOps ops = mem.ops();
     DiskSongs songs;
-    ASSERT_TRUE(listDiskSongs(ops, "disk", songs).ok());
+    ASSERT_TRUE(listDiskSongs(ops, "disk/", songs).ok());
     bool asked = false;
     UnpackTarget target{&ops, "out/", false, nullptr};
     if (c.ask != Nobody)
@@ -50,7 +50,7 @@ TEST(Unpack, AnOutputThatStandsIsReplacedOnlyWhenTheAnswerIsYes) {
         return c.ask == Yes;
       };
     std::vector<UnpackOutcome> outcomes;
-    const size_t saved = unpackSongs(ops, "disk", songs.songs, target,
+    const size_t saved = unpackSongs(ops, "disk/", songs.songs, target,
                                      [&](const UnpackOutcome& o) { outcomes.push_back(o); });
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].end, c.end);
@@ -81,11 +81,11 @@ TEST(Unpack, ASongThatFailsKeepsItsPlace) {
   mem.put("disk/ALSO.FIL", testing::makeSong({"", "", 750}));
   const files::FileOps ops = mem.ops();
   DiskSongs songs;
-  ASSERT_TRUE(listDiskSongs(ops, "disk", songs).ok());
+  ASSERT_TRUE(listDiskSongs(ops, "disk/", songs).ok());
   std::vector<std::string> told;
   const size_t saved = unpackSongs(
-      ops, "disk", songs.songs, {&ops, "out/", false, nullptr}, [&](const UnpackOutcome& o) {
-        told.push_back(o.outPath + (o.ok() ? "" : std::string(" ") + o.badSong));
+      ops, "disk/", songs.songs, {&ops, "out/", false, nullptr}, [&](const UnpackOutcome& o) {
+        told.push_back(o.outPath + (o.badSong ? std::string(" ") + o.badSong : ""));
       });
   EXPECT_EQ(saved, 2u);
   EXPECT_EQ(told, (std::vector<std::string>{"out/01 ZED.mid", "out/02 ALSO.mid",
