@@ -25,3 +25,6 @@
 #define IDM_ABOUT 131
 #define IDM_REFRESH 1002
 #define IDM_EXIT 1003
+// The disk's own commands of the menu bar, always enabled.
+#define IDM_CHECKDISK 1010
+#define IDM_SAVEMIDI 1011

@@ -362,20 +362,25 @@ bool Places::splitImagePath(std::string_view argument, std::string& image, std::
 }
 
 Status Places::imageAt(const std::string& path, ImageFiles*& image) {
-  for (auto& open : images_)
-    if (open->imagePath() == path) {
-      image = open.get();
+  // One copy per image file, however it is named: two copies would each be
+  // written back, the second undoing the first's changes.
+  FileId id;
+  Error e = 0;
+  if (!host_.identity || !host_.identity(host_.ctx, path.c_str(), id, e)) id = FileId{};
+  for (size_t i = 0; i < images_.size(); ++i)
+    if (images_[i]->imagePath() == path || (id.found() && ids_[i] == id)) {
+      image = images_[i].get();
       return {};
     }
   // Two images of one folder share its lock, however the folder is
   // spelled: a second lock of it would wait for the first.
   std::string folder = imageFolder(path);
-  FileId id;
-  Error error = 0;
+  FileId folderId;
   const std::string named = folder.empty() ? std::string(".") : folder;
-  if (host_.identity && !host_.identity(host_.ctx, named.c_str(), id, error))
-    return Status{error, named};
-  if (id.found()) folder = "id:" + std::to_string(id.volume) + ":" + std::to_string(id.index);
+  if (host_.identity && !host_.identity(host_.ctx, named.c_str(), folderId, e))
+    return Status{e, named};
+  if (folderId.found())
+    folder = "id:" + std::to_string(folderId.volume) + ":" + std::to_string(folderId.index);
   if (std::find(lockedFolders_.begin(), lockedFolders_.end(), folder) == lockedFolders_.end()) {
     auto lock = std::make_unique<FolderLock>();
     if (Status st = lock->lock(host_, imageFolder(path)); !st.ok()) return st;
@@ -390,6 +395,7 @@ Status Places::imageAt(const std::string& path, ImageFiles*& image) {
   }
   image = made.get();
   images_.push_back(std::move(made));
+  ids_.push_back(id);
   return {};
 }
 

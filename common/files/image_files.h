@@ -131,11 +131,12 @@ class ImageFiles {
 // What one command works on: files and folders named by its arguments,
 // each on the host or inside an image. "IMAGE::NAME" names a file in an
 // image's root; an image named where a folder is expected means its root;
-// anything else is the host's. Every argument naming the same image (as
-// typed) shares one copy of it, read under the lock of the image's folder
-// (FolderLock), held until the Places go, so that two jobs changing one
-// image never write back over each other's change; commit() writes each
-// changed image back once:
+// anything else is the host's. Every argument naming the same image (by
+// the file's identity, or as typed where the host has none) shares one
+// copy of it, read under the lock of the image's folder (FolderLock), held
+// until the Places go, so that two jobs changing one image never write
+// back over each other's change; commit() writes each changed image back
+// once:
 //
 //   files::Places places(files::systemFiles());
 //   files::Place song;
@@ -174,6 +175,7 @@ class Places {
   std::vector<std::unique_ptr<FolderLock>> locks_;  // one per image's folder
   std::vector<std::string> lockedFolders_;          // by identity where known, else as typed
   std::vector<std::unique_ptr<ImageFiles>> images_;
+  std::vector<FileId> ids_;  // each image's file identity, as far as known
   std::string lastImageError_;
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "diskcmds.h"
 #include "filecmds.h"
 #include "helpwindow.h"
 #include "indexcmds.h"
@@ -88,30 +89,10 @@ int CALLBACK browseCallback(HWND dlg, UINT message, LPARAM, LPARAM data) {
 }
 
 void openCommand(HWND main) {
-  FlopdexState* s = stateOf(main);
-  if (!s) return;
-  Browse b;
-  b.files = &s->files;
-  // The open folder made full: relative to the current folder before one
-  // is chosen.
-  DWORD n = GetFullPathNameA(s->folder.empty() ? "." : s->folder.c_str(), sizeof b.start, b.start,
-                             nullptr);
-  if (n == 0 || n >= sizeof b.start) b.start[0] = '\0';
-  char chosen[MAX_PATH] = {};
-  BROWSEINFOA bi{};
-  bi.hwndOwner = main;
-  bi.pidlRoot = nullptr;
-  bi.pszDisplayName = chosen;
-  bi.lpszTitle = kBrowsePrompt;
-  bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
-  bi.lpfn = browseCallback;
-  bi.lParam = reinterpret_cast<LPARAM>(&b);
-  PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&bi);
-  if (!item) return;
-  BOOL gotPath = SHGetPathFromIDListA(item, chosen);
-  CoTaskMemFree(item);
-  if (!gotPath) return;
-  openFolder(main, chosen);
+  if (FlopdexState* s = stateOf(main)) {
+    const std::string chosen = chooseFolder(*s, kBrowsePrompt);
+    if (!chosen.empty()) openFolder(main, chosen.c_str());
+  }
 }
 
 void refreshCommand(HWND main) {
@@ -145,6 +126,8 @@ const win::CommandEntry kCommands[] = {
     {IDM_REFRESH, refreshCommand},
     {IDM_EXIT, exitCommand},
     {IDM_ABOUT, aboutCommand},
+    {IDM_CHECKDISK, checkDisk},
+    {IDM_SAVEMIDI, saveSongsAsMidi},
 };
 
 // Delete and F2: the command the selection allows, as its menus offer it.
@@ -152,6 +135,12 @@ void keyOnSelection(FlopdexState& s, ListKey key) {
   uint16_t id = keyCommand(key, menuMask(selectedKinds(s.rows)));
   if (!id) return beep();
   win::dispatchCommand(kCommands, s.main, id);
+}
+
+// Ctrl and a letter: the menu bar's command of that key.
+bool controlKey(HWND main, uint16_t id) {
+  if (GetKeyState(VK_CONTROL) >= 0) return false;
+  return win::dispatchCommand(kCommands, main, id);
 }
 
 // Enter and double click: the focused row, when it is the first selected.
@@ -214,9 +203,11 @@ bool onListNotify(FlopdexState& s, NMHDR* nh, LRESULT& result) {
           keyOnSelection(s, ListKey::F2);
           return true;
         case 'O':
-          if (GetKeyState(VK_CONTROL) >= 0) return false;
-          openCommand(main);
-          return true;
+          return controlKey(main, IDM_OPEN);
+        case 'K':
+          return controlKey(main, IDM_CHECKDISK);
+        case 'M':
+          return controlKey(main, IDM_SAVEMIDI);
         case VK_SPACE:
           playSong(main);
           return true;
@@ -530,6 +521,30 @@ bool openFolder(HWND main, const char* path) {
   SetWindowTextA(main, title.c_str());
   refreshList(*s);
   return true;
+}
+
+std::string chooseFolder(FlopdexState& s, const char* prompt) {
+  Browse b;
+  b.files = &s.files;
+  // The open folder made full: relative to the current folder before one
+  // is chosen.
+  DWORD n =
+      GetFullPathNameA(s.folder.empty() ? "." : s.folder.c_str(), sizeof b.start, b.start, nullptr);
+  if (n == 0 || n >= sizeof b.start) b.start[0] = '\0';
+  char chosen[MAX_PATH] = {};
+  BROWSEINFOA bi{};
+  bi.hwndOwner = s.main;
+  bi.pidlRoot = nullptr;
+  bi.pszDisplayName = chosen;
+  bi.lpszTitle = prompt;
+  bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+  bi.lpfn = browseCallback;
+  bi.lParam = reinterpret_cast<LPARAM>(&b);
+  PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&bi);
+  if (!item) return {};
+  BOOL gotPath = SHGetPathFromIDListA(item, chosen);
+  CoTaskMemFree(item);
+  return gotPath ? std::string(chosen) : std::string();
 }
 
 int runFlopdex(HINSTANCE instance) {

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "state.h"
 
 namespace flopdex {
@@ -37,5 +39,9 @@ int runFlopdex(HINSTANCE instance);
 // the folder browser's Open ends here. False (reported) when the folder
 // cannot be made current.
 bool openFolder(HWND main, const char* path);
+
+// The folder browser over the main window, opening at the folder open now
+// and taking a typed path; the folder chosen, or "" when cancelled.
+std::string chooseFolder(FlopdexState& s, const char* prompt);
 
 }  // namespace flopdex

@@ -60,6 +60,7 @@ TEST_F(Layout, MainWindowAndEveryDialog) {
   EXPECT_EQ(dialogProblems("SONG1.FIL", IDM_SETFILETIME), Problems{});
   EXPECT_EQ(dialogProblems("SONG1.FIL", IDM_HELP), Problems{});
   EXPECT_EQ(dialogProblems("SONG1.FIL", IDM_ABOUT), Problems{});
+  EXPECT_EQ(dialogProblems("SONG1.FIL", IDM_CHECKDISK), Problems{});
 }
 
 // The window as it opens: wide enough for its columns, each column for its
