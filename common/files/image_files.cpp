@@ -366,7 +366,7 @@ Status Places::imageAt(const std::string& path, ImageFiles*& image) {
   // written back, the second undoing the first's changes.
   FileId id;
   Error e = 0;
-  if (!host_.identity || !host_.identity(host_.ctx, path.c_str(), id, e)) id = FileId{};
+  if (host_.identity && !host_.identity(host_.ctx, path.c_str(), id, e)) return Status{e, path};
   for (size_t i = 0; i < images_.size(); ++i)
     if (images_[i]->imagePath() == path || (id.found() && ids_[i] == id)) {
       image = images_[i].get();
