@@ -25,3 +25,7 @@
 #define IDM_ABOUT 131
 #define IDM_REFRESH 1002
 #define IDM_EXIT 1003
+
+// Disk images: the menu bar's own commands, always enabled.
+#define IDM_OPENIMAGE 1010
+#define IDM_NEWIMAGE 1011

@@ -156,7 +156,8 @@ bool createListView(FlopdexState& s) {
 }
 
 void refreshList(FlopdexState& s) {
-  {
+  const files::Status image = reloadImage(s);
+  if (image.ok()) {
     // What an interrupted job left is dealt with first, unless another
     // program (or this one's change) holds the folder.
     files::FolderLock lock;
@@ -167,6 +168,11 @@ void refreshList(FlopdexState& s) {
   s.rows.clear();
   s.unlisted.clear();
   s.listedFiles = s.folderFiles = 0;
+  if (!image.ok()) {
+    showTotals(s);
+    s.host.showMessage(s.host.ctx, imageFailureText(s, image).c_str(), nullptr);
+    return;
+  }
   FolderRows folder;
   if (!listFolderRows(s.host, s.index, folder)) return;
   s.rows = std::move(folder.rows);
@@ -196,8 +202,8 @@ void setRowFileInfo(FlopdexState& s, int row, const char* name) {
   const std::string path = s.host.path(name);
   files::FileInfo info;
   files::Error error = 0;
-  if (!s.files.info(s.files.ctx, path.c_str(), info, error) || info.kind != files::Kind::Regular)
-    return;
+  const files::FileOps& ops = *s.host.files;
+  if (!ops.info(ops.ctx, path.c_str(), info, error) || info.kind != files::Kind::Regular) return;
   Row& r = s.rows[size_t(row)];
   r.hasFileInfo = true;
   r.size = uint32_t(info.size);
