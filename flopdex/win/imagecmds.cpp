@@ -44,7 +44,7 @@ bool acceptNewImage(HWND dlg, NewImage& n) {
   }
   n.label = label;
   n.size = IsDlgButtonChecked(dlg, IDC_NI_720K) == BST_CHECKED ? fat12::Size::k720K
-                                                                 : fat12::Size::k1440K;
+                                                               : fat12::Size::k1440K;
   return true;
 }
 
@@ -86,9 +86,9 @@ Answer askReplace(FlopdexState& s, const std::string& name, const files::FileInf
                      " bytes); the new one has " + std::to_string(newSize) + " bytes.\n" +
                      kReplaceQuestionEnd;
   if (more) text += "\n(Cancel: none of the files that follow)";
-  const int answer = MessageBoxA(s.main, text.c_str(), kAppCaption,
-                                 (more ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION |
-                                     MB_DEFBUTTON2);
+  const int answer =
+      MessageBoxA(s.main, text.c_str(), kAppCaption,
+                  (more ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION | MB_DEFBUTTON2);
   return answer == IDYES ? Answer::Replace : answer == IDNO ? Answer::Skip : Answer::Cancel;
 }
 
@@ -191,8 +191,8 @@ void newImageCommand(HWND main) {
   if (!GetSaveFileNameA(&ofn)) return;
   files::FileInfo info;
   files::Error error = 0;
-  const bool there = s->files.info(s->files.ctx, path, info, error) &&
-                     info.kind != files::Kind::Missing;
+  const bool there =
+      s->files.info(s->files.ctx, path, info, error) && info.kind != files::Kind::Missing;
   if (there) {
     const std::string text = std::string(path) + " already exists.\n" + kReplaceQuestionEnd;
     if (MessageBoxA(main, text.c_str(), kNewImageCaption,

@@ -3,8 +3,8 @@
 // full and damaged images, and New Disk Image.
 #include <windows.h>
 #include <commctrl.h>
-#include <shlobj.h>
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdlib>
