@@ -159,8 +159,9 @@ files::Status reloadImage(FlopdexState& s) {
 }
 
 bool freshPlace(FlopdexState& s) {
-  if (reloadImage(s).ok()) return true;
-  refreshList(s);  // tells why, and shows nothing of the image
+  const files::Status st = reloadImage(s);
+  if (st.ok()) return true;
+  showUnreadableImage(s, st);
   return false;
 }
 
