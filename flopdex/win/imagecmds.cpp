@@ -256,6 +256,15 @@ void dropPaths(HWND main, const std::vector<std::string>& paths) {
     if (!change.end() || a == Answer::Cancel) break;
   }
   refreshList(*s);
+  // Songs named otherwise than their MIDI files, as Encodora tells them.
+  if (!batch.renamed.empty()) {
+    std::string text = "Songs named otherwise than their MIDI files:";
+    for (const encodora::Renamed& r : batch.renamed) {
+      text += '\n';  // appended apart: MinGW's g++ 12 sees a false overlap otherwise
+      text += encodora::renamedLine(r);
+    }
+    MessageBoxA(main, text.c_str(), kAppCaption, MB_ICONINFORMATION | MB_OK);
+  }
 }
 
 }  // namespace flopdex

@@ -36,7 +36,8 @@ bool makeImage(HWND main, const std::string& path, files::fat12::Size size,
 // WM_DROPFILES: the files copied into the open place, each in one job, a
 // .mid, .midi or .kar file encoded into a song; a name that stands is
 // replaced only after a question (Replace, Skip, and Cancel for the rest
-// when several were dropped). The list is read again after.
+// when several were dropped). The list is read again after, and songs
+// named otherwise than their MIDI files (SONG~1.FIL) are told.
 void dropFiles(HWND main, HDROP drop);
 void dropPaths(HWND main, const std::vector<std::string>& paths);
 

@@ -250,6 +250,21 @@ TEST_F(ImageWindow, DropCopiesAndEncodesWithoutQuestion) {
   EXPECT_EQ(readBytes(path("in\\VALSE.FIL")), song);
 }
 
+// Two MIDI files of one name: the second song gets the next ~N name, and
+// the box after the drop says so.
+TEST_F(ImageWindow, DropOfTwoMidiFilesOfOneNameTellsTheOtherName) {
+  makeImageFile({});
+  openImageWindow();
+  ASSERT_TRUE(CreateDirectoryA(path("b").c_str(), nullptr));
+  const Bytes midi = demoMidi("valse.mid");
+  std::string told;
+  answer(IDOK, told);
+  drop({hostFile("valse.mid", midi), hostFile("b\\valse.mid", midi)});
+  EXPECT_EQ(driver_.pending(), 0u);
+  EXPECT_EQ(namesInImage(), "VALSE.FIL VALSE~1.FIL");
+  EXPECT_NE(told.find("valse.mid -> VALSE~1.FIL"), std::string::npos) << told;
+}
+
 // A name that stands: Yes replaces, No skips, Cancel leaves the rest; the
 // question comes with Cancel only when more files follow.
 TEST_F(ImageWindow, DropAsksBeforeReplacing) {
