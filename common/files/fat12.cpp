@@ -377,8 +377,11 @@ bool Volume::read(const Entry& entry, std::vector<uint8_t>& out, std::string& wh
     why = entry.damage;
     return false;
   }
-  out.reserve(entry.size);
-  for (uint16_t c : chain(entry)) {
+  // A folder's size field is not checked against its chain: never trust it
+  // further than the chain goes.
+  const std::vector<uint16_t> clusters = chain(entry);
+  out.reserve(std::min<uint64_t>(entry.size, uint64_t(clusters.size()) * g_.clusterBytes));
+  for (uint16_t c : clusters) {
     const size_t take = std::min(g_.clusterBytes, size_t(entry.size) - out.size());
     const uint8_t* from = image_.data() + g_.clusterOffset(c);
     out.insert(out.end(), from, from + take);

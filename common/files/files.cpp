@@ -544,9 +544,46 @@ bool undoStep(const FileOps& ops, Step& step) {
 
 // One line a step, in the order the steps are made:
 //   KIND TARGET TEMP SIZE CHECKSUM BACKUP
-// KIND C, R or D; names bare, in the journal's folder; "-" for none; the
-// size and checksum those of the new content. The last line is "END".
+// KIND C, R or D; names bare, in the journal's folder, with "%", blanks and
+// control characters written as %XX; "-" for none; the size and checksum
+// those of the new content. The last line is "END".
 constexpr char kJournalMagic[] = "ESEQ JOURNAL 1";
+
+std::string journalName(std::string_view name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c <= ' ' || c == '%' || c == 0x7f) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    } else {
+      out.push_back(char(c));
+    }
+  }
+  return out;
+}
+
+// The name journalName wrote; false for a field it cannot have written.
+bool nameFromJournal(std::string_view field, std::string& name) {
+  name.clear();
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '%') {
+      name.push_back(field[i]);
+      continue;
+    }
+    if (i + 2 >= field.size()) return false;
+    unsigned value = 0;
+    for (char h : field.substr(i + 1, 2)) {
+      const int d = h >= '0' && h <= '9' ? h - '0' : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+      if (d < 0) return false;
+      value = value * 16 + unsigned(d);
+    }
+    if (value == 0) return false;
+    name.push_back(char(value));
+    i += 2;
+  }
+  return !name.empty();
+}
 
 struct JournalStep {
   char kind = 0;
@@ -561,8 +598,13 @@ std::string journalText(const std::vector<JournalStep>& steps) {
     std::snprintf(numbers, sizeof numbers, " %llu %016llx ", (unsigned long long)s.size,
                   (unsigned long long)s.sum);
     text += s.kind;
-    text += " " + s.target + " " + (s.temp.empty() ? "-" : s.temp) + numbers +
-            (s.backup.empty() ? "-" : s.backup) + "\n";
+    text += ' ';
+    text += journalName(s.target);
+    text += ' ';
+    text += s.temp.empty() ? std::string("-") : journalName(s.temp);
+    text += numbers;
+    text += s.backup.empty() ? std::string("-") : journalName(s.backup);
+    text += '\n';
   }
   return text + "END\n";
 }
@@ -580,19 +622,28 @@ bool parseJournal(std::string_view text, std::vector<JournalStep>& steps) {
   if (!line(l) || l != kJournalMagic) return false;
   while (line(l)) {
     if (l == "END") return !steps.empty() && text.empty();
-    char kind = 0, target[64], temp[64], backup[64];
-    unsigned long long size = 0, sum = 0;
-    std::string copy(l);
-    int n = std::sscanf(copy.c_str(), "%c %63s %63s %llu %llx %63s", &kind, target, temp, &size,
-                        &sum, backup);
-    if (n != 6 || (kind != 'C' && kind != 'R' && kind != 'D')) return false;
+    // Six fields, one blank between each.
+    std::vector<std::string_view> fields;
+    for (size_t from = 0;;) {
+      const size_t blank = l.find(' ', from);
+      fields.push_back(l.substr(from, blank == std::string_view::npos ? blank : blank - from));
+      if (blank == std::string_view::npos) break;
+      from = blank + 1;
+    }
+    if (fields.size() != 6 || fields[0].size() != 1) return false;
     JournalStep s;
-    s.kind = kind;
-    s.target = target;
-    s.temp = std::string_view(temp) == "-" ? "" : temp;
-    s.backup = std::string_view(backup) == "-" ? "" : backup;
-    s.size = size;
-    s.sum = sum;
+    s.kind = fields[0][0];
+    if (s.kind != 'C' && s.kind != 'R' && s.kind != 'D') return false;
+    if (!nameFromJournal(fields[1], s.target)) return false;
+    if (fields[2] != "-" && !nameFromJournal(fields[2], s.temp)) return false;
+    if (fields[5] != "-" && !nameFromJournal(fields[5], s.backup)) return false;
+    const std::string size(fields[3]), sum(fields[4]);
+    char* end = nullptr;
+    if (size.empty() || sum.empty() || size.find_first_not_of("0123456789") != std::string::npos ||
+        sum.find_first_not_of("0123456789abcdef") != std::string::npos || sum.size() > 16)
+      return false;
+    s.size = std::strtoull(size.c_str(), &end, 10);
+    s.sum = std::strtoull(sum.c_str(), &end, 16);
     for (const std::string* name : {&s.target, &s.temp, &s.backup})
       if (name->find_first_of("/\\:") != std::string::npos) return false;
     steps.push_back(std::move(s));
@@ -613,7 +664,7 @@ bool writeJournal(const FileOps& ops, const std::vector<Step>& steps, std::strin
     JournalStep j;
     j.kind = c.kind == ChangeKind::Create ? 'C' : c.kind == ChangeKind::Replace ? 'R' : 'D';
     j.target = baseName(step.target);
-    if (j.target.empty() || j.target.find(' ') != std::string::npos) return true;
+    if (j.target.empty()) return true;
     j.temp = baseName(step.temp);
     j.backup = baseName(step.backup);
     j.size = c.bytes.size();

@@ -372,9 +372,14 @@ bool Places::splitImagePath(std::string_view argument, std::string& image, std::
 }
 
 Status Places::imageAt(const std::string& path, ImageFiles*& image) {
-  for (auto& open : images_)
-    if (open->imagePath() == path) {
-      image = open.get();
+  // One copy per image file, however it is named: two copies would each be
+  // written back, the second undoing the first's changes.
+  FileId id;
+  Error e = 0;
+  if (!host_.identity || !host_.identity(host_.ctx, path.c_str(), id, e)) id = FileId{};
+  for (size_t i = 0; i < images_.size(); ++i)
+    if (images_[i]->imagePath() == path || (id.found() && ids_[i] == id)) {
+      image = images_[i].get();
       return {};
     }
   auto made = std::make_unique<ImageFiles>(host_, path);
@@ -385,6 +390,7 @@ Status Places::imageAt(const std::string& path, ImageFiles*& image) {
   }
   image = made.get();
   images_.push_back(std::move(made));
+  ids_.push_back(id);
   return {};
 }
 

@@ -131,8 +131,9 @@ class ImageFiles {
 // What one command works on: files and folders named by its arguments,
 // each on the host or inside an image. "IMAGE::NAME" names a file in an
 // image's root; an image named where a folder is expected means its root;
-// anything else is the host's. Every argument naming the same image (as
-// typed) shares one copy of it, and commit() writes each changed image
+// anything else is the host's. Every argument naming the same image (by
+// the file's identity, or as typed where the host has none) shares one
+// copy of it, and commit() writes each changed image
 // back once:
 //
 //   files::Places places(files::systemFiles());
@@ -170,6 +171,7 @@ class Places {
 
   FileOps host_;
   std::vector<std::unique_ptr<ImageFiles>> images_;
+  std::vector<FileId> ids_;  // each image's file identity, as far as known
   std::string lastImageError_;
 };
 

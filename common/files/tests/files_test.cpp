@@ -468,6 +468,44 @@ TEST(KillPoints, EveryStateOnTheWayKeepsTheDiskUsable) {
   }
 }
 
+// Names a journal must carry as they are: a blank, a "%", a name longer
+// than the short ones. A kill at any operation of a change of two such
+// files leaves what the next job makes both old or both new.
+TEST(KillPoints, TheJournalCarriesAnyName) {
+  const std::string longName(70, 'L');
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"MY SONG.FIL", "PIANODIR.FIL"},
+      {"100% PIANO.FIL", "B C.FIL"},
+      {longName + ".FIL", "PIANODIR.FIL"},
+  };
+  for (const auto& [first, second] : pairs) {
+    SCOPED_TRACE(first);
+    const Files before = {{first, kSongOld}, {second, kIndexOld}};
+    const Files after = {{first, kSongNew}, {second, kIndexNew}};
+    MemoryPlace place;
+    for (const auto& [name, bytes] : before) place.put(name, bytes);
+    size_t journals = 0;
+    FaultFiles hook{place.ops()};
+    hook.before = [&](uint32_t) {
+      MemoryPlace next;
+      for (const auto& [path, file] : place.memory.files)
+        next.memory.put(path, file->bytes, file->kind);
+      if (next.memory.bytes("disk/" + std::string(kJournalName))) ++journals;
+      Recovery r = recoverFolder(next.ops(), "disk", ~uint64_t(0));
+      EXPECT_TRUE(r.status.ok());
+      for (const std::string& note : r.notes)
+        EXPECT_EQ(note.find("unfinished"), std::string::npos) << note;
+      Files now = next.contents();
+      EXPECT_TRUE(now == before || now == after);
+    };
+    Change c[] = {{ChangeKind::Replace, place.path(first), kSongNew},
+                  {ChangeKind::Replace, place.path(second), kIndexNew}};
+    ASSERT_TRUE(replaceTogether(hook.ops(), c).ok());
+    EXPECT_EQ(place.contents(), after);
+    EXPECT_GT(journals, 0u);
+  }
+}
+
 class Jobs : public ::testing::TestWithParam<PlaceKind> {
  protected:
   std::unique_ptr<Place> place = makePlace(GetParam());

@@ -596,6 +596,12 @@ TEST(Places, NameFilesAndFoldersOnTheHostOrInAnImage) {
   EXPECT_EQ(b.path, "b.fil");
   EXPECT_EQ(root.path, "");
   EXPECT_TRUE(a.image && a.image == b.image && a.image == root.image) << "one copy of the image";
+  // The same file by another name (a link): still one copy, or the second
+  // written back would undo the first's changes.
+  host.files["LINK.IMG"] = host.files.at("DISK.IMG");
+  Place linked;
+  ASSERT_TRUE(places.file("LINK.IMG::A.FIL", linked).ok());
+  EXPECT_EQ(linked.image, a.image);
   EXPECT_EQ(folder.path, "dir");
   EXPECT_EQ(folder.image, nullptr);
   EXPECT_EQ(plain.path, "dir/SONG.FIL");

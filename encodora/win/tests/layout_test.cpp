@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "demo_songs.h"
+#include "filecycle.h"
 #include "layoutcheck.h"
 #include "maindialog.h"
 #include "resource.h"
@@ -73,6 +75,37 @@ TEST_F(Layout, F1OpensTheHelpWindow) {
   EXPECT_NE(help.text.find("MIDI"), std::string::npos);
   EXPECT_EQ(help.layout, Problems{});
   EXPECT_FALSE(help.wrapped);  // sized for its longest line
+}
+
+// The question over a song that stands already (a dialog of its own, with
+// four buttons): laid out in full, with a long path that wraps.
+TEST_F(Layout, ReplaceKeepBothSkipQuestion) {
+  wintest::TempDir dir;
+  const std::string deep = dir.file("A folder with a long name for the question to wrap");
+  ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
+  const std::string midi = deep + "\\valse.mid", song = deep + "\\VALSE.FIL";
+  const auto& demos = demo::midiFiles();
+  ASSERT_FALSE(demos.empty());
+  ASSERT_TRUE(wintest::writeFile(midi, demos.front().bytes));
+  ASSERT_TRUE(wintest::writeFile(song, {'o', 'l', 'd'}));
+  wintest::BoxAnswerer answer;
+  ignoreMain(answer);
+  Problems problems;
+  bool asked = false;
+  answer.then([&](HWND box) {
+    asked = GetDlgItem(box, 101) != nullptr;  // Keep Both
+    problems = wintest::layoutProblems(box);
+    wintest::pressButton(box, 102);  // Skip
+    return true;
+  });
+  encodora::Batch batch;
+  encodora::Failure failure;
+  EXPECT_EQ(encodora::processFile(midi.c_str(), dlg_, batch, failure), encodora::Outcome::Skipped);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(problems, Problems{});
+  DeleteFileA(song.c_str());
+  DeleteFileA(midi.c_str());
+  RemoveDirectoryA(deep.c_str());
 }
 
 }  // namespace
