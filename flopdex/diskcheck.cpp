@@ -292,6 +292,7 @@ DiskCheck checkDisk(const files::FileOps& ops, const std::string& folder, const 
   if (!ops.listFolder(ops.ctx, folder.c_str(), names, error)) {
     check.findings.push_back(
         {"", "the folder cannot be listed: " + ops.errorText(ops.ctx, error), ""});
+    check.failures.push_back({error, folder});
     return check;
   }
   std::sort(names.begin(), names.end());
@@ -299,6 +300,9 @@ DiskCheck checkDisk(const files::FileOps& ops, const std::string& folder, const 
   std::optional<std::vector<uint8_t>> indexFile;
   std::set<std::string> unreadable;  // upper-case names
   for (const std::string& name : names) {
+    // The lock, journal and temporary files of a job (of a repair under
+    // way, say) are the suite's, not the disk's.
+    if (files::isOwnFile(name)) continue;
     const std::string path = diskPath(folder, name);
     files::FileInfo info;
     if (!ops.info(ops.ctx, path.c_str(), info, error) || info.kind != files::Kind::Regular)
@@ -316,6 +320,7 @@ DiskCheck checkDisk(const files::FileOps& ops, const std::string& folder, const 
       unreadable.insert(upper(name));
       check.findings.push_back(
           {name, "the file cannot be read: " + ops.errorText(ops.ctx, st.error), ""});
+      check.failures.push_back(st);
       continue;
     }
     const auto bytes = block.bytes();

@@ -39,6 +39,9 @@ struct DiskCheck {
   // The new content of every file the repair changes (the songs, then
   // PIANODIR.FIL); empty when no finding can be repaired.
   std::vector<RepairedFile> repairs;
+  // The reads that failed (the folder's listing, a file), each also a
+  // finding: a repair made from such a check is not the whole one.
+  std::vector<files::Status> failures;
   bool healthy() const { return findings.empty(); }
 };
 

@@ -29,6 +29,8 @@ constexpr MenuCommand kFileItems[] = {
     {IDM_NEWIMAGE, "&New Disk Image..."},
     {IDM_REFRESH, "&Refresh\tF5"},
     {0, nullptr},
+    {IDM_SAVEMIDI, "Save Songs as &MIDI Files...\tCtrl+M"},
+    {0, nullptr},
     {IDM_EXIT, "E&xit"},
 };
 constexpr MenuCommand kIndexItems[] = {
@@ -39,6 +41,8 @@ constexpr MenuCommand kIndexItems[] = {
     {0, nullptr},
     {IDM_ADDSONGS, "&Add Song(s) to Index"},
     {IDM_REMOVESONGS, "Re&move Song(s) from Index\tDel"},
+    {0, nullptr},
+    {IDM_CHECKDISK, "Chec&k Disk...\tCtrl+K"},
 };
 constexpr MenuCommand kSongItems[] = {
     {IDM_SONGPROPERTIES, "Song &Properties\tEnter"},

@@ -144,7 +144,7 @@ class ImageDisk : public Disk {
   DiskCheck check() override {
     image_ = std::make_unique<files::ImageFiles>(hostOps_, "DISK.IMG");
     image_->clock = fixedClock;
-    if (!image_->load().ok()) return {{{"", "unusable", ""}}, {}};
+    if (!image_->load().ok()) return {{{"", "unusable", ""}}, {}, {}};
     return checkDisk(image_->ops(), "", &image_->volume());
   }
   bool repair(const DiskCheck& check) override {
@@ -170,6 +170,17 @@ TEST(DiskCheck, HealthyDiskHasNoFindingsInAFolderOrAnImage) {
   EXPECT_TRUE(folder.check().healthy()) << findingsText(folder.check());
   ImageDisk image(imageOf(healthyDisk()));
   EXPECT_TRUE(image.check().healthy()) << findingsText(image.check());
+}
+
+// The lock, journal and temporary files of a job under way (a repair
+// checking again under the folder's lock) are no part of the disk: not
+// read, not listed, even where they cannot be read.
+TEST(DiskCheck, TheSuitesOwnFilesAreLeftOut) {
+  Files disk = healthyDisk();
+  for (const char* own : {"ESEQLOCK.LCK", "ESEQJRNL.TMP", "ESEQ0A1F.TMP"})
+    disk[own] = makeSong({"OWN", "", 750});
+  FolderDisk folder(disk);
+  EXPECT_TRUE(folder.check().healthy()) << findingsText(folder.check());
 }
 
 // The song's length counts every wait, also those that cut a system

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "diskcmds.h"
 #include "filecmds.h"
 #include "helpwindow.h"
 #include "imagecmds.h"
@@ -89,30 +90,10 @@ int CALLBACK browseCallback(HWND dlg, UINT message, LPARAM, LPARAM data) {
 }
 
 void openCommand(HWND main) {
-  FlopdexState* s = stateOf(main);
-  if (!s) return;
-  Browse b;
-  b.files = &s->files;
-  // The open folder made full: relative to the current folder before one
-  // is chosen.
-  DWORD n = GetFullPathNameA(s->folder.empty() ? "." : s->folder.c_str(), sizeof b.start, b.start,
-                             nullptr);
-  if (n == 0 || n >= sizeof b.start) b.start[0] = '\0';
-  char chosen[MAX_PATH] = {};
-  BROWSEINFOA bi{};
-  bi.hwndOwner = main;
-  bi.pidlRoot = nullptr;
-  bi.pszDisplayName = chosen;
-  bi.lpszTitle = kBrowsePrompt;
-  bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
-  bi.lpfn = browseCallback;
-  bi.lParam = reinterpret_cast<LPARAM>(&b);
-  PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&bi);
-  if (!item) return;
-  BOOL gotPath = SHGetPathFromIDListA(item, chosen);
-  CoTaskMemFree(item);
-  if (!gotPath) return;
-  openFolder(main, chosen);
+  if (FlopdexState* s = stateOf(main)) {
+    const std::string chosen = chooseFolder(*s, kBrowsePrompt);
+    if (!chosen.empty()) openFolder(main, chosen.c_str());
+  }
 }
 
 void refreshCommand(HWND main) {
@@ -148,6 +129,8 @@ const win::CommandEntry kCommands[] = {
     {IDM_REFRESH, refreshCommand},
     {IDM_EXIT, exitCommand},
     {IDM_ABOUT, aboutCommand},
+    {IDM_CHECKDISK, checkDisk},
+    {IDM_SAVEMIDI, saveSongsAsMidi},
 };
 
 // Delete and F2: the command the selection allows, as its menus offer it.
@@ -156,6 +139,12 @@ void keyOnSelection(FlopdexState& s, ListKey key) {
   if (!id) return beep();
   if (!freshPlace(s)) return;
   win::dispatchCommand(kCommands, s.main, id);
+}
+
+// Ctrl and a letter: the menu bar's command of that key.
+bool controlKey(HWND main, uint16_t id) {
+  if (GetKeyState(VK_CONTROL) >= 0) return false;
+  return win::dispatchCommand(kCommands, main, id);
 }
 
 // Enter and double click: the focused row, when it is the first selected.
@@ -219,9 +208,11 @@ bool onListNotify(FlopdexState& s, NMHDR* nh, LRESULT& result) {
           keyOnSelection(s, ListKey::F2);
           return true;
         case 'O':
-          if (GetKeyState(VK_CONTROL) >= 0) return false;
-          openCommand(main);
-          return true;
+          return controlKey(main, IDM_OPEN);
+        case 'K':
+          return controlKey(main, IDM_CHECKDISK);
+        case 'M':
+          return controlKey(main, IDM_SAVEMIDI);
         case VK_SPACE:
           if (freshPlace(s)) playSong(main);
           return true;
@@ -611,6 +602,30 @@ bool openImage(HWND main, const char* path) {
     s->host.showMessage(s->host.ctx, text.c_str(), nullptr);
   }
   return true;
+}
+
+std::string chooseFolder(FlopdexState& s, const char* prompt) {
+  Browse b;
+  b.files = &s.files;
+  // The open folder made full: relative to the current folder before one
+  // is chosen.
+  DWORD n =
+      GetFullPathNameA(s.folder.empty() ? "." : s.folder.c_str(), sizeof b.start, b.start, nullptr);
+  if (n == 0 || n >= sizeof b.start) b.start[0] = '\0';
+  char chosen[MAX_PATH] = {};
+  BROWSEINFOA bi{};
+  bi.hwndOwner = s.main;
+  bi.pidlRoot = nullptr;
+  bi.pszDisplayName = chosen;
+  bi.lpszTitle = prompt;
+  bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+  bi.lpfn = browseCallback;
+  bi.lParam = reinterpret_cast<LPARAM>(&b);
+  PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&bi);
+  if (!item) return {};
+  BOOL gotPath = SHGetPathFromIDListA(item, chosen);
+  CoTaskMemFree(item);
+  return gotPath ? std::string(chosen) : std::string();
 }
 
 int runFlopdex(HINSTANCE instance, const char* commandLine) {

@@ -49,4 +49,8 @@ bool openFolder(HWND main, const char* path);
 // even its boot sector can be used.
 bool openImage(HWND main, const char* path);
 
+// The folder browser over the main window, opening at the folder open now
+// and taking a typed path; the folder chosen, or "" when cancelled.
+std::string chooseFolder(FlopdexState& s, const char* prompt);
+
 }  // namespace flopdex

@@ -18,6 +18,7 @@
 #define IDD_DISKTITLE 2
 #define IDD_SETFILETIME 3
 #define IDD_ABOUT 4
+#define IDD_CHECKDISK 10
 
 // ---- Child windows of the main window ----
 #define IDW_TOOLBAR 1
@@ -65,3 +66,8 @@
 
 // ---- About box ----
 #define IDC_ABOUT_NAME 401
+
+// ---- Check Disk dialog ----
+#define IDC_CD_SUMMARY 601
+#define IDC_CD_LIST 602
+#define IDC_CD_FIX 603

@@ -80,19 +80,6 @@ void makeFolder(const files::FileOps& ops, const std::string& folder) {
   std::filesystem::create_directories(folder, ec);
 }
 
-std::string fileNameOf(std::string_view text, bool keepNonAscii) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == 0) break;
-    const bool refused = c < 0x20 || c == 0x7F || (c > 0x7F && !keepNonAscii) ||
-                         std::string_view("<>:\"/\\|?*").find(char(c)) != std::string_view::npos;
-    out += refused ? '_' : char(c);
-  }
-  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
-  const size_t lead = out.find_first_not_of(' ');
-  return lead == std::string::npos ? std::string() : out.substr(lead);
-}
-
 int usage(std::string_view line) {
   std::fprintf(stderr, "usage: %.*s\n", int(line.size()), line.data());
   return 2;

@@ -9,6 +9,7 @@
 #include "files.h"
 #include "image_files.h"
 #include "options.h"
+#include "unpack.h"
 
 namespace cli {
 
@@ -62,11 +63,8 @@ std::string joinPath(const std::string& folder, const std::string& name);
 // nothing there; a failure shows when the first file is written into it.
 void makeFolder(const files::FileOps& ops, const std::string& folder);
 
-// Text as a file name: what Windows or Linux names cannot hold becomes
-// '_', trailing dots and spaces and leading spaces go, a zero byte ends it.
-// Bytes outside ASCII are kept when they are the system's own text, and
-// replaced when they come from a disk (its code page is not the system's).
-std::string fileNameOf(std::string_view text, bool keepNonAscii);
+// Text as a file name, as the unpack names its files.
+using flopdex::fileNameOf;
 
 // Prints the usage line to stderr and returns 2.
 int usage(std::string_view line);

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "diskcmds.h"
 #include "fault_files.h"
 #include "filecmds.h"
 #include "image_files.h"
@@ -57,6 +58,7 @@ const WindowCommand kCommands[] = {
     {"Rename a file", {"X.TXT"}, [](HWND m) { typeNewName(m, "Y.TXT"); }},
     {"Delete File(s)", {"C.FIL", "X.TXT"}, [](HWND m) { send(m, IDM_DELETEFILES); }},
     {"Set File Time", {"A.FIL", "X.TXT"}, [](HWND m) { send(m, IDM_SETFILETIME); }},
+    {"Check Disk and Fix", {}, [](HWND m) { send(m, IDM_CHECKDISK); }},
     {"Refresh", {}, [](HWND m) { refreshList(*stateOf(m)); }},
 };
 
@@ -93,7 +95,9 @@ class WindowFaults : public MainWindowTest {
     return s;
   }
 
-  // A.FIL and B.FIL indexed, C.FIL a song outside the index, a text file.
+  // A.FIL and B.FIL indexed, C.FIL a song outside the index whose header
+  // gives its file length 2 bytes short (for Check Disk's Fix), a text
+  // file.
   void freshFolder() {
     WIN32_FIND_DATAA found;
     HANDLE h = FindFirstFileA(path("*").c_str(), &found);
@@ -108,6 +112,9 @@ class WindowFaults : public MainWindowTest {
     newIndex(index);
     setDiskTitle(index, "Songs");
     for (const char* n : {"A.FIL", "B.FIL", "C.FIL"}) writeSong(n, {n, "", 750});
+    Bytes c = readBytes(path("C.FIL"));
+    eseq::EseqHeader(c.data()).setFileLength(uint32_t(c.size() - 2));
+    writeBytes(path("C.FIL"), c);
     fillSlot(index, 0, "A.FIL", {"A.FIL", "", 750});
     fillSlot(index, 1, "B.FIL", {"B.FIL", "", 750});
     index.setSongCounter(3);
@@ -155,6 +162,11 @@ class WindowFaults : public MainWindowTest {
     std::map<HWND, int> visits;
     answerer.then([&](HWND box) {
       const int visit = visits[box]++;
+      if (HWND fix = GetDlgItem(box, IDC_CD_FIX)) {
+        // Check Disk: Fix once, when it may be pressed; then Close.
+        const bool press = !visit && IsWindowEnabled(fix);
+        return wintest::pressButton(box, press ? IDC_CD_FIX : IDCANCEL), false;
+      }
       if (GetDlgItem(box, IDC_SP_TITLE1)) {
         if (visit) return wintest::pressButton(box, IDCANCEL), false;
         SetDlgItemTextA(box, IDC_SP_TITLE1, "Changed");

@@ -61,6 +61,7 @@ TEST_F(Layout, MainWindowAndEveryDialog) {
   EXPECT_EQ(dialogProblems("SONG1.FIL", IDM_SETFILETIME), Problems{});
   EXPECT_EQ(dialogProblems("SONG1.FIL", IDM_HELP), Problems{});
   EXPECT_EQ(dialogProblems("SONG1.FIL", IDM_ABOUT), Problems{});
+  EXPECT_EQ(dialogProblems("SONG1.FIL", IDM_CHECKDISK), Problems{});
   Problems newImage{"dialog not seen"};
   driver_.then([&](HWND dlg) {
     newImage = wintest::layoutProblems(dlg);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dialogs.rc.h"
+#include "diskcmds.h"
 #include "helpwindow.h"
 #include "mainwin_fixture.h"
 #include "menus.h"
@@ -56,13 +57,15 @@ class MenuBarTest : public MainWindowTest {
   // What the browser showed and how it was left.
   struct Browsed {
     bool seen = false;
-    std::string selected, field;
+    std::string prompt, selected, field;
     std::vector<std::string> boxes;
   };
   // Types `typed` in the folder browser's Folder field (unless null) and
   // presses OK. When the browser stays (`staysOpen`), the box over it is
-  // read and closed, then the browser cancelled.
-  Browsed browse(const char* typed, bool staysOpen = false) {
+  // read and closed, then the browser cancelled. The browser comes from
+  // `commandId`; a box that the command shows after it goes into *after.
+  Browsed browse(const char* typed, bool staysOpen = false, UINT commandId = IDM_OPEN,
+                 std::string* after = nullptr) {
     Browsed b;
     HWND browser = nullptr;
     // The folder open now, which the browser selects as it opens; its Folder
@@ -76,6 +79,7 @@ class MenuBarTest : public MainWindowTest {
           return false;
         browser = w;
         b.seen = true;
+        b.prompt = wintest::staticTexts(w);
         HWND tree = FindWindowExA(w, nullptr, WC_TREEVIEWA, nullptr);
         char name[MAX_PATH] = {};
         TVITEMA item{};
@@ -103,7 +107,8 @@ class MenuBarTest : public MainWindowTest {
       wintest::pressButton(w, IDCANCEL);
       return true;
     });
-    command(IDM_OPEN);
+    if (after) okBox(driver_, *after);
+    command(commandId);
     wintest::pump();
     EXPECT_EQ(driver_.pending(), 0u);
     return b;
@@ -133,8 +138,8 @@ TEST_F(MenuBarTest, HoldsEveryCommandOfTheContextMenus) {
   EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Index", "&Song", "&Help"}));
   for (const MenuCommand& c : kMenuCommands)
     EXPECT_NE(GetMenuState(bar, c.id, MF_BYCOMMAND), UINT(-1)) << c.text;
-  for (UINT id :
-       {IDM_OPEN, IDM_OPENIMAGE, IDM_NEWIMAGE, IDM_REFRESH, IDM_EXIT, IDM_HELP, IDM_ABOUT})
+  for (UINT id : {IDM_OPEN, IDM_OPENIMAGE, IDM_NEWIMAGE, IDM_REFRESH, IDM_SAVEMIDI, IDM_CHECKDISK,
+                  IDM_EXIT, IDM_HELP, IDM_ABOUT})
     EXPECT_NE(GetMenuState(bar, id, MF_BYCOMMAND), UINT(-1)) << id;
   // Every item has its status-bar help.
   HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -172,8 +177,9 @@ TEST_F(MenuBarTest, ItemsEnabledAsTheContextMenuOffersThem) {
       it.stateMask = it.state = LVIS_SELECTED;
       SendMessageA(list(), LVM_SETITEMSTATE, WPARAM(findRow(n)), LPARAM(&it));
     }
-    std::vector<UINT> expected = {IDM_OPEN, IDM_OPENIMAGE, IDM_NEWIMAGE, IDM_REFRESH,
-                                  IDM_EXIT, IDM_HELP,      IDM_ABOUT};
+    std::vector<UINT> expected = {IDM_OPEN,    IDM_OPENIMAGE, IDM_NEWIMAGE,
+                                  IDM_REFRESH, IDM_SAVEMIDI,  IDM_CHECKDISK,
+                                  IDM_EXIT,    IDM_HELP,      IDM_ABOUT};
     for (const MenuCommand& item : contextMenuItems(selectedKinds(state().rows)))
       if (item.id && item.id != IDM_HELP) expected.push_back(item.id);
     std::sort(expected.begin(), expected.end());
@@ -272,6 +278,51 @@ TEST_F(MenuBarTest, CtrlOOpensTheBrowserAtTheOpenFolder) {
   EXPECT_EQ(driver_.boxes.size(), 1u);
 }
 
+// Ctrl+K and Ctrl+M run Check Disk and Save Songs as MIDI Files (which on a
+// disk without songs only says so); without Ctrl they are letters.
+TEST_F(MenuBarTest, CtrlKAndCtrlMRunTheDiskCommands) {
+  openWindow();
+  const struct {
+    WORD key;
+    const char* shown;  // the dialog's caption, or the box's text
+  } cases[] = {{'K', "Check Disk"}, {'M', kNoSongsText}};
+  BYTE keys[256] = {};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::string shown;
+    driver_.then([&](HWND w) {
+      const wintest::Box box = wintest::readBox(w);
+      shown = c.key == 'K' ? box.caption : box.text;
+      wintest::pressButton(w, IDCANCEL);
+      return true;
+    });
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    pressKey(c.key);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    EXPECT_EQ(shown, c.shown);
+    const size_t seen = driver_.boxes.size();
+    pressKey(c.key);
+    EXPECT_EQ(driver_.boxes.size(), seen);
+  }
+}
+
+// Save Songs as MIDI Files asks for its folder with the browser, which
+// takes a typed path as Open Folder's does; the songs go there.
+TEST_F(MenuBarTest, SaveSongsAsMidiFilesAsksForTheFolder) {
+  openFolderWithEveryKind();
+  ASSERT_TRUE(CreateDirectoryA(path("MIDI").c_str(), nullptr));
+  std::string result;
+  Browsed b = browse(path("MIDI").c_str(), false, IDM_SAVEMIDI, &result);
+  EXPECT_TRUE(b.seen);
+  EXPECT_NE(b.prompt.find(kMidiFolderPrompt), std::string::npos) << b.prompt;
+  EXPECT_EQ(result, "Saved 3 of 3 songs as MIDI files in " + path("MIDI") + ".");
+  EXPECT_TRUE(fileExists(path("MIDI\\01 SONG.mid")));
+  EXPECT_TRUE(fileExists(path("MIDI\\03 LOOSE2.mid")));
+}
+
 TEST_F(MenuBarTest, TheBrowserTakesATypedFolder) {
   ASSERT_TRUE(CreateDirectoryA(path("OTHER").c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryA(path("THIRD").c_str(), nullptr));
@@ -353,7 +404,7 @@ TEST(FlopdexHelp, NamesEveryMenuCommandAndKey) {
         name.resize(name.size() - 3);
       EXPECT_NE(help.find(name), std::string::npos) << name;
     }
-  for (const char* key : {"Delete", "F2", "F5", "Ctrl+O", "Enter", "F1"})
+  for (const char* key : {"Delete", "F2", "F5", "Ctrl+O", "Ctrl+K", "Ctrl+M", "Enter", "F1"})
     EXPECT_NE(help.find(key), std::string::npos) << key;
 }
 
