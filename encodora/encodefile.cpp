@@ -1,5 +1,6 @@
 #include "encodefile.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -29,17 +30,27 @@ EncodeOutcome failed(std::string path, const char* message) {
   return o;
 }
 
+// The name beside the input moved into the destination's folder.
+bool moveInto(OutputName& name, const Destination& into) {
+  const std::string moved = into.folder + name.name();
+  if (moved.size() >= kOutputPathSize) return false;
+  std::memcpy(name.path, moved.c_str(), moved.size() + 1);
+  name.namePos = into.folder.size();
+  return true;
+}
+
 }  // namespace
 
 std::string renamedLine(const Renamed& r) {
   return r.input + " -> " + r.output + " (" + r.why + ")";
 }
 
-EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, const Naming& naming,
-                         EncodeBatch& batch, const AskExisting& ask) {
+EncodeOutcome encodeFile(const files::FileOps& in, const std::string& path, const Naming& naming,
+                         EncodeBatch& batch, const AskExisting& ask, const Destination* into) {
+  const files::FileOps& ops = into ? *into->ops : in;
   EncodeOutcome o;
   files::Block input;
-  if (files::Status s = files::readWholeFile(ops, path, input); !s.ok()) {
+  if (files::Status s = files::readWholeFile(in, path, input); !s.ok()) {
     o.end = EncodeEnd::Failed;
     o.status = s;
     return o;
@@ -48,6 +59,7 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
   if (const char* refusal =
           makeOutputName(path, ".FIL", naming.separators, naming.upper, naming.decode, name))
     return failed(path, refusal);
+  if (into && !moveInto(name, *into)) return failed(path, kPathTooLong);
   const std::string natural = name.path;
   // Within the batch the order alone decides: the disk is not looked at.
   if (const char* refusal = claimOutputName(name, batch.given, [](const char*) { return false; }))
@@ -70,8 +82,9 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
   bool replace = false;
   o.outPath = name.path;
   // An output that is the input (a link, another letter case) is refused
-  // before any question.
-  if (files::Status s = files::checkNotInput(ops, path, name.path); !s.ok()) {
+  // before any question; a song going to other operations cannot be.
+  if (files::Status s = into ? files::Status{} : files::checkNotInput(ops, path, name.path);
+      !s.ok()) {
     o.aboutOutput = true;
     o.end = EncodeEnd::Failed;
     o.status = s;
@@ -113,7 +126,8 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
     }
   }
   o.aboutOutput = true;
-  if (files::Status s = files::createFile(ops, name.path, {block.get(), r.size}, replace, path);
+  if (files::Status s = files::createFile(ops, name.path, {block.get(), r.size}, replace,
+                                          into ? std::string() : path);
       !s.ok()) {
     o.end = s.error == files::kExists ? EncodeEnd::Exists : EncodeEnd::Failed;
     o.status = s;

@@ -60,6 +60,14 @@ struct EncodeOutcome {
   bool aboutOutput = false;  // the failure concerns the song, not the MIDI file
 };
 
+// Where the song goes instead of beside the MIDI file: a folder (or "",
+// the root of an image) on other operations than the input's, as a file
+// dropped on Flopdex goes into the disk open there.
+struct Destination {
+  const files::FileOps* ops = nullptr;
+  std::string folder;  // with its separator, or ""
+};
+
 // Names the output by the batch order alone (the first SYMPHONY.FIL, the
 // next SYMPHO~1.FIL, whatever stands on disk, so that a rerun meets its own
 // outputs), converts, and writes the song. A name that stands on disk is
@@ -67,7 +75,8 @@ struct EncodeOutcome {
 // that neither the batch gave nor the disk holds), Skip or Cancel.
 // Names other than the file's own are added to batch.renamed.
 EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, const Naming& naming,
-                         EncodeBatch& batch, const AskExisting& ask);
+                         EncodeBatch& batch, const AskExisting& ask,
+                         const Destination* into = nullptr);
 
 // "in -> OUT.FIL (why)", one line of the renamed files' list.
 std::string renamedLine(const Renamed& r);

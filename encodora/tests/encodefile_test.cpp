@@ -153,3 +153,50 @@ TEST(EncodeFile, ANameWithNothingToKeepBecomesSong) {
             "file");
   EXPECT_EQ(*r.mem.bytes("SONG~1.FIL"), songFor(midi(), "SONG~1.FIL"));
 }
+
+// Songs written into another place than their MIDI files' (a disk open in
+// Flopdex): named there by the same batch order, asked about when they
+// stand there, and nothing written beside the inputs.
+TEST(EncodeFile, IntoAnotherPlace) {
+  files::MemoryFiles host, disk;
+  host.put("a/waltz.mid", midi());
+  host.put("b/waltz.mid", midi());
+  host.put("a/WALTZ.FIL", {'h', 'o', 's', 't'});  // beside the input: no matter
+  disk.put("disk/WALTZ~1.FIL", {'o', 'l', 'd'});
+  const files::FileOps diskOps = disk.ops();
+  const encodora::Destination into{&diskOps, "disk/"};
+  std::vector<std::string> asked;
+  const encodora::AskExisting ask = [&](const std::string& p, const files::FileInfo&, uint64_t) {
+    asked.push_back(p);
+    return Existing::Skip;
+  };
+  encodora::EncodeBatch b;
+  auto o = encodora::encodeFile(host.ops(), "a/waltz.mid", kNaming, b, ask, &into);
+  EXPECT_EQ(o.end, encodora::EncodeEnd::Converted);
+  EXPECT_EQ(o.outPath, "disk/WALTZ.FIL");
+  EXPECT_EQ(*disk.bytes("disk/WALTZ.FIL"), songFor(midi(), "WALTZ.FIL"));
+  o = encodora::encodeFile(host.ops(), "b/waltz.mid", kNaming, b, ask, &into);
+  EXPECT_EQ(o.end, encodora::EncodeEnd::Skipped);
+  EXPECT_EQ(asked, std::vector<std::string>{"disk/WALTZ~1.FIL"});
+  EXPECT_EQ(*disk.bytes("disk/WALTZ~1.FIL"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(*host.bytes("a/WALTZ.FIL"), (Bytes{'h', 'o', 's', 't'}));
+  EXPECT_EQ(host.bytes("b/WALTZ.FIL"), nullptr);
+}
+
+// The song's path in the other place holds 255 characters and no more.
+TEST(EncodeFile, IntoAPlaceWhosePathIsTooLong) {
+  for (size_t folder : {249u, 250u, 251u}) {
+    files::MemoryFiles host, disk;
+    host.put("x.mid", midi());
+    const files::FileOps diskOps = disk.ops();
+    const encodora::Destination into{&diskOps, std::string(folder - 1, 'd') + "/"};
+    encodora::EncodeBatch b;
+    const auto o = encodora::encodeFile(host.ops(), "x.mid", kNaming, b, nullptr, &into);
+    // "X.FIL" after the folder: 255 characters at 250.
+    EXPECT_EQ(o.end, folder <= 250 ? encodora::EncodeEnd::Converted : encodora::EncodeEnd::Failed)
+        << folder;
+    if (folder > 250) {
+      EXPECT_STREQ(o.message, encodora::kPathTooLong);
+    }
+  }
+}
