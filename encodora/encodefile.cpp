@@ -1,6 +1,6 @@
 #include "encodefile.h"
 
-#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -22,22 +22,6 @@ bool convert(std::span<const uint8_t> midi, const OutputName& name,
   return true;
 }
 
-// The output name moved into the destination's folder; false when the
-// path would not fit.
-bool moveInto(OutputName& name, const Destination& to) {
-  const std::string file = name.name();
-  std::string path = to.folder;
-  if (!path.empty() && path.back() != '/' && path.back() != '\\')
-    path +=
-        path.find('\\') != std::string::npos && path.find('/') == std::string::npos ? '\\' : '/';
-  const size_t namePos = path.size();
-  path += file;
-  if (path.size() >= sizeof name.path) return false;
-  std::copy_n(path.c_str(), path.size() + 1, name.path);
-  name.namePos = namePos;
-  return true;
-}
-
 EncodeOutcome failed(std::string path, const char* message) {
   EncodeOutcome o;
   o.end = EncodeEnd::Failed;
@@ -46,18 +30,29 @@ EncodeOutcome failed(std::string path, const char* message) {
   return o;
 }
 
+// The name beside the input moved into the destination's folder.
+bool moveInto(OutputName& name, const Destination& into) {
+  const std::string moved = into.folder + name.name();
+  if (moved.size() >= kOutputPathSize) return false;
+  std::memcpy(name.path, moved.c_str(), moved.size() + 1);
+  name.namePos = into.folder.size();
+  return true;
+}
+
 }  // namespace
 
 std::string renamedLine(const Renamed& r) {
   return r.input + " -> " + r.output + " (" + r.why + ")";
 }
 
-EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, const Naming& naming,
-                         EncodeBatch& batch, const AskExisting& ask, const Destination& to) {
-  const files::FileOps& out = to.ops ? *to.ops : ops;
+EncodeOutcome encodeFile(const files::FileOps& in, const std::string& path, const Naming& naming,
+                         EncodeBatch& batch, const AskExisting& ask, const Destination* into) {
+  const files::FileOps& ops = into ? *into->ops : in;
+  // A folder reached through the input's own operations may hold the input.
+  const bool elsewhere = &ops != &in;
   EncodeOutcome o;
   files::Block input;
-  if (files::Status s = files::readWholeFile(ops, path, input); !s.ok()) {
+  if (files::Status s = files::readWholeFile(in, path, input); !s.ok()) {
     o.end = EncodeEnd::Failed;
     o.status = s;
     return o;
@@ -66,7 +61,7 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
   if (const char* refusal =
           makeOutputName(path, ".FIL", naming.separators, naming.upper, naming.decode, name))
     return failed(path, refusal);
-  if (to.ops && !moveInto(name, to)) return failed(path, kPathTooLong);
+  if (into && !moveInto(name, *into)) return failed(path, kPathTooLong);
   const std::string natural = name.path;
   // Within the batch the order alone decides: the disk is not looked at.
   if (const char* refusal = claimOutputName(name, batch.given, [](const char*) { return false; }))
@@ -89,15 +84,15 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
   bool replace = false;
   o.outPath = name.path;
   // An output that is the input (a link, another letter case) is refused
-  // before any question.
-  if (files::Status s = &out == &ops ? files::checkNotInput(ops, path, name.path) : files::Status{};
+  // before any question; a song going to other operations cannot be.
+  if (files::Status s = elsewhere ? files::Status{} : files::checkNotInput(ops, path, name.path);
       !s.ok()) {
     o.aboutOutput = true;
     o.end = EncodeEnd::Failed;
     o.status = s;
     return o;
   }
-  if (!out.info(out.ctx, name.path, info, error)) {
+  if (!ops.info(ops.ctx, name.path, info, error)) {
     o.aboutOutput = true;
     o.end = EncodeEnd::Failed;
     o.status = {error, name.path};
@@ -117,11 +112,11 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
         break;
       case Existing::KeepBoth: {
         const std::string standing = name.name();
-        const auto exists = [&out](const char* p) {
+        const auto exists = [&ops](const char* p) {
           files::FileInfo i;
           files::Error e = 0;
           // What cannot be looked at is no free name either.
-          return !out.info(out.ctx, p, i, e) || i.kind != files::Kind::Missing;
+          return !ops.info(ops.ctx, p, i, e) || i.kind != files::Kind::Missing;
         };
         if (const char* refusal = claimOutputName(name, batch.given, exists))
           return failed(path, refusal);
@@ -139,8 +134,8 @@ EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, con
     }
   }
   o.aboutOutput = true;
-  if (files::Status s = files::createFile(out, name.path, {block.get(), r.size}, replace,
-                                          &out == &ops ? path : std::string());
+  if (files::Status s = files::createFile(ops, name.path, {block.get(), r.size}, replace,
+                                          elsewhere ? std::string() : path);
       !s.ok()) {
     o.end = s.error == files::kExists ? EncodeEnd::Exists : EncodeEnd::Failed;
     o.status = s;

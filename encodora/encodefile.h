@@ -60,12 +60,12 @@ struct EncodeOutcome {
   bool aboutOutput = false;  // the failure concerns the song, not the MIDI file
 };
 
-// Where the songs go: beside each MIDI file (ops null), or into `folder`
-// of `ops` (a host folder, or an image's root as ""). The MIDI files are
-// read from the ops encodeFile is given either way.
+// Where the song goes instead of beside the MIDI file: a folder (or "",
+// the root of an image) on other operations than the input's, as a file
+// dropped on Flopdex goes into the disk open there.
 struct Destination {
   const files::FileOps* ops = nullptr;
-  std::string folder;
+  std::string folder;  // with its separator, or ""
 };
 
 // Names the output by the batch order alone (the first SYMPHONY.FIL, the
@@ -75,7 +75,8 @@ struct Destination {
 // that neither the batch gave nor the disk holds), Skip or Cancel.
 // Names other than the file's own are added to batch.renamed.
 EncodeOutcome encodeFile(const files::FileOps& ops, const std::string& path, const Naming& naming,
-                         EncodeBatch& batch, const AskExisting& ask, const Destination& to = {});
+                         EncodeBatch& batch, const AskExisting& ask,
+                         const Destination* into = nullptr);
 
 // "in -> OUT.FIL (why)", one line of the renamed files' list.
 std::string renamedLine(const Renamed& r);

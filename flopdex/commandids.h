@@ -28,3 +28,6 @@
 // The disk's own commands of the menu bar, always enabled.
 #define IDM_CHECKDISK 1010
 #define IDM_SAVEMIDI 1011
+// Disk images: the menu bar's own commands, always enabled.
+#define IDM_OPENIMAGE 1020
+#define IDM_NEWIMAGE 1021

@@ -25,6 +25,8 @@ namespace {
 
 constexpr MenuCommand kFileItems[] = {
     {IDM_OPEN, "&Open Folder...\tCtrl+O"},
+    {IDM_OPENIMAGE, "Open &Disk Image..."},
+    {IDM_NEWIMAGE, "&New Disk Image..."},
     {IDM_REFRESH, "&Refresh\tF5"},
     {0, nullptr},
     {IDM_SAVEMIDI, "Save Songs as &MIDI Files...\tCtrl+M"},

@@ -46,8 +46,8 @@ extern const std::span<const MenuPopup> kMenuBar;
 
 // Whether a menu item is enabled for a selection's mask: the commands of
 // the context menu by the mask, as the context menu offers them; the menu
-// bar's own commands (Open Folder, Refresh, Save Songs as MIDI Files, Check
-// Disk, Exit, Help, About) always.
+// bar's own commands (Open Folder, Open and New Disk Image, Refresh, Save
+// Songs as MIDI Files, Check Disk, Exit, Help, About) always.
 bool commandEnabled(uint16_t id, uint32_t mask);
 
 // Keys of the list that run a command of the selection.

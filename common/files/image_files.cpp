@@ -41,6 +41,24 @@ bool dosStamp(std::time_t t, DosStamp& stamp) {
   return true;
 }
 
+// An entry's local time as a file time (UTC), as the host's files give
+// it; 0 for a stamp no calendar holds.
+uint64_t fileTimeOf(uint16_t date, uint16_t time) {
+  constexpr uint64_t kUnitsPerSecond = 10000000, kSecondsTo1970 = 11644473600;
+  std::tm local{};
+  local.tm_year = 80 + (date >> 9);
+  local.tm_mon = ((date >> 5) & 15) - 1;
+  local.tm_mday = date & 31;
+  local.tm_hour = time >> 11;
+  local.tm_min = (time >> 5) & 63;
+  local.tm_sec = (time & 31) * 2;
+  local.tm_isdst = -1;
+  if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday == 0) return 0;
+  const std::time_t t = std::mktime(&local);
+  if (t == std::time_t(-1) || t < 0) return 0;
+  return (uint64_t(t) + kSecondsTo1970) * kUnitsPerSecond;
+}
+
 DosStamp now(int64_t (*clock)()) {
   DosStamp stamp;
   if (!dosStamp(clock ? std::time_t(clock()) : std::time(nullptr), stamp))
@@ -168,6 +186,7 @@ bool ImageFiles::info(void* ctx, const char* path, FileInfo& info, Error&) {
     info.kind = e->folder() ? Kind::Folder : Kind::Regular;
     info.size = e->folder() ? 0 : e->size;
     info.readOnly = e->attributes & fat12::kAttrReadOnly;
+    info.modified = fileTimeOf(e->date, e->time);
   }
   return true;
 }

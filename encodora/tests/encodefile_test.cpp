@@ -154,37 +154,49 @@ TEST(EncodeFile, ANameWithNothingToKeepBecomesSong) {
   EXPECT_EQ(*r.mem.bytes("SONG~1.FIL"), songFor(midi(), "SONG~1.FIL"));
 }
 
-// Into another place: what stands beside the MIDI file is not looked at;
-// the question and Keep Both's free name are the destination's, and the
-// songs of two folders' MIDI files are named distinct there.
-TEST(EncodeFile, IntoAnotherPlaceNamesAndAsksByWhatStandsThere) {
-  files::MemoryFiles source, target;
-  source.put("a", {}, files::Kind::Folder);
-  source.put("b", {}, files::Kind::Folder);
-  source.put("a/x.mid", midi());
-  source.put("b/x.mid", midi());
-  source.put("a/X.FIL", Bytes{1, 2, 3});
-  target.put("out", {}, files::Kind::Folder);
-  target.put("out/X.FIL", Bytes{4});
-  const files::FileOps out = target.ops();
-  const encodora::Destination to{&out, "out"};
+// Songs written into another place than their MIDI files' (a disk open in
+// Flopdex): named there by the same batch order, asked about when they
+// stand there, and nothing written beside the inputs.
+TEST(EncodeFile, IntoAnotherPlace) {
+  files::MemoryFiles host, disk;
+  host.put("a/waltz.mid", midi());
+  host.put("b/waltz.mid", midi());
+  host.put("a/WALTZ.FIL", {'h', 'o', 's', 't'});  // beside the input: no matter
+  disk.put("disk/WALTZ~1.FIL", {'o', 'l', 'd'});
+  const files::FileOps diskOps = disk.ops();
+  const encodora::Destination into{&diskOps, "disk/"};
   std::vector<std::string> asked;
   const encodora::AskExisting ask = [&](const std::string& p, const files::FileInfo&, uint64_t) {
     asked.push_back(p);
-    return Existing::KeepBoth;
+    return Existing::Skip;
   };
   encodora::EncodeBatch b;
-  auto o = encodora::encodeFile(source.ops(), "a/x.mid", kNaming, b, ask, to);
+  auto o = encodora::encodeFile(host.ops(), "a/waltz.mid", kNaming, b, ask, &into);
   EXPECT_EQ(o.end, encodora::EncodeEnd::Converted);
-  EXPECT_EQ(asked, std::vector<std::string>{"out/X.FIL"});
-  EXPECT_EQ(o.outPath, "out/X~1.FIL");
-  o = encodora::encodeFile(source.ops(), "b/x.mid", kNaming, b, ask, to);
-  EXPECT_EQ(o.end, encodora::EncodeEnd::Converted);
-  EXPECT_EQ(o.outPath.rfind("out/X~", 0), 0u) << o.outPath;
-  EXPECT_NE(o.outPath, "out/X~1.FIL");
-  ASSERT_TRUE(target.bytes("out/X~1.FIL"));
-  EXPECT_EQ(*target.bytes("out/X~1.FIL"), songFor(midi(), "X~1.FIL"));
-  EXPECT_EQ(*target.bytes("out/X.FIL"), Bytes{4});
-  EXPECT_EQ(*source.bytes("a/X.FIL"), (Bytes{1, 2, 3}));
-  EXPECT_FALSE(source.bytes("b/X.FIL"));
+  EXPECT_EQ(o.outPath, "disk/WALTZ.FIL");
+  EXPECT_EQ(*disk.bytes("disk/WALTZ.FIL"), songFor(midi(), "WALTZ.FIL"));
+  o = encodora::encodeFile(host.ops(), "b/waltz.mid", kNaming, b, ask, &into);
+  EXPECT_EQ(o.end, encodora::EncodeEnd::Skipped);
+  EXPECT_EQ(asked, std::vector<std::string>{"disk/WALTZ~1.FIL"});
+  EXPECT_EQ(*disk.bytes("disk/WALTZ~1.FIL"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(*host.bytes("a/WALTZ.FIL"), (Bytes{'h', 'o', 's', 't'}));
+  EXPECT_EQ(host.bytes("b/WALTZ.FIL"), nullptr);
+}
+
+// The song's path in the other place holds 255 characters and no more.
+TEST(EncodeFile, IntoAPlaceWhosePathIsTooLong) {
+  for (size_t folder : {249u, 250u, 251u}) {
+    files::MemoryFiles host, disk;
+    host.put("x.mid", midi());
+    const files::FileOps diskOps = disk.ops();
+    const encodora::Destination into{&diskOps, std::string(folder - 1, 'd') + "/"};
+    encodora::EncodeBatch b;
+    const auto o = encodora::encodeFile(host.ops(), "x.mid", kNaming, b, nullptr, &into);
+    // "X.FIL" after the folder: 255 characters at 250.
+    EXPECT_EQ(o.end, folder <= 250 ? encodora::EncodeEnd::Converted : encodora::EncodeEnd::Failed)
+        << folder;
+    if (folder > 250) {
+      EXPECT_STREQ(o.message, encodora::kPathTooLong);
+    }
+  }
 }

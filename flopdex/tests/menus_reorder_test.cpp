@@ -95,9 +95,9 @@ TEST(MenuBar, HoldsEveryContextMenuCommandUnderItsText) {
     EXPECT_EQ(found, 1) << c.text;
   }
   // And the bar's own commands, each once.
-  for (uint16_t id :
-       {kHelpCommand.id, uint16_t(IDM_OPEN), uint16_t(IDM_REFRESH), uint16_t(IDM_SAVEMIDI),
-        uint16_t(IDM_CHECKDISK), uint16_t(IDM_EXIT), uint16_t(IDM_ABOUT)}) {
+  for (uint16_t id : {kHelpCommand.id, uint16_t(IDM_OPEN), uint16_t(IDM_OPENIMAGE),
+                      uint16_t(IDM_NEWIMAGE), uint16_t(IDM_REFRESH), uint16_t(IDM_SAVEMIDI),
+                      uint16_t(IDM_CHECKDISK), uint16_t(IDM_EXIT), uint16_t(IDM_ABOUT)}) {
     int found = 0;
     for (const MenuPopup& popup : kMenuBar)
       for (const MenuCommand& item : popup.items) found += item.id == id;

@@ -138,8 +138,8 @@ void initCheckDialog(HWND dlg, CheckDialog& d) {
 void fixDisk(HWND dlg, CheckDialog& d) {
   FlopdexState& s = d.s;
   {
-    files::FolderLock lock;
-    if (!beginChange(s, lock)) {
+    PlaceChange change(s);
+    if (!beginChange(s, change)) {
       // Told in a box; what the disk holds now is shown instead.
       d.check = checkOpenDisk(s);
       showFindings(dlg, d);
@@ -153,6 +153,13 @@ void fixDisk(HWND dlg, CheckDialog& d) {
     d.check = std::move(now);
     if (!st.ok()) {
       s.host.reportError(s.host.ctx, st);
+      showFindings(dlg, d);
+      return;
+    }
+    // In an image the repairs are on disk once it is written back (told
+    // when that fails).
+    if (!change.end()) {
+      d.check = checkOpenDisk(s);
       showFindings(dlg, d);
       return;
     }

@@ -234,13 +234,13 @@ bool renameRow(HWND main, NMLVDISPINFOA* info) {
     PostMessageA(s->list, LVM_EDITLABELA, WPARAM(at), 0);
     return false;
   }
-  files::FolderLock lock;
-  if (!beginChange(*s, lock)) return false;
+  PlaceChange change(*s);
+  if (!beginChange(*s, change)) return false;
   const Row row = s->rows[size_t(at)];
   SongJobResult r = renameSong(s->index, s->header, row, newName, s->host);
   if (r.written) setRowFileInfo(*s, at, newName);
   if (r.ok) s->rows[size_t(at)].name = newName;
-  return r.ok;
+  return r.ok && change.end();
 }
 
 void deleteFiles(HWND main) {
@@ -249,11 +249,12 @@ void deleteFiles(HWND main) {
   if (MessageBoxA(main, confirmDeleteText(s->rows).c_str(), kAppCaption,
                   MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return;
-  files::FolderLock lock;
-  if (!beginChange(*s, lock)) return;
+  PlaceChange change(*s);
+  if (!beginChange(*s, change)) return;
   for (int at = -1, row; (row = nextSelectedRow(s->rows, at)) >= 0;) {
     // Checked: a read-only disk may report the file deleted while it stays.
-    const files::Status st = files::removeFile(s->files, s->host.path(s->rows[size_t(row)].name));
+    const files::Status st =
+        files::removeFile(*s->host.files, s->host.path(s->rows[size_t(row)].name));
     if (!st.ok()) {
       s->host.reportError(s->host.ctx, st);
       return;
@@ -267,6 +268,9 @@ void deleteFiles(HWND main) {
 void setFileTimes(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s || runSetFileTimeDialog(main, s->lastSetTime) != IDOK) return;
+  // In a folder each file is its own change; an image is one, written back once.
+  PlaceChange change(*s);
+  if (s->image && !beginChange(*s, change)) return;
   for (int row = nextSelectedRow(s->rows, -1); row >= 0; row = nextSelectedRow(s->rows, row))
     if (!applyFileTime(main, s->lastSetTime, row)) return;
 }
@@ -285,7 +289,7 @@ bool applyFileTime(HWND main, uint64_t time, int row) {
   FlopdexState* s = stateOf(main);
   if (!s || row < 0 || size_t(row) >= s->rows.size()) return false;
   const files::Status st =
-      files::setFileTime(s->files, s->host.path(s->rows[size_t(row)].name), time);
+      files::setFileTime(*s->host.files, s->host.path(s->rows[size_t(row)].name), time);
   if (!st.ok()) {
     s->host.reportError(s->host.ctx, st);
     return false;

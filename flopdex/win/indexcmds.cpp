@@ -22,8 +22,8 @@ namespace {
 // saved nothing leaves the list and its selection as they were.
 void runJob(FlopdexState& s, bool (*job)(const IndexScope&)) {
   // One writer of the folder at a time, on the index as it stands now.
-  files::FolderLock lock;
-  if (!beginChange(s, lock)) return;
+  PlaceChange change(s);
+  if (!beginChange(s, change)) return;
   const unsigned saves = s.indexSaves;
   {
     win::WaitCursor wait;
@@ -92,8 +92,8 @@ void deleteIndex(HWND main) {
   if (MessageBoxA(main, confirmDeleteText(s->rows).c_str(), kAppCaption,
                   MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return;
-  files::FolderLock lock;
-  if (!beginChange(*s, lock)) return;
+  PlaceChange change(*s);
+  if (!beginChange(*s, change)) return;
   if (nextSelectedRow(s->rows, -1) < 0) return;
   if (deleteIndexJob(s->host)) refreshList(*s);
 }
@@ -111,8 +111,8 @@ void editDiskTitle(HWND main) {
   if (DialogBoxParamA(s->instance, MAKEINTRESOURCEA(IDD_DISKTITLE), main, diskTitleProc,
                       LPARAM(buffer)) != IDOK)
     return;
-  files::FolderLock lock;
-  if (!beginChange(*s, lock)) return;
+  PlaceChange change(*s);
+  if (!beginChange(*s, change)) return;
   // A title that could not be saved is taken back: the row shows what the
   // disk holds.
   diskTitleJob(indexScope(*s), std::string_view(buffer, strnlen(buffer, kDiskTitleSize)));
@@ -175,8 +175,8 @@ bool dragDrop(HWND main, int x, int y) {
   MapWindowPoints(main, s.list, &p, 1);
   int target = rowAt(s.list, p);
   if (target < 0) return true;
-  files::FolderLock lock;
-  if (!beginChange(s, lock)) return true;
+  PlaceChange change(s);
+  if (!beginChange(s, change)) return true;
   const unsigned saves = s.indexSaves;
   moveSongsJob(indexScope(s), size_t(target));
   if (s.indexSaves != saves) refreshList(s);

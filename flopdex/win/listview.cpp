@@ -155,7 +155,19 @@ bool createListView(FlopdexState& s) {
   return true;
 }
 
+namespace {
+
+void clearList(FlopdexState& s) {
+  SendMessageA(s.list, LVM_DELETEALLITEMS, 0, 0);
+  s.rows.clear();
+  s.unlisted.clear();
+  s.listedFiles = s.folderFiles = 0;
+}
+
+}  // namespace
+
 void refreshList(FlopdexState& s) {
+  if (const files::Status image = reloadImage(s); !image.ok()) return showUnreadableImage(s, image);
   {
     // What an interrupted job left is dealt with first, unless another
     // program (or this one's change) holds the folder.
@@ -163,10 +175,7 @@ void refreshList(FlopdexState& s) {
     const files::Recovery r = files::beginFolderChange(*s.host.files, s.host.folder, lock, 0);
     for (const std::string& note : r.notes) s.host.showMessage(s.host.ctx, note.c_str(), nullptr);
   }
-  SendMessageA(s.list, LVM_DELETEALLITEMS, 0, 0);
-  s.rows.clear();
-  s.unlisted.clear();
-  s.listedFiles = s.folderFiles = 0;
+  clearList(s);
   FolderRows folder;
   if (!listFolderRows(s.host, s.index, folder)) return;
   s.rows = std::move(folder.rows);
@@ -176,6 +185,12 @@ void refreshList(FlopdexState& s) {
   SendMessageA(s.list, LVM_SETITEMCOUNT, s.rows.size(), 0);
   for (size_t i = 0; i < s.rows.size(); ++i) insertRow(s, int(i));
   showTotals(s);
+}
+
+void showUnreadableImage(FlopdexState& s, const files::Status& status) {
+  clearList(s);
+  showTotals(s);
+  s.host.showMessage(s.host.ctx, imageFailureText(s, status).c_str(), nullptr);
 }
 
 void showTotals(FlopdexState& s) {
@@ -196,8 +211,8 @@ void setRowFileInfo(FlopdexState& s, int row, const char* name) {
   const std::string path = s.host.path(name);
   files::FileInfo info;
   files::Error error = 0;
-  if (!s.files.info(s.files.ctx, path.c_str(), info, error) || info.kind != files::Kind::Regular)
-    return;
+  const files::FileOps& ops = *s.host.files;
+  if (!ops.info(ops.ctx, path.c_str(), info, error) || info.kind != files::Kind::Regular) return;
   Row& r = s.rows[size_t(row)];
   r.hasFileInfo = true;
   r.size = uint32_t(info.size);

@@ -32,6 +32,8 @@ int displayDpi();
 // Rebuilds all rows from the open folder and its PIANODIR.FIL
 // (listFolderRows over the state's host); a failure is reported.
 void refreshList(FlopdexState& s);
+// The list emptied, and why the open image cannot be read told.
+void showUnreadableImage(FlopdexState& s, const files::Status& status);
 // The title line and the status bar's totals from DiskIndex, and beside
 // them the note when the folder holds more files than the list shows.
 void showTotals(FlopdexState& s);

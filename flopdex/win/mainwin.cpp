@@ -10,6 +10,7 @@
 #include "diskcmds.h"
 #include "filecmds.h"
 #include "helpwindow.h"
+#include "imagecmds.h"
 #include "indexcmds.h"
 #include "indexops.h"
 #include "listview.h"
@@ -96,7 +97,7 @@ void openCommand(HWND main) {
 }
 
 void refreshCommand(HWND main) {
-  if (FlopdexState* s = stateOf(main)) refreshList(*s);
+  if (FlopdexState* s = stateOf(main)) refreshList(*s);  // an image read again too
 }
 
 void exitCommand(HWND main) { DestroyWindow(main); }
@@ -122,6 +123,8 @@ const win::CommandEntry kCommands[] = {
     {IDM_RENAMEFILE, startRename},
     {IDM_SETFILETIME, setFileTimes},
     {IDM_OPEN, openCommand},
+    {IDM_OPENIMAGE, openImageCommand},
+    {IDM_NEWIMAGE, newImageCommand},
     {IDM_HELP, win::showHelp},
     {IDM_REFRESH, refreshCommand},
     {IDM_EXIT, exitCommand},
@@ -134,6 +137,7 @@ const win::CommandEntry kCommands[] = {
 void keyOnSelection(FlopdexState& s, ListKey key) {
   uint16_t id = keyCommand(key, menuMask(selectedKinds(s.rows)));
   if (!id) return beep();
+  if (!freshPlace(s)) return;
   win::dispatchCommand(kCommands, s.main, id);
 }
 
@@ -145,6 +149,7 @@ bool controlKey(HWND main, uint16_t id) {
 
 // Enter and double click: the focused row, when it is the first selected.
 void openRow(FlopdexState& s) {
+  if (!freshPlace(s)) return;
   int focused = int(SendMessageA(s.list, LVM_GETNEXTITEM, WPARAM(-1), MAKELPARAM(LVNI_FOCUSED, 0)));
   if (focused < 0 || nextSelectedRow(s.rows, -1) != focused) return beep();
   RowKind kind = s.rows[size_t(focused)].kind;
@@ -209,7 +214,7 @@ bool onListNotify(FlopdexState& s, NMHDR* nh, LRESULT& result) {
         case 'M':
           return controlKey(main, IDM_SAVEMIDI);
         case VK_SPACE:
-          playSong(main);
+          if (freshPlace(s)) playSong(main);
           return true;
         case VK_ESCAPE: {
           const bool stopped = stopSong(main);
@@ -242,14 +247,20 @@ bool createChildren(FlopdexState& s) {
   s.statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "",
                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0, 0, 0,
                                 0, main, HMENU(IDW_STATUSBAR), s.instance, nullptr);
-  TBBUTTON buttons[2] = {};
+  // Open Folder, then Open Disk Image with the diskette of the standard
+  // bitmaps.
+  TBBUTTON buttons[3] = {};
   buttons[0].fsStyle = TBSTYLE_SEP;
   buttons[1].iBitmap = STD_FILEOPEN;
   buttons[1].idCommand = IDM_OPEN;
-  buttons[1].fsState = TBSTATE_ENABLED;
-  buttons[1].fsStyle = TBSTYLE_BUTTON;
+  buttons[2].iBitmap = STD_FILESAVE;
+  buttons[2].idCommand = IDM_OPENIMAGE;
+  for (int b : {1, 2}) {
+    buttons[b].fsState = TBSTATE_ENABLED;
+    buttons[b].fsStyle = TBSTYLE_BUTTON;
+  }
   s.toolbar = CreateToolbarEx(main, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBSTYLE_TOOLTIPS,
-                              IDW_TOOLBAR, 15, HINST_COMMCTRL, IDB_STD_SMALL_COLOR, buttons, 2, 0,
+                              IDW_TOOLBAR, 15, HINST_COMMCTRL, IDB_STD_SMALL_COLOR, buttons, 3, 0,
                               0, 0, 0, sizeof(TBBUTTON));
   s.titleBar = CreateWindowExA(WS_EX_CLIENTEDGE, "STATIC", "",
                                WS_CHILD | WS_VISIBLE | SS_SIMPLE | SS_NOPREFIX, 0, 0, 0, 0, main,
@@ -267,8 +278,14 @@ bool onCreate(HWND hwnd, WPARAM, LPARAM lParam, LRESULT& result) {
     result = -1;
     return true;
   }
-  // The folder choice comes up as soon as the message loop runs.
-  PostMessageA(hwnd, WM_COMMAND, IDM_OPEN, 0);
+  // Files dropped from the shell are copied into the open place.
+  DragAcceptFiles(hwnd, TRUE);
+  // The folder choice comes up as soon as the message loop runs, unless
+  // the command line named the place.
+  if (s->startPlace.empty())
+    PostMessageA(hwnd, WM_COMMAND, IDM_OPEN, 0);
+  else
+    PostMessageA(hwnd, WM_FLOPDEX_OPENSTART, 0, 0);
   result = 0;
   return true;
 }
@@ -377,9 +394,35 @@ bool onInitMenuPopup(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   return true;
 }
 
+// The menu bar's own commands do not touch the open place.
+bool placeCommand(UINT id) {
+  for (UINT own : {IDM_OPEN, IDM_OPENIMAGE, IDM_NEWIMAGE, IDM_REFRESH, IDM_EXIT, IDM_HELP,
+                   IDM_ABOUT, IDM_STOPSONG})
+    if (id == own) return false;
+  return true;
+}
+
+// A command on the place works on the image as it is now on disk.
 bool onCommand(HWND hwnd, WPARAM wParam, LPARAM, LRESULT& result) {
   result = 0;
+  FlopdexState* s = stateOf(hwnd);
+  if (s && placeCommand(LOWORD(wParam)) && !freshPlace(*s)) return true;
   return win::dispatchCommand(kCommands, hwnd, LOWORD(wParam));
+}
+
+bool onDropFiles(HWND hwnd, WPARAM wParam, LPARAM, LRESULT& result) {
+  dropFiles(hwnd, HDROP(wParam));
+  result = 0;
+  return true;
+}
+
+// The place named on the command line; the folder choice when it cannot
+// be opened.
+bool onOpenStart(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
+  result = 0;
+  FlopdexState* s = stateOf(hwnd);
+  if (s && !openFolder(hwnd, s->startPlace.c_str())) openCommand(hwnd);
+  return true;
 }
 
 bool onLButtonUp(HWND hwnd, WPARAM, LPARAM lParam, LRESULT& result) {
@@ -406,6 +449,8 @@ bool onPlayed(HWND hwnd, WPARAM, LPARAM, LRESULT& result) {
 
 const win::MessageEntry kMessages[] = {
     {WM_FLOPDEX_PLAYED, onPlayed},
+    {WM_FLOPDEX_OPENSTART, onOpenStart},
+    {WM_DROPFILES, onDropFiles},
     {WM_CREATE, onCreate},
     {WM_DESTROY, onDestroy},
     {WM_SETFOCUS, onSetFocus},
@@ -427,6 +472,15 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 }
 
 }  // namespace
+
+std::string startPlaceOf(std::string_view commandLine) {
+  while (!commandLine.empty() && commandLine.front() == ' ') commandLine.remove_prefix(1);
+  while (!commandLine.empty() && commandLine.back() == ' ') commandLine.remove_suffix(1);
+  // A path with blanks comes quoted.
+  if (commandLine.size() >= 2 && commandLine.front() == '"' && commandLine.back() == '"')
+    commandLine = commandLine.substr(1, commandLine.size() - 2);
+  return std::string(commandLine);
+}
 
 bool mayStart() {
   while (FindWindowA(kMainClass, nullptr)) {
@@ -508,18 +562,45 @@ bool openFolder(HWND main, const char* path) {
     s->host.reportError(s->host.ctx, {error, path});
     return false;
   }
+  if (info.kind == files::Kind::Regular) return openImage(main, path);
   if (info.kind != files::Kind::Folder) {
     s->host.reportError(
         s->host.ctx,
         {info.kind == files::Kind::Missing ? files::kNotFound : files::kNotRegular, path});
     return false;
   }
-  s->folder = path;
-  s->host.folder = hostFolder(s->folder);
+  usePlace(*s, path, false);
   std::string title(kTitlePrefix);
   title.append(path);
   SetWindowTextA(main, title.c_str());
   refreshList(*s);
+  return true;
+}
+
+bool openImage(HWND main, const char* path) {
+  FlopdexState* s = stateOf(main);
+  if (!s) return false;
+  // Tried before it takes the place of the one open.
+  files::ImageFiles tried(s->files, path);
+  if (const files::Status st = tried.load(); !st.ok()) {
+    const std::string text =
+        st.error == files::kImageDamaged ? tried.errorText(st.error) : reportText(s->files, st);
+    s->host.showMessage(s->host.ctx, text.c_str(), nullptr);
+    return false;
+  }
+  usePlace(*s, path, true);
+  std::string title(kTitlePrefix);
+  const std::string p(path);
+  const size_t cut = p.find_last_of(":\\/");
+  title.append(cut == std::string::npos ? p : p.substr(cut + 1));
+  SetWindowTextA(main, title.c_str());
+  refreshList(*s);
+  // Damage is told once: the list shows what can be read, and every change
+  // is refused with the same words.
+  if (const std::string& damage = s->image->volume().damage(); !damage.empty()) {
+    const std::string text = p + " is damaged: " + damage + "\n" + kDamagedImageText;
+    s->host.showMessage(s->host.ctx, text.c_str(), nullptr);
+  }
   return true;
 }
 
@@ -547,11 +628,12 @@ std::string chooseFolder(FlopdexState& s, const char* prompt) {
   return gotPath ? std::string(chosen) : std::string();
 }
 
-int runFlopdex(HINSTANCE instance) {
+int runFlopdex(HINSTANCE instance, const char* commandLine) {
   if (!mayStart()) return kExitAborted;
   // The folder browser, with its Folder field, needs OLE on this thread.
   OleInitialize(nullptr);
   FlopdexState state(instance);
+  state.startPlace = startPlaceOf(commandLine ? commandLine : "");
   if (!registerMainClass(instance) || !createMainWindow(state)) {
     OleUninitialize();
     return 0;

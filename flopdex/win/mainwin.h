@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "state.h"
 
@@ -32,13 +33,21 @@ HWND createMainWindow(FlopdexState& state);
 // Sizes the main window for the DPI and its list's columns, inside the
 // work area.
 void fitToColumns(FlopdexState& s);
-// Start-up, window and message loop; the process's exit code.
-int runFlopdex(HINSTANCE instance);
+// Start-up, window and message loop; the process's exit code. A folder or
+// disk image named on the command line opens at once.
+int runFlopdex(HINSTANCE instance, const char* commandLine);
+// The place a command line names: the whole line, its blanks at either end
+// and its quotes taken off ("" for none).
+std::string startPlaceOf(std::string_view commandLine);
 
 // Makes `path` the open folder, sets the title and refreshes the list;
-// the folder browser's Open ends here. False (reported) when the folder
-// cannot be made current.
+// the folder browser's Open ends here. A file there is opened as a disk
+// image (openImage). False (reported) when the place cannot be opened.
 bool openFolder(HWND main, const char* path);
+// Makes the disk image at `path` the open place, its name in the title; a
+// damaged one is told once and opens read-only. False (reported) when not
+// even its boot sector can be used.
+bool openImage(HWND main, const char* path);
 
 // The folder browser over the main window, opening at the folder open now
 // and taking a typed path; the folder chosen, or "" when cancelled.

@@ -8,6 +8,8 @@
 
 // Posted by the playback thread when a song has played to its end.
 #define WM_FLOPDEX_PLAYED 0x8001
+// Posted at creation to open the place named on the command line.
+#define WM_FLOPDEX_OPENSTART 0x8002
 #define IDB_ROWIMAGES 1
 #define IDC_DRAGCURSOR 1
 
@@ -55,6 +57,12 @@
 #define IDC_FT_MINUTE 305
 #define IDC_FT_SECOND 306
 #define IDC_FT_NOW 3
+
+// ---- New Disk Image dialog ----
+#define IDD_NEWIMAGE 20
+#define IDC_NI_1440K 501
+#define IDC_NI_720K 502
+#define IDC_NI_LABEL 503
 
 // ---- About box ----
 #define IDC_ABOUT_NAME 401

@@ -247,20 +247,21 @@ void editSongProperties(HWND main) {
     win::WaitCursor wait;
     s->dialog = dlg;
     // Under the folder's lock, and only while the list still has the row.
-    files::FolderLock lock;
-    if (!beginChange(*s, lock) || size_t(at) >= s->rows.size() ||
+    PlaceChange change(*s);
+    if (!beginChange(*s, change) || size_t(at) >= s->rows.size() ||
         s->rows[size_t(at)].name != row.name || s->rows[size_t(at)].entryRef != row.entryRef) {
       s->dialog = nullptr;
       return false;
     }
     SongJobResult r = saveSongProperties(s->index, song, row, s->host);
+    const bool saved = change.end();
     s->dialog = nullptr;
     if (r.written) {
       setRowFileInfo(*s, at, name);
       redrawRow(*s, at);
       showTotals(*s);
     }
-    return r.ok;
+    return r.ok && saved;
   };
   runSongPropertiesDialog(main, song, save);
 }

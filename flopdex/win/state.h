@@ -9,12 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "diskindex.h"
 #include "files.h"
 #include "filetime.h"
+#include "image_files.h"
 #include "indexops.h"
 #include "midiplayback.h"
 #include "reorder.h"
@@ -42,11 +44,17 @@ struct FlopdexState {
   HWND list = nullptr;
   HANDLE heap = nullptr;
   // The open place: a folder path, empty for the current folder before one
-  // is chosen. The host names files in it.
+  // is chosen, or a disk image's path. The host names files in it.
   std::string folder;
   // Every file the window reads or writes goes through these (tests put
-  // fault-injecting ones in); the host points at them.
+  // fault-injecting ones in); the host points at them, or at the image's
+  // operations over them.
   files::FileOps files = files::systemFiles();
+  // The folder or image named on the command line, opened at start.
+  std::string startPlace;
+  // The disk image open, if the place is one: read again before each
+  // command, and written back whole once by each command that changed it.
+  std::unique_ptr<files::ImageFiles> image;
   DiskIndex index;
   HeaderBuffer header{};
   // The list's model: the list control shows these rows, asking for their
@@ -84,6 +92,9 @@ struct FlopdexState {
 FlopdexState* stateOf(HWND main);
 // Puts another FileOps under every command (tests: faults on purpose).
 void useFiles(FlopdexState& state, const files::FileOps& ops);
+// Makes `path` the open place: a folder, or with `image` a disk image
+// (not yet read) on the state's files.
+void usePlace(FlopdexState& state, const std::string& path, bool image);
 // The scope of an index command over the state's model.
 IndexScope indexScope(FlopdexState& state);
 // Keeps the state in the main window (at WM_CREATE).

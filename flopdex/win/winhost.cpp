@@ -27,7 +27,7 @@ HWND boxOwner(const FlopdexState& s) { return s.dialog ? s.dialog : s.main; }
 // system code keeps the box's own shortened text. A name already taken
 // reads as MoveFile words it.
 void hostReportError(void* ctx, const files::Status& status) {
-  MessageBoxA(boxOwner(stateIn(ctx)), reportText(stateIn(ctx).files, status).c_str(), nullptr,
+  MessageBoxA(boxOwner(stateIn(ctx)), reportText(*stateIn(ctx).host.files, status).c_str(), nullptr,
               MB_ICONERROR | MB_OK);
 }
 
@@ -45,6 +45,41 @@ void hostShowMessage(void* ctx, const char* text, const char* caption) {
 bool hostAskYesNo(void* ctx, const char* text, const char* caption) {
   return MessageBoxA(boxOwner(stateIn(ctx)), text, caption,
                      MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) == IDYES;
+}
+
+bool isImageCode(files::Error error) {
+  return error == files::kImageDamaged || error == files::kImageFull ||
+         error == files::kImageRefused;
+}
+
+// The folder an image file lies in, for the lock: "" for the current one.
+std::string folderOfImage(const std::string& image) {
+  const size_t cut = image.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : image.substr(0, cut + 1);
+}
+
+// Takes the lock of a folder and recovers it; false, told, when it is in
+// use or cannot be recovered. `noted` is set when the recovery changed
+// something.
+bool lockFolder(FlopdexState& s, const files::FileOps& ops, const std::string& folder,
+                files::FolderLock& lock, bool& noted) {
+  const files::Recovery r = files::beginFolderChange(ops, folder, lock);
+  for (const std::string& note : r.notes) hostShowMessage(&s, note.c_str(), kAppCaption);
+  noted = !r.notes.empty();
+  if (r.status.ok()) return true;
+  files::Status shown = r.status;
+  // The folder by its whole path, not as "." for the current one; an
+  // image's root by the image.
+  char here[MAX_PATH] = {};
+  if (folder.empty() && &ops == s.host.files && s.image)
+    shown.path = s.image->imagePath();
+  else if (folder.empty() && GetCurrentDirectoryA(MAX_PATH, here) > 0)
+    shown.path = here;
+  // The folder as the user knows it, without the separator the host adds.
+  if (shown.path.size() > 3 && (shown.path.back() == '\\' || shown.path.back() == '/'))
+    shown.path.pop_back();
+  hostShowMessage(&s, files::failureText(ops, "", shown, files::Medium::Box).c_str(), nullptr);
+  return false;
 }
 
 }  // namespace
@@ -70,24 +105,21 @@ std::string reportText(const files::FileOps& ops, const files::Status& status) {
   std::string reason = code == files::kReadOnly   ? std::string(kReadOnlyText)
                        : (code & files::kOwnCode) ? ops.errorText(ops.ctx, code)
                                                   : errorText(code);
+  // An image's own texts name the image and the file themselves.
+  if (isImageCode(code)) return reason;
   return files::failureText("", status.path, reason, files::Medium::Box);
 }
 
-bool beginChange(FlopdexState& s, files::FolderLock& lock) {
-  const files::FileOps& ops = *s.host.files;
-  const files::Recovery r = files::beginFolderChange(ops, s.host.folder, lock);
-  for (const std::string& note : r.notes) hostShowMessage(&s, note.c_str(), kAppCaption);
-  if (!r.status.ok()) {
-    files::Status shown = r.status;
-    // The folder by its whole path, not as "." for the current one.
-    char here[MAX_PATH] = {};
-    if (s.host.folder.empty() && GetCurrentDirectoryA(MAX_PATH, here) > 0) shown.path = here;
-    // The folder as the user knows it, without the separator the host adds.
-    if (shown.path.size() > 3 && (shown.path.back() == '\\' || shown.path.back() == '/'))
-      shown.path.pop_back();
-    hostShowMessage(&s, files::failureText(ops, "", shown, files::Medium::Box).c_str(), nullptr);
-    return false;
+bool beginChange(FlopdexState& s, PlaceChange& change) {
+  bool noted = false;
+  if (s.image) {
+    // What was left beside the image is not the image's concern.
+    if (!lockFolder(s, s.files, folderOfImage(s.image->imagePath()), change.imageLock, noted))
+      return false;
+    if (!freshPlace(s)) return false;
   }
+  const files::FileOps& ops = *s.host.files;
+  if (!lockFolder(s, ops, s.host.folder, change.lock, noted)) return false;
   // The index as it stands now, against the one the list was made from.
   DiskIndex now;
   size_t got = 0;
@@ -101,10 +133,41 @@ bool beginChange(FlopdexState& s, files::FolderLock& lock) {
   const bool listed = !s.rows.empty() && s.rows[0].kind == IndexPresent;
   const bool same =
       st.error == files::kNotFound ? !listed : st.ok() && listed && now.bytes == s.index.bytes;
-  if (same && r.notes.empty()) return true;
+  if (same && !noted) return true;
   if (s.list) refreshList(s);
   hostShowMessage(&s, kIndexChangedText, kAppCaption);
   return false;
+}
+
+bool PlaceChange::end() {
+  if (ended_) return saved_;
+  ended_ = true;
+  if (!s_.image || !s_.image->changed()) return true;
+  const files::Status st = s_.image->save();
+  if (st.ok()) return true;
+  saved_ = false;
+  hostShowMessage(&s_, imageFailureText(s_, st).c_str(), nullptr);
+  // The list as the disk holds it: what the command did is not there.
+  s_.image->load();
+  if (s_.list) refreshList(s_);
+  return false;
+}
+
+files::Status reloadImage(FlopdexState& s) {
+  if (!s.image || s.image->changed()) return {};
+  return s.image->load();
+}
+
+bool freshPlace(FlopdexState& s) {
+  const files::Status st = reloadImage(s);
+  if (st.ok()) return true;
+  showUnreadableImage(s, st);
+  return false;
+}
+
+std::string imageFailureText(const FlopdexState& s, const files::Status& status) {
+  if (s.image && isImageCode(status.error)) return s.image->errorText(status.error);
+  return reportText(s.files, status);
 }
 
 std::string errorText(DWORD code) {

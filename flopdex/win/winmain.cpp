@@ -4,7 +4,7 @@
 #include "helpwindow.h"
 #include "mainwin.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   win::installHelpKey();
-  return flopdex::runFlopdex(instance);
+  return flopdex::runFlopdex(instance, commandLine);
 }

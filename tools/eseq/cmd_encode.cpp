@@ -167,7 +167,11 @@ int runEncode(Args args, const files::FileOps& ops) {
   encodora::Destination to;
   if (a.out) {
     if (!openTarget(ops, std::string(*a.out), t)) return 1;
-    to = {t.place.image ? t.place.ops : &ops, t.place.path};
+    // A host folder by the input's own operations: a song there may be one
+    // of the MIDI files under another name.
+    std::string folder = t.place.path;
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    to = {t.place.image ? t.place.ops : &ops, folder};
     if (a.index) {
       // No song takes the index's name, and a damaged index stops the call
       // before anything is written.
@@ -192,7 +196,8 @@ int runEncode(Args args, const files::FileOps& ops) {
       return fail(rest.empty() ? text : std::string("not converted:").append(rest));
     };
     const size_t told = batch.renamed.size();
-    const encodora::EncodeOutcome o = encodora::encodeFile(ops, path, naming, batch, answer, to);
+    const encodora::EncodeOutcome o =
+        encodora::encodeFile(ops, path, naming, batch, answer, a.out ? &to : nullptr);
     const files::FileOps& outOps = to.ops ? *to.ops : ops;
     switch (o.end) {
       case encodora::EncodeEnd::Converted:

@@ -480,6 +480,24 @@ TEST(Changes, TouchOnlyTheFileTheyChange) {
 
 // Long-name entries written as a long-name-aware system writes them: two
 // before "SONGWI~1.FIL", which a deletion and a rename both take away.
+// A file's time as the host gives it back: what was set, to the two
+// seconds an entry holds.
+TEST(Changes, AFileTimeSetIsTheTimeRead) {
+  constexpr uint64_t kSecond = 10000000;
+  const uint64_t t2026 = 134000000000000000u;  // 2025-08-18, an even second
+  for (uint64_t set : {t2026, t2026 + kSecond, t2026 + 2 * kSecond + 1}) {
+    MemoryFiles host;
+    host.put("DISK.IMG", twoFiles());
+    ImageFiles image(host.ops(), "DISK.IMG");
+    ASSERT_TRUE(image.load().ok());
+    ASSERT_TRUE(setFileTime(image.ops(), "B.FIL", set).ok());
+    FileInfo info;
+    Error error = 0;
+    ASSERT_TRUE(image.ops().info(image.ops().ctx, "B.FIL", info, error));
+    EXPECT_EQ(info.modified, set - set % (2 * kSecond)) << set;
+  }
+}
+
 TEST(Changes, LongNameEntriesGoWithTheirFile) {
   for (bool rename : {false, true}) {
     SCOPED_TRACE(rename ? "rename" : "delete");

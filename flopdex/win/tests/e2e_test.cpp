@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "image_files.h"
 #include "layoutcheck.h"
+#include "wintest.h"
 
 namespace {
 
@@ -61,12 +63,14 @@ std::vector<HWND> windowsOf(DWORD pid, const char* cls) {
 
 class Flopdex {
  public:
-  Flopdex() {
+  // `arguments`: the rest of the command line.
+  explicit Flopdex(const std::string& arguments = "") {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     std::string cmd(1, '"');
     cmd.append(exePath());
     cmd.push_back('"');
+    if (!arguments.empty()) cmd.append(" ").append(arguments);
     started_ = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                               &si, &pi_);
   }
@@ -143,6 +147,30 @@ TEST(FlopdexExe, F1InTheListShowsTheHelp) {
   DWORD code = 99;
   ASSERT_TRUE(app.exited(code));
   EXPECT_EQ(code, 0u);
+}
+
+// A disk image named on the command line (quoted, with a blank in its
+// path) opens at once: no folder browser, its name in the title, its files
+// in the list.
+TEST(FlopdexExe, OpensTheImageNamedOnItsCommandLine) {
+  wintest::TempDir dir("fdximg");
+  const std::string image = dir.path() + "\\MY DISK.IMG";
+  {
+    files::ImageFiles made(files::systemFiles(), image);
+    made.makeNew(files::fat12::Size::k720K, "", 7);
+    ASSERT_TRUE(
+        files::createFile(made.ops(), "SONG.FIL", std::vector<uint8_t>{1, 2, 3}, false).ok());
+    ASSERT_TRUE(made.save().ok());
+  }
+  Flopdex app("\"" + image + "\"");
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(waitFor([&] { return app.mainWindow() != nullptr; }));
+  HWND main = app.mainWindow();
+  EXPECT_TRUE(waitFor([&] { return textOf(main) == "Flopdexing - MY DISK.IMG"; })) << textOf(main);
+  HWND list = FindWindowExA(main, nullptr, WC_LISTVIEWA, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(waitFor([&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 2; }));
+  EXPECT_EQ(app.dialog(), nullptr);
 }
 
 TEST(FlopdexExe, StartsWithTheFolderBrowserAndAnEmptyListWhenItIsCancelled) {

@@ -10,6 +10,7 @@
 #include "diskcmds.h"
 #include "fault_files.h"
 #include "filecmds.h"
+#include "image_files.h"
 #include "mainwin_fixture.h"
 #include "songprops.h"
 
@@ -63,6 +64,37 @@ const WindowCommand kCommands[] = {
 
 class WindowFaults : public MainWindowTest {
  protected:
+  // With inImage_ the commands run inside a disk image in the folder "img"
+  // that holds the same files.
+  bool inImage_ = false;
+  std::string imagePath() const { return path("img\\DISK.IMG"); }
+  std::string placeFolder() const { return inImage_ ? path("img") : dir_; }
+
+  void freshImage() {
+    files::ImageFiles image(files::systemFiles(), imagePath());
+    image.makeNew(files::fat12::Size::k1440K, "", 1);
+    for (const char* n : {"A.FIL", "B.FIL", "C.FIL", "PIANODIR.FIL", "X.TXT"})
+      ASSERT_TRUE(files::createFile(image.ops(), n, readBytes(path(n)), false).ok()) << n;
+    ASSERT_TRUE(image.save(true).ok());
+  }
+
+  // The files of the image, by their contents and times.
+  Snapshot imageSnapshot() {
+    Snapshot s;
+    files::ImageFiles image(files::systemFiles(), imagePath());
+    if (!image.load().ok()) return {{"(no image)", {}}};
+    for (const files::fat12::Entry& e : image.volume().entries()) {
+      files::Block block;
+      files::FileInfo info;
+      files::Error error = 0;
+      if (!files::readWholeFile(image.ops(), e.name, block).ok() ||
+          !image.ops().info(image.ops().ctx, e.name.c_str(), info, error))
+        return {{"(unreadable " + e.name + ")", {}}};
+      s[e.name] = {Bytes(block.bytes().begin(), block.bytes().end()), info.modified == kSetTime};
+    }
+    return s;
+  }
+
   // A.FIL and B.FIL indexed, C.FIL a song outside the index whose header
   // gives its file length 2 bytes short (for Check Disk's Fix), a text
   // file.
@@ -89,9 +121,11 @@ class WindowFaults : public MainWindowTest {
     index.setTotalTicks(1500);
     writeIndex(index);
     writeBytes(path("X.TXT"), Bytes(40, 'x'));
+    if (inImage_) freshImage();
   }
 
   Snapshot snapshot() {
+    if (inImage_) return imageSnapshot();
     Snapshot s;
     WIN32_FIND_DATAA found;
     HANDLE h = FindFirstFileA(path("*").c_str(), &found);
@@ -150,53 +184,74 @@ class WindowFaults : public MainWindowTest {
     useFiles(state(), files::systemFiles());
     return errors;
   }
+
+  // Every command once as it should go, then with a fault at each file
+  // operation in turn.
+  void everyCommandUnderFaults() {
+    for (const WindowCommand& c : kCommands) {
+      SCOPED_TRACE(c.what);
+      freshFolder();
+      const Snapshot before = snapshot();
+      EXPECT_EQ(run(c, files::systemFiles()), std::vector<std::string>{});
+      const Snapshot after = snapshot();
+      if (std::string(c.what) != "Refresh") {
+        EXPECT_NE(before, after);
+      }
+      for (uint64_t at = 1;; ++at) {
+        files::FaultFiles faults(files::systemFiles());
+        // The operations that read, write or list; the many looks at a
+        // file's kind and size are left out, for time under Wine.
+        faults.kinds = files::kOpOpenRead | files::kOpCreate | files::kOpWrite | files::kOpRename |
+                       files::kOpRemove | files::kOpSetModified | files::kOpListFolder;
+        faults.failAt = at;
+        const std::vector<std::string> errors = run(c, faults.ops());
+        if (!faults.injected) break;
+        SCOPED_TRACE(::testing::Message()
+                     << "operation " << at << ", " << files::faultOpName(faults.lastFailed));
+        // What a change of several files left, the next job in the folder
+        // finishes or takes back.
+        EXPECT_TRUE(files::recoverFolder(files::systemFiles(), placeFolder() + "\\", ~uint64_t(0))
+                        .status.ok());
+        const Snapshot now = snapshot();
+        std::set<std::string> names;
+        for (const auto* s : {&before, &after, &now})
+          for (const auto& [name, state] : *s) names.insert(name);
+        for (const std::string& name : names) {
+          const auto was = before.find(name), will = after.find(name), is = now.find(name);
+          const bool old = is == now.end() ? was == before.end()
+                                           : was != before.end() && was->second == is->second;
+          const bool made = is == now.end() ? will == after.end()
+                                            : will != after.end() && will->second == is->second;
+          EXPECT_TRUE(old || made) << name;
+        }
+        // An image is replaced whole: all of the command's changes or none.
+        if (inImage_) {
+          EXPECT_TRUE(now == before || now == after);
+        }
+        // Nothing goes wrong unseen, and what is told names its file.
+        if (now != after) {
+          EXPECT_FALSE(errors.empty());
+        }
+        for (const std::string& e : errors) EXPECT_NE(e.find(dir_), std::string::npos) << e;
+      }
+    }
+  }
 };
 
 TEST_F(WindowFaults, EveryCommandLeavesFilesOldOrNewAndNamesTheFile) {
   openWindow();
-  for (const WindowCommand& c : kCommands) {
-    SCOPED_TRACE(c.what);
-    freshFolder();
-    const Snapshot before = snapshot();
-    EXPECT_EQ(run(c, files::systemFiles()), std::vector<std::string>{});
-    const Snapshot after = snapshot();
-    if (std::string(c.what) != "Refresh") {
-      EXPECT_NE(before, after);
-    }
-    for (uint64_t at = 1;; ++at) {
-      files::FaultFiles faults(files::systemFiles());
-      // The operations that read, write or list; the many looks at a
-      // file's kind and size are left out, for time under Wine.
-      faults.kinds = files::kOpOpenRead | files::kOpCreate | files::kOpWrite | files::kOpRename |
-                     files::kOpRemove | files::kOpSetModified | files::kOpListFolder;
-      faults.failAt = at;
-      const std::vector<std::string> errors = run(c, faults.ops());
-      if (!faults.injected) break;
-      SCOPED_TRACE(::testing::Message()
-                   << "operation " << at << ", " << files::faultOpName(faults.lastFailed));
-      // What a change of several files left, the next job in the folder
-      // finishes or takes back.
-      EXPECT_TRUE(
-          files::recoverFolder(files::systemFiles(), dir_ + "\\", ~uint64_t(0)).status.ok());
-      const Snapshot now = snapshot();
-      std::set<std::string> names;
-      for (const auto* s : {&before, &after, &now})
-        for (const auto& [name, state] : *s) names.insert(name);
-      for (const std::string& name : names) {
-        const auto was = before.find(name), will = after.find(name), is = now.find(name);
-        const bool old = is == now.end() ? was == before.end()
-                                         : was != before.end() && was->second == is->second;
-        const bool made = is == now.end() ? will == after.end()
-                                          : will != after.end() && will->second == is->second;
-        EXPECT_TRUE(old || made) << name;
-      }
-      // Nothing goes wrong unseen, and what is told names its file.
-      if (now != after) {
-        EXPECT_FALSE(errors.empty());
-      }
-      for (const std::string& e : errors) EXPECT_NE(e.find(dir_), std::string::npos) << e;
-    }
-  }
+  everyCommandUnderFaults();
+}
+
+// Inside an image the image file is what is read and replaced: each
+// command leaves it as it was or as the command makes it, whole.
+TEST_F(WindowFaults, InsideAnImageEveryCommandLeavesItOldOrNew) {
+  inImage_ = true;
+  openWindow();
+  ASSERT_TRUE(CreateDirectoryA(placeFolder().c_str(), nullptr));
+  freshFolder();
+  ASSERT_TRUE(openFolder(main_, imagePath().c_str()));
+  everyCommandUnderFaults();
 }
 
 }  // namespace

@@ -525,39 +525,6 @@ TEST_F(IndexCommands, EnterOpensTheFocusedRowWhenItIsTheFirstSelected) {
 
 class Dragging : public IndexCommands {
  protected:
-  POINT rowPoint(int row) {
-    RECT r{};
-    r.left = LVIR_LABEL;
-    SendMessageA(list(), LVM_GETITEMRECT, WPARAM(row), LPARAM(&r));
-    return {r.left + 4, (r.top + r.bottom) / 2};
-  }
-  POINT toMain(POINT p) {
-    MapWindowPoints(list(), main_, &p, 1);
-    return p;
-  }
-  // Left button down on a row of the list and a move away from it, as the
-  // mouse sends them: the list begins the drag.
-  void startDrag(int row) {
-    POINT p = rowPoint(row);
-    PostMessageA(list(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-    PostMessageA(list(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 12, p.y + 12));
-    wintest::pump();
-    ASSERT_TRUE(state().drag.dragging);
-    EXPECT_EQ(GetCapture(), main_);
-  }
-  void moveTo(POINT mainPoint) {
-    PostMessageA(main_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(mainPoint.x, mainPoint.y));
-    wintest::pump();
-  }
-  // Releases the button where the point 8 pixels higher lies on `row`.
-  void dropOnRow(int row) {
-    POINT p = rowPoint(row);
-    p.y += 8;
-    POINT m = toMain(p);
-    moveTo(m);
-    PostMessageA(main_, WM_LBUTTONUP, 0, MAKELPARAM(m.x, m.y));
-    wintest::pump();
-  }
   std::vector<int> selected() {
     std::vector<int> rows;
     for (int r = nextSelectedRow(-1); r >= 0; r = nextSelectedRow(r)) rows.push_back(r);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "filecmds.h"
+#include "imagecmds.h"
 #include "layoutcheck.h"
 #include "listview.h"
 #include "mainwin_fixture.h"
@@ -61,6 +62,16 @@ TEST_F(Layout, MainWindowAndEveryDialog) {
   EXPECT_EQ(dialogProblems("SONG1.FIL", IDM_HELP), Problems{});
   EXPECT_EQ(dialogProblems("SONG1.FIL", IDM_ABOUT), Problems{});
   EXPECT_EQ(dialogProblems("SONG1.FIL", IDM_CHECKDISK), Problems{});
+  Problems newImage{"dialog not seen"};
+  driver_.then([&](HWND dlg) {
+    newImage = wintest::layoutProblems(dlg);
+    wintest::pressButton(dlg, IDCANCEL);
+    return true;
+  });
+  files::fat12::Size size{};
+  std::string label;
+  EXPECT_EQ(runNewImageDialog(main_, size, label), IDCANCEL);
+  EXPECT_EQ(newImage, Problems{});
 }
 
 // The window as it opens: wide enough for its columns, each column for its

@@ -241,11 +241,13 @@ TEST_F(SongList, ChildrenColumnsAndArt) {
   EXPECT_EQ(h, 15);
   EXPECT_NE(LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_DRAGCURSOR)), nullptr);
   EXPECT_NE(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_FLOPDEX)), nullptr);
-  // The toolbar: a separator and the Open button.
-  EXPECT_EQ(SendMessageA(state().toolbar, TB_BUTTONCOUNT, 0, 0), 2);
+  // The toolbar: a separator, Open Folder and Open Disk Image.
+  EXPECT_EQ(SendMessageA(state().toolbar, TB_BUTTONCOUNT, 0, 0), 3);
   TBBUTTON b{};
   SendMessageA(state().toolbar, TB_GETBUTTON, 1, LPARAM(&b));
   EXPECT_EQ(b.idCommand, IDM_OPEN);
+  SendMessageA(state().toolbar, TB_GETBUTTON, 2, LPARAM(&b));
+  EXPECT_EQ(b.idCommand, IDM_OPENIMAGE);
   EXPECT_EQ(GetDlgCtrlID(state().statusBar), IDW_STATUSBAR);
   EXPECT_EQ(GetDlgCtrlID(state().titleBar), IDW_TITLEBAR);
   EXPECT_EQ(GetDlgCtrlID(list()), IDW_LIST);

@@ -138,8 +138,8 @@ TEST_F(MenuBarTest, HoldsEveryCommandOfTheContextMenus) {
   EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Index", "&Song", "&Help"}));
   for (const MenuCommand& c : kMenuCommands)
     EXPECT_NE(GetMenuState(bar, c.id, MF_BYCOMMAND), UINT(-1)) << c.text;
-  for (UINT id :
-       {IDM_OPEN, IDM_REFRESH, IDM_SAVEMIDI, IDM_CHECKDISK, IDM_EXIT, IDM_HELP, IDM_ABOUT})
+  for (UINT id : {IDM_OPEN, IDM_OPENIMAGE, IDM_NEWIMAGE, IDM_REFRESH, IDM_SAVEMIDI, IDM_CHECKDISK,
+                  IDM_EXIT, IDM_HELP, IDM_ABOUT})
     EXPECT_NE(GetMenuState(bar, id, MF_BYCOMMAND), UINT(-1)) << id;
   // Every item has its status-bar help.
   HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -151,7 +151,8 @@ TEST_F(MenuBarTest, HoldsEveryCommandOfTheContextMenus) {
 }
 
 // An item is enabled exactly when the right-click menu offers its command
-// for the selection; Open Folder, Refresh, Exit, Help and About always.
+// for the selection; Open Folder, Open and New Disk Image, Refresh, Exit,
+// Help and About always.
 TEST_F(MenuBarTest, ItemsEnabledAsTheContextMenuOffersThem) {
   openFolderWithEveryKind();
   const std::vector<std::vector<const char*>> selections = {
@@ -176,8 +177,9 @@ TEST_F(MenuBarTest, ItemsEnabledAsTheContextMenuOffersThem) {
       it.stateMask = it.state = LVIS_SELECTED;
       SendMessageA(list(), LVM_SETITEMSTATE, WPARAM(findRow(n)), LPARAM(&it));
     }
-    std::vector<UINT> expected = {IDM_OPEN, IDM_REFRESH, IDM_SAVEMIDI, IDM_CHECKDISK,
-                                  IDM_EXIT, IDM_HELP,    IDM_ABOUT};
+    std::vector<UINT> expected = {IDM_OPEN,    IDM_OPENIMAGE, IDM_NEWIMAGE,
+                                  IDM_REFRESH, IDM_SAVEMIDI,  IDM_CHECKDISK,
+                                  IDM_EXIT,    IDM_HELP,      IDM_ABOUT};
     for (const MenuCommand& item : contextMenuItems(selectedKinds(state().rows)))
       if (item.id && item.id != IDM_HELP) expected.push_back(item.id);
     std::sort(expected.begin(), expected.end());
