@@ -48,6 +48,8 @@ std::string renamedLine(const Renamed& r) {
 EncodeOutcome encodeFile(const files::FileOps& in, const std::string& path, const Naming& naming,
                          EncodeBatch& batch, const AskExisting& ask, const Destination* into) {
   const files::FileOps& ops = into ? *into->ops : in;
+  // A folder reached through the input's own operations may hold the input.
+  const bool elsewhere = &ops != &in;
   EncodeOutcome o;
   files::Block input;
   if (files::Status s = files::readWholeFile(in, path, input); !s.ok()) {
@@ -83,14 +85,20 @@ EncodeOutcome encodeFile(const files::FileOps& in, const std::string& path, cons
   o.outPath = name.path;
   // An output that is the input (a link, another letter case) is refused
   // before any question; a song going to other operations cannot be.
-  if (files::Status s = into ? files::Status{} : files::checkNotInput(ops, path, name.path);
+  if (files::Status s = elsewhere ? files::Status{} : files::checkNotInput(ops, path, name.path);
       !s.ok()) {
     o.aboutOutput = true;
     o.end = EncodeEnd::Failed;
     o.status = s;
     return o;
   }
-  if (ops.info(ops.ctx, name.path, info, error) && info.kind == files::Kind::Regular) {
+  if (!ops.info(ops.ctx, name.path, info, error)) {
+    o.aboutOutput = true;
+    o.end = EncodeEnd::Failed;
+    o.status = {error, name.path};
+    return o;
+  }
+  if (info.kind == files::Kind::Regular) {
     o.aboutOutput = true;
     if (info.readOnly) {
       o.end = EncodeEnd::Failed;
@@ -127,7 +135,7 @@ EncodeOutcome encodeFile(const files::FileOps& in, const std::string& path, cons
   }
   o.aboutOutput = true;
   if (files::Status s = files::createFile(ops, name.path, {block.get(), r.size}, replace,
-                                          into ? std::string() : path);
+                                          elsewhere ? std::string() : path);
       !s.ok()) {
     o.end = s.error == files::kExists ? EncodeEnd::Exists : EncodeEnd::Failed;
     o.status = s;

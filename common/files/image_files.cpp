@@ -361,6 +361,15 @@ bool ImageFiles::listFolder(void* ctx, const char* folder, std::vector<std::stri
   return true;
 }
 
+namespace {
+
+std::string imageFolder(const std::string& image) {
+  const size_t sep = image.find_last_of("/\\");
+  return sep == std::string::npos ? std::string() : image.substr(0, sep + 1);
+}
+
+}  // namespace
+
 // ---- Places ----
 
 bool Places::splitImagePath(std::string_view argument, std::string& image, std::string& name) {
@@ -376,12 +385,27 @@ Status Places::imageAt(const std::string& path, ImageFiles*& image) {
   // written back, the second undoing the first's changes.
   FileId id;
   Error e = 0;
-  if (!host_.identity || !host_.identity(host_.ctx, path.c_str(), id, e)) id = FileId{};
+  if (host_.identity && !host_.identity(host_.ctx, path.c_str(), id, e)) return Status{e, path};
   for (size_t i = 0; i < images_.size(); ++i)
     if (images_[i]->imagePath() == path || (id.found() && ids_[i] == id)) {
       image = images_[i].get();
       return {};
     }
+  // Two images of one folder share its lock, however the folder is
+  // spelled: a second lock of it would wait for the first.
+  std::string folder = imageFolder(path);
+  FileId folderId;
+  const std::string named = folder.empty() ? std::string(".") : folder;
+  if (host_.identity && !host_.identity(host_.ctx, named.c_str(), folderId, e))
+    return Status{e, named};
+  if (folderId.found())
+    folder = "id:" + std::to_string(folderId.volume) + ":" + std::to_string(folderId.index);
+  if (std::find(lockedFolders_.begin(), lockedFolders_.end(), folder) == lockedFolders_.end()) {
+    auto lock = std::make_unique<FolderLock>();
+    if (Status st = lock->lock(host_, imageFolder(path)); !st.ok()) return st;
+    locks_.push_back(std::move(lock));
+    lockedFolders_.push_back(folder);
+  }
   auto made = std::make_unique<ImageFiles>(host_, path);
   Status st = made->load();
   if (!st.ok()) {

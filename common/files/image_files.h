@@ -133,8 +133,10 @@ class ImageFiles {
 // image's root; an image named where a folder is expected means its root;
 // anything else is the host's. Every argument naming the same image (by
 // the file's identity, or as typed where the host has none) shares one
-// copy of it, and commit() writes each changed image
-// back once:
+// copy of it, read under the lock of the image's folder (FolderLock), held
+// until the Places go, so that two jobs changing one image never write
+// back over each other's change; commit() writes each changed image back
+// once:
 //
 //   files::Places places(files::systemFiles());
 //   files::Place song;
@@ -170,6 +172,8 @@ class Places {
   Status imageAt(const std::string& path, ImageFiles*& image);
 
   FileOps host_;
+  std::vector<std::unique_ptr<FolderLock>> locks_;  // one per image's folder
+  std::vector<std::string> lockedFolders_;          // by identity where known, else as typed
   std::vector<std::unique_ptr<ImageFiles>> images_;
   std::vector<FileId> ids_;  // each image's file identity, as far as known
   std::string lastImageError_;

@@ -173,6 +173,12 @@ std::string absolutePath(const std::string& name) {
   return full;
 }
 
+std::string absoluteArgument(const std::string& argument) {
+  const size_t at = argument.find("::");
+  if (at == std::string::npos || at == 0) return absolutePath(argument);
+  return absolutePath(argument.substr(0, at)) + argument.substr(at);
+}
+
 std::string localTimeText(const FILETIME& utc) {
   FILETIME local;
   SYSTEMTIME t;

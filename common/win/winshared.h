@@ -186,6 +186,9 @@ bool useStoredName(char* path, size_t capacity);
 // current folder at start (later, an Open dialog may have moved it). An
 // empty name stays empty; one that cannot be made full stays as given.
 std::string absolutePath(const std::string& name);
+// The same for an argument that may name a file inside a disk image
+// ("DISK.IMG::SONG.FIL"): the image's path is made full, the name kept.
+std::string absoluteArgument(const std::string& argument);
 
 // The question before an existing file is replaced: the file under the
 // name its folder stores (nocturne.mid, not NOCTURNE.MID), with its size

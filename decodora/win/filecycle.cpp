@@ -5,6 +5,7 @@
 #include "convert.h"
 #include "decodefile.h"
 #include "files.h"
+#include "image_files.h"
 #include "winshared.h"
 
 namespace decodora {
@@ -37,26 +38,41 @@ std::string outputPathFor(const char* path) { return makeOutputName(path, "\\/:"
 
 bool convertFile(const char* path, const char* fileTitle, HWND owner) {
   const files::FileOps& ops = files::systemFiles();
-  const std::string outPath = outputPathFor(path);
+  // A song inside a disk image is read from it; its MIDI file goes beside
+  // the image, named after the song.
+  files::Places places(ops);
+  files::Place in;
+  if (files::Status st = places.file(path, in); !st.ok())
+    return fail(owner, st.error == files::kImageDamaged || st.error == files::kImageRefused
+                           ? places.failureText(st)
+                           : files::failureText(ops, kLoadError, st, files::Medium::Box));
+  const files::FileOps& inOps = in.image ? *in.ops : ops;
+  std::string image, name;
+  const bool inImage = files::Places::splitImagePath(path, image, name);
+  // The folder as the user chose it: the song's, or the image's.
+  const std::string source = inImage ? image : path;
+  const std::string folder = source.substr(0, source.size() - nameOf(source).size());
+  const std::string outPath = outputPathFor(inImage ? (folder + name).c_str() : path);
   // An output that stands already is replaced only when the user agrees;
   // the file system says whether it stands (on Windows, waltz.mid is
   // WALTZ.MID). A read-only one is refused without asking.
-  const AskReplace ask = [owner, path](const std::string& out, const files::FileInfo&,
-                                       uint64_t newSize) {
+  const AskReplace ask = [owner, &folder](const std::string& out, const files::FileInfo&,
+                                          uint64_t newSize) {
     // No by default: the file may be the user's own original of the song.
-    // The folder as the user chose it; the output's own name as it stands.
-    const std::string shown =
-        std::string(path).substr(0, std::string(path).size() - nameOf(path).size()) + nameOf(out);
+    // The output's own name as it stands.
+    const std::string shown = folder + nameOf(out);
     const std::string question = win::replaceQuestion(shown, newSize);
     return MessageBoxA(owner, question.c_str(), nameOf(out).c_str(),
                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   };
-  const DecodeOutcome o = decodeFile(ops, path, outPath, ask);
+  const DecodeOutcome o = decodeFile(inOps, in.path, ops, outPath, ask);
   switch (o.end) {
     case DecodeEnd::Done:
       break;
     case DecodeEnd::LoadFailed:
-      return fail(owner, kLoadError, o.status);
+      // Named as the user named it, worded by the place it lies in.
+      return fail(
+          owner, files::failureText(inOps, kLoadError, {o.status.error, path}, files::Medium::Box));
     case DecodeEnd::BadSong:
       return fail(owner, files::failureText(o.badSong, path, "", files::Medium::Box));
     case DecodeEnd::Declined:

@@ -8,6 +8,7 @@
 #include "cmdline.h"
 #include "filecycle.h"
 #include "helpwindow.h"
+#include "image_files.h"
 #include "resource.h"
 #include "winshared.h"
 
@@ -24,6 +25,16 @@ MainState* stateOf(HWND hwnd) {
 void onOpen(HWND hwnd) {
   MainState* s = stateOf(hwnd);
   if (!s) return;
+  // A song inside a disk image, named on the command line: the Open dialog
+  // shows host files only, so it converts at once.
+  std::string image, name;
+  if (files::Places::splitImagePath(s->fileName, image, name)) {
+    const std::string path = s->fileName;
+    s->fileName[0] = '\0';
+    // The box's caption: DISK.IMG::SONG.FIL, without the image's folder.
+    convertFile(path.c_str(), path.substr(image.find_last_of("\\/:") + 1).c_str(), hwnd);
+    return;
+  }
   OPENFILENAMEA& ofn = s->ofn;
   ofn = OPENFILENAMEA{};
   ofn.lStructSize = sizeof ofn;
@@ -96,7 +107,7 @@ bool onCreate(HWND hwnd, WPARAM, LPARAM lParam, LRESULT& result) {
 
   // Made full against the current folder now: the Open dialog would take a
   // relative name against the folder it used last.
-  std::string arg = win::absolutePath(commandLineArgument(s->commandLine, sizeof s->fileName));
+  std::string arg = win::absoluteArgument(commandLineArgument(s->commandLine, sizeof s->fileName));
   if (arg.size() + 1 > sizeof s->fileName) arg.clear();
   std::memcpy(s->fileName, arg.c_str(), arg.size() + 1);
   // The Open dialog comes up as soon as the message loop runs.

@@ -13,6 +13,7 @@
 
 #include "cmdline.h"
 #include "files.h"
+#include "image_files.h"
 #include "midiplayback.h"
 #include "player.h"
 #include "resource.h"
@@ -143,12 +144,19 @@ bool nameFromCommandLine(Editor& e, const char* argumentText, SongName& name) {
   }
   if (name.path[0] == '\0') return false;
   // Made full against the current folder now, as every program does.
-  const std::string full = win::absolutePath(name.path);
+  const std::string full = win::absoluteArgument(name.path);
   if (full.size() + 1 > sizeof name.path) {
     refuseLongName(e);
     return false;
   }
   std::memcpy(name.path, full.c_str(), full.size() + 1);
+  std::string image, inImage;
+  if (files::Places::splitImagePath(full, image, inImage)) {
+    // A song inside a disk image: the caption shows DISK.IMG::SONG.FIL.
+    std::snprintf(name.title, sizeof name.title, "%s",
+                  name.path + lastComponentIndex(image.c_str()));
+    return true;
+  }
   // A short name or other letter case becomes the name the folder stores;
   // when nothing is found the path stays as typed and the read reports it.
   win::useStoredName(name.path, sizeof name.path);
@@ -196,18 +204,43 @@ bool remappedCopy(Editor& e, files::Block& copy) {
   return true;
 }
 
+// The song written back into its disk image: the image read afresh under
+// its folder's lock (files::Places), the song replaced in it, the image
+// replaced whole. The failure's text, naming the image and the reason.
+std::string saveIntoImage(const std::string& path, std::span<const uint8_t> bytes) {
+  files::Places places(files::systemFiles());
+  files::Place place;
+  files::Status st = places.file(path, place);
+  if (!st.ok()) return places.failureText(st);
+  if (st = files::replaceFile(*place.ops, place.path, bytes); !st.ok()) {
+    if (st.error == files::kImageDamaged || st.error == files::kImageFull ||
+        st.error == files::kImageRefused)
+      return place.image->errorText(st.error);
+    return files::failureText(*place.ops, "", {st.error, path}, files::Medium::Box);
+  }
+  if (st = places.commit(); !st.ok()) return "Error writing file\n" + places.failureText(st);
+  return {};
+}
+
 bool saveSong(Editor& e) {
   files::Block copy;
   if (!remappedCopy(e, copy)) return false;
-  files::Status status;
+  std::string failure;
   {
     win::WaitCursor wait;
     // Only the velocity bytes differ, yet the whole file goes to a new one
     // that replaces it: a failure halfway leaves the song as it was.
-    status = files::replaceFile(files::systemFiles(), e.song.path, copy.bytes());
+    std::string image, name;
+    if (files::Places::splitImagePath(e.song.path, image, name)) {
+      failure = saveIntoImage(e.song.path, copy.bytes());
+    } else if (files::Status st =
+                   files::replaceFile(files::systemFiles(), e.song.path, copy.bytes());
+               !st.ok()) {
+      failure = files::failureText(files::systemFiles(), "", st, files::Medium::Box);
+    }
   }
-  if (!status.ok()) {
-    showMessage(e.window, files::failureText(files::systemFiles(), "", status, files::Medium::Box));
+  if (!failure.empty()) {
+    showMessage(e.window, failure);
     return false;
   }
   songSaved(e.model);
@@ -231,16 +264,27 @@ bool settleChanges(Editor& e) {
 // the song, its bars, graph, text and caption as they were.
 void loadSong(Editor& e, const SongName& name) {
   if (!settleChanges(e)) return;
-  const files::FileOps& ops = files::systemFiles();
+  const files::FileOps& host = files::systemFiles();
+  files::Places places(host);
+  files::Place place;
   files::Block block;
-  files::Status status;
+  std::string failure;
   {
     win::WaitCursor wait;
-    status = files::readWholeFile(ops, name.path, block);
+    // A song inside a disk image is read out of it (files::Places).
+    if (files::Status st = places.file(name.path, place); !st.ok()) {
+      failure = st.error == files::kImageDamaged || st.error == files::kImageRefused
+                    ? places.failureText(st)
+                    : files::failureText(host, kLoadFailed, st, files::Medium::Box);
+    } else if (st = files::readWholeFile(place.image ? *place.ops : host, place.path, block);
+               !st.ok()) {
+      failure = files::failureText(place.image ? *place.ops : host, kLoadFailed,
+                                   {st.error, name.path}, files::Medium::Box);
+    }
   }
-  if (!status.ok()) {
+  if (!failure.empty()) {
     SetForegroundWindow(e.window);
-    showMessage(e.window, files::failureText(ops, kLoadFailed, status, files::Medium::Box));
+    showMessage(e.window, failure);
     return;
   }
   char message[kMessageSize];

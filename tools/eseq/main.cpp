@@ -26,7 +26,7 @@ constexpr Subcommand kSubcommands[] = {
     {"decode", onSystemFiles<cli::runDecode>,
      "decode SONG [-o OUT] [-f]   E-SEQ song to MIDI file"},
     {"encode", onSystemFiles<cli::runEncode>,
-     "encode [-f] MIDI...         MIDI files to E-SEQ songs"},
+     "encode [-f] [-o DIR|IMAGE] MIDI...  MIDI files to E-SEQ songs"},
     {"index", onSystemFiles<cli::runIndex>,
      "index DIR [COMMAND ...]     show or change a disk's PIANODIR.FIL"},
     {"song", onSystemFiles<cli::runSong>,

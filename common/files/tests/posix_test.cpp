@@ -13,6 +13,7 @@
 
 #include "fault_files.h"
 #include "files_test.h"
+#include "image_files.h"
 #include "posix_files.h"
 
 // Lets a huge allocation come back null, as it does outside the sanitizer,
@@ -349,6 +350,42 @@ TEST_F(Posix, TheFolderLockHasOneHolderAtATime) {
     EXPECT_FALSE(first.held());
     ::chmod(folder.c_str(), 0755);
   }
+}
+
+// Images named on a command line are read under their folder's lock, held
+// until the places go: a job that changes an image never writes back over
+// another's change. Two images of one folder, however it is spelled, take
+// it once.
+TEST_F(Posix, ImagesAreHeldUnderTheirFoldersLock) {
+  const std::string folder = place.dir().string();
+  for (const char* name : {"A.IMG", "B.IMG"}) {
+    ImageFiles image(ops, place.path(name));
+    image.makeNew(fat12::Size::k720K, "", 1);
+    ASSERT_TRUE(image.save().ok());
+  }
+  const std::string a = place.path("A.IMG") + "::X.FIL";
+  const std::string b = folder + "/./B.IMG::X.FIL";
+  {
+    FolderLock other;
+    ASSERT_TRUE(other.lock(ops, folder).ok());
+    Places places(ops);
+    files::Place p;
+    const Status busy = places.file(a, p);
+    EXPECT_EQ(busy.error, kFolderInUse);
+    EXPECT_EQ(places.failureText(busy), folder + "/ is in use by another program");
+  }
+  {
+    Places places(ops);
+    files::Place p, q;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(places.file(a, p).ok());
+    ASSERT_TRUE(places.file(b, q).ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    FolderLock other;
+    EXPECT_EQ(other.lock(ops, folder, 0).error, kFolderInUse);
+  }
+  FolderLock after;
+  EXPECT_TRUE(after.lock(ops, folder, 0).ok()) << "the places let go";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "demo_songs.h"
+#include "diskimage.h"
 #include "layoutcheck.h"
 #include "wintest.h"
 
@@ -107,6 +108,85 @@ TEST(DecodoraExe, UnquotedProgramPathAndQuotedSong) {
   ASSERT_TRUE(wintest::waitGone(open));
   EXPECT_FALSE(wintest::fileExists(dir.file("ETUDE.MID")));
   EXPECT_EQ(app.close(main), 0u);
+}
+
+// A song inside a disk image, named relative to the current folder: no
+// Open dialog (it shows host files only), the MIDI file beside the image,
+// named after the song; a second run asks before replacing it.
+TEST(DecodoraExe, SongInADiskImageIsConvertedBesideTheImage) {
+  wintest::TempDir dir;
+  ASSERT_TRUE(
+      wintest::makeDiskImage(dir.file("D.IMG"), {{"WALTZ.FIL", demo::eseqSongs()[0].bytes}}));
+  wintest::InFolder here(dir.path());
+  {
+    Program app("D.IMG::WALTZ.FIL");
+    ASSERT_TRUE(app.started());
+    HWND main = wintest::waitForWindow(app.pid(), "DECODORA");
+    ASSERT_NE(main, nullptr);
+    HWND box = wintest::waitForDialog(app.pid());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(_stricmp(wintest::staticTexts(box).c_str(),
+                       ("Conversion complete\n" + dir.file("WALTZ.MID")).c_str()),
+              0)
+        << wintest::staticTexts(box);
+    EXPECT_EQ(wintest::windowText(box), "D.IMG::WALTZ.FIL");
+    const std::vector<uint8_t> midi = wintest::readFile(dir.file("WALTZ.MID"));
+    ASSERT_GE(midi.size(), 4u);
+    EXPECT_EQ(std::string(midi.begin(), midi.begin() + 4), "MThd");
+    wintest::pressButton(box, IDOK);
+    ASSERT_TRUE(wintest::waitGone(box));
+    EXPECT_EQ(app.close(main), 0u);
+  }
+  const std::vector<uint8_t> mine = {'m', 'i', 'n', 'e'};
+  ASSERT_TRUE(wintest::writeFile(dir.file("WALTZ.MID"), mine));
+  Program again("D.IMG::WALTZ.FIL");
+  ASSERT_TRUE(again.started());
+  HWND main = wintest::waitForWindow(again.pid(), "DECODORA");
+  HWND question = wintest::waitForDialog(again.pid());
+  ASSERT_NE(question, nullptr);
+  EXPECT_NE(wintest::staticTexts(question).find("already exists"), std::string::npos)
+      << wintest::staticTexts(question);
+  wintest::pressButton(question, IDNO);
+  ASSERT_TRUE(wintest::waitGone(question));
+  EXPECT_EQ(wintest::readFile(dir.file("WALTZ.MID")), mine);
+  EXPECT_EQ(again.close(main), 0u);
+}
+
+// What cannot be read out of an image is told with the image and the
+// reason, and nothing is written.
+TEST(DecodoraExe, SongThatCannotBeReadFromAnImageIsToldWithTheImage) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> image;  // empty: a blank image holding WALTZ.FIL
+    const char* argument;
+    const char* told;
+  } cases[] = {
+      {"no such song", {}, "D.IMG::NOPE.FIL", "D.IMG::NOPE.FIL"},
+      {"no image at all", std::vector<uint8_t>(2000, 0x41), "D.IMG::WALTZ.FIL", "is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    wintest::TempDir dir;
+    if (c.image.empty())
+      ASSERT_TRUE(
+          wintest::makeDiskImage(dir.file("D.IMG"), {{"WALTZ.FIL", demo::eseqSongs()[0].bytes}}));
+    else
+      ASSERT_TRUE(wintest::writeFile(dir.file("D.IMG"), c.image));
+    wintest::InFolder here(dir.path());
+    Program app(c.argument);
+    ASSERT_TRUE(app.started());
+    HWND main = wintest::waitForWindow(app.pid(), "DECODORA");
+    HWND box = wintest::waitForDialog(app.pid());
+    ASSERT_NE(box, nullptr);
+    const std::string text = wintest::staticTexts(box);
+    EXPECT_NE(text.find(c.told), std::string::npos) << text;
+    EXPECT_NE(text.find("D.IMG"), std::string::npos) << text;
+    wintest::pressButton(box, IDOK);
+    ASSERT_TRUE(wintest::waitGone(box));
+    EXPECT_FALSE(wintest::fileExists(dir.file("WALTZ.MID")));
+    EXPECT_FALSE(wintest::fileExists(dir.file("NOPE.MID")));
+    EXPECT_EQ(app.close(main), 0u);
+  }
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ const std::vector<Call>& calls() {
       {cli::runDecode, {"-f", "d/A.FIL", "-o", "d/M.MID"}},
       {cli::runEncode, {"d/M.MID"}},
       {cli::runEncode, {"-f", "d/M.MID", "d/A.FIL"}, "d/M.FIL"},
+      // A song whose index cannot take it (damaged, or full) stays.
+      {cli::runEncode, {"-o", "d", "--index", "d/M.MID"}, "d/M.FIL"},
       {cli::runPack, {"d", "--stick", "d/S.BIN"}},
       {cli::runPack,
        {"d/L.M3U", "--stick", "d/S.BIN", "--keep-going", "--size", "720K", "--slot-sectors",

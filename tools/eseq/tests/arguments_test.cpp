@@ -22,7 +22,8 @@ namespace {
 using cli::testing::runEseq;
 
 constexpr char kDecodeUsage[] = "usage: eseq decode SONG [-o OUT] [-f]\n";
-constexpr char kEncodeUsage[] = "usage: eseq encode [-f | --keep-both] MIDI...\n";
+constexpr char kEncodeUsage[] =
+    "usage: eseq encode [-f | --keep-both] [-o DIR|IMAGE] [--index] MIDI...\n";
 constexpr char kVelocityUsage[] =
     "usage: eseq velocity FILE [--min V] [--max V]   (V from 1 to 127)\n";
 constexpr char kSongUsage[] =
@@ -36,7 +37,7 @@ constexpr char kIndexUsage[] =
 constexpr char kToolUsage[] =
     "usage: eseq COMMAND [ARGS]\n"
     "  eseq decode SONG [-o OUT] [-f]   E-SEQ song to MIDI file\n"
-    "  eseq encode [-f] MIDI...         MIDI files to E-SEQ songs\n"
+    "  eseq encode [-f] [-o DIR|IMAGE] MIDI...  MIDI files to E-SEQ songs\n"
     "  eseq index DIR [COMMAND ...]     show or change a disk's PIANODIR.FIL\n"
     "  eseq song FILE [OPTIONS]         show or edit a song's header\n"
     "  eseq rename OLD NEW              rename a song file\n"
@@ -113,6 +114,12 @@ TEST_F(EseqArguments, UsageErrorsSayWhatIsWrongAndExitWith2) {
       {"decode song.fil -- -o a.mid", "too many arguments: -o is one too many", kDecodeUsage},
       {"encode", "too few arguments", kEncodeUsage},
       {"encode --force", "too few arguments", kEncodeUsage},
+      {"encode tune.mid -o", "-o needs a value", kEncodeUsage},
+      {"encode -o a -o b tune.mid", "-o is given more than once", kEncodeUsage},
+      {"encode -o '' tune.mid", "-o names no place", kEncodeUsage},
+      {"encode --index tune.mid",
+       "--index goes with -o DIR|IMAGE, the place whose PIANODIR.FIL lists the songs",
+       kEncodeUsage},
       {"velocity", "too few arguments", kVelocityUsage},
       {"velocity --min 40", "too few arguments", kVelocityUsage},
       {"velocity tune.mid other.mid", "too many arguments: other.mid is one too many",
@@ -186,7 +193,7 @@ TEST_F(EseqArguments, HelpNamesEveryOptionOnStdout) {
         "eseq velocity", "eseq check", "eseq --version", "--help"}},
       {"decode --help", {"usage: eseq decode", "-o OUT", "-f, --force", "--help", "--  "}},
       {"decode song.fil -o x.mid --help", {"usage: eseq decode"}},
-      {"encode --help", {"usage: eseq encode", "-f, --force", "--  "}},
+      {"encode --help", {"usage: eseq encode", "-f, --force", "-o DIR|IMAGE", "--index", "--  "}},
       {"index --help",
        {"--after NAME", "--first", "create", "rebuild", "delete", "add NAME", "remove NAME",
         "title TEXT", "move NAME"}},
@@ -233,9 +240,11 @@ TEST_F(EseqArguments, FailuresNameTheFileAndExitWith1) {
       {"decode tune.mid", "eseq: tune.mid: Not a recognized ESEQ file format\n"},
       {"encode missing.mid", "eseq: missing.mid: No such file or directory\n"},
       {"encode sub", "eseq: sub: Is a folder, not a file\n"},
-      // Only -f and --force are options: every other argument names a file.
-      {"encode -o", "eseq: -o: No such file or directory\n"},
+      // Only the options named are options: every other argument names a file.
+      {"encode -- -o", "eseq: -o: No such file or directory\n"},
       {"encode --force -x", "eseq: -x: No such file or directory\n"},
+      {"encode -o missing tune.mid", "eseq: missing: No such file or directory\n"},
+      {"encode -o tune.mid tune.mid", "eseq: tune.mid: not a folder, nor a disk image\n"},
       {"velocity missing.mid", "eseq: missing.mid: No such file or directory\n"},
       {"velocity -x", "eseq: -x: No such file or directory\n"},
       {"image list missing.img", "eseq: missing.img: No such file or directory\n"},

@@ -19,6 +19,7 @@
 #include "demo_songs.h"
 #include "fault_files.h"
 #include "files.h"
+#include "image_files.h"
 
 namespace {
 
@@ -35,8 +36,24 @@ void writeFile(const fs::path& path, const Bytes& bytes) {
 Snapshot folderNow(const fs::path& dir) {
   Snapshot files;
   for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    // A disk image by the files it holds: their entries' times follow the
+    // clock of each run.
+    if (name.ends_with(".IMG")) {
+      files::ImageFiles image(files::systemFiles(), e.path().string());
+      std::vector<std::string> names;
+      files::Error error = 0;
+      if (!image.load().ok() || !image.ops().listFolder(image.ops().ctx, "", names, error))
+        files[name + "::?"] = {};
+      for (const std::string& inside : names) {
+        files::Block block;
+        files::readWholeFile(image.ops(), inside, block);
+        files[name + "::" + inside] = Bytes(block.bytes().begin(), block.bytes().end());
+      }
+      continue;
+    }
     std::ifstream in(e.path(), std::ios::binary);
-    files[e.path().filename().string()] = Bytes(std::istreambuf_iterator<char>(in), {});
+    files[name] = Bytes(std::istreambuf_iterator<char>(in), {});
   }
   return files;
 }
@@ -89,6 +106,13 @@ class CommandFaults : public ::testing::Test {
     writeFile(dir_ / "D.FIL", songs[0].bytes);
     writeFile(dir_ / "N.TXT", Bytes{'n'});
     if (withLongSong) writeFile(dir_ / "L.FIL", kLong);
+    // MIDI files for encode, and a blank disk image it writes into.
+    const auto midi = demo::midiFiles();
+    writeFile(dir_ / "x.mid", midi[0].bytes);
+    writeFile(dir_ / "y.mid", midi[1 % midi.size()].bytes);
+    files::ImageFiles image(files::systemFiles(), (dir_ / "D.IMG").string());
+    image.makeNew(files::fat12::Size::k720K, "", 1);
+    image.save();
   }
 
   // Arguments: "@X" is the file X of the disk, "@" the disk's folder.
@@ -111,6 +135,9 @@ TEST_F(CommandFaults, EveryFailureLeavesTheFilesOldOrNew) {
     Command command;
     std::vector<std::string> args;
     bool index = false;
+    // A batch into a folder keeps the songs written before a failure: new
+    // songs may stand with the index as it was.
+    bool songsFirst = false;
   } cases[] = {
       {"song edit of an indexed song", cli::runSong, {"@A.FIL", "--title1", "NEW TITLE"}},
       {"song edit outside the index", cli::runSong, {"@D.FIL", "--comment", "X", "--type", "lr"}},
@@ -125,6 +152,14 @@ TEST_F(CommandFaults, EveryFailureLeavesTheFilesOldOrNew) {
       {"index delete", cli::runIndex, {"delete"}, true},
       {"touch", cli::runTouch, {"@A.FIL", "--time", "2000-01-01 00:00:00"}},
       {"velocity", cli::runVelocity, {"@A.FIL", "--min", "20", "--max", "90"}},
+      {"encode into the folder, indexed",
+       cli::runEncode,
+       {"-o", "@", "--index", "@x.mid", "@y.mid"},
+       false,
+       true},
+      {"encode into an image, indexed",
+       cli::runEncode,
+       {"-o", "@D.IMG", "--index", "@x.mid", "@y.mid"}},
       {"decode", cli::runDecode, {"@A.FIL", "-o", "@A.MID"}},
       {"decode of a long song", cli::runDecode, {"@L.FIL", "-o", "@L.MID"}},
       {"decode of a long song replacing a file", cli::runDecode, {"@L.FIL", "-o", "@N.TXT", "-f"}},
@@ -148,7 +183,16 @@ TEST_F(CommandFaults, EveryFailureLeavesTheFilesOldOrNew) {
       EXPECT_TRUE(
           files::recoverFolder(files::systemFiles(), dir_.string(), ~uint64_t(0)).status.ok());
       const Snapshot now = folderNow(dir_);
-      EXPECT_TRUE(now == before || now == after);
+      auto songsOnly = [&] {
+        for (const auto& [name, bytes] : before)
+          if (!now.contains(name)) return false;
+        for (const auto& [name, bytes] : now)
+          if (!(after.contains(name) && after.at(name) == bytes) &&
+              !(before.contains(name) && before.at(name) == bytes))
+            return false;
+        return true;
+      };
+      EXPECT_TRUE(now == before || now == after || (c.songsFirst && songsOnly()));
       for (const auto& [name, bytes] : now) EXPECT_EQ(name.find(".TMP"), std::string::npos);
       if (faults.injected == 0) {
         EXPECT_EQ(rc, 0);

@@ -261,4 +261,166 @@ TEST_F(ImageTools, ImagesOfOtherToolsAreReadAndChangedAndKeepTheirFiles) {
   }
 }
 
+// eseq encode -o into a folder and into an image, with and without
+// --index: the songs, the index's play order, the messages; every image
+// after the call passes fsck.fat and mtools reads back what eseq reads.
+TEST_F(ImageTools, EncodeWritesSongsIntoAFolderOrAnImageAndIndexesThemInTheOrderGiven) {
+  const auto midi = demo::midiFiles();
+  ASSERT_GE(midi.size(), 2u);
+  write("a.mid", midi[0].bytes);
+  write("b.mid", midi[1].bytes);
+  // Names for the index limit: s01.mid ... s61.mid.
+  auto many = [this, &midi](int n) {
+    std::string names;
+    for (int i = 1; i <= n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "s%02d.mid", i);
+      write(name, midi[0].bytes);
+      names += std::string(" ") + name;
+    }
+    return names;
+  };
+  const std::string fiftyNine = many(59), sixty = many(60), sixtyOne = many(61);
+  struct Case {
+    const char* what;
+    std::string before;  // an encode call first, its arguments after "-o PLACE"
+    std::string args;    // after "-o PLACE"
+    int exit;
+    std::vector<std::string> files;    // the songs in the place afterwards, in name order
+    std::vector<std::string> indexed;  // the index's play order; empty: no PIANODIR.FIL
+    std::vector<std::string> told;     // in the output ("@" stands for the place)
+    std::string toldInImage = {};      // in the output in an image only
+  } cases[] = {
+      {"no index", "", "b.mid a.mid", 0, {"A.FIL", "B.FIL"}, {}, {"b.mid -> @B.FIL"}},
+      {"index made, the order given",
+       "",
+       "--index b.mid a.mid",
+       0,
+       {"A.FIL", "B.FIL"},
+       {"B.FIL", "A.FIL"},
+       {"@PIANODIR.FIL: 2 added"}},
+      {"index added to",
+       "--index a.mid",
+       "--index b.mid",
+       0,
+       {"A.FIL", "B.FIL"},
+       {"A.FIL", "B.FIL"},
+       {"@PIANODIR.FIL: 1 added"}},
+      {"a song that stands, refused",
+       "--index a.mid",
+       "b.mid a.mid",
+       1,
+       {"A.FIL", "B.FIL|"},  // "|": only in a folder (an image takes all songs or none)
+       {"A.FIL"},
+       {"@A.FIL already exists (use --force to replace it)"},
+       "not converted: b.mid"},
+      {"replaced, its slot kept",
+       "--index a.mid",
+       "-f --index a.mid",
+       0,
+       {"A.FIL"},
+       {"A.FIL"},
+       {"A.FIL: in PIANODIR.FIL already, slot 1 kept"}},
+      {"kept both",
+       "--index a.mid",
+       "--keep-both --index a.mid",
+       0,
+       {"A.FIL", "A~1.FIL"},
+       {"A.FIL", "A~1.FIL"},
+       {"named A~1.FIL (A.FIL stands on disk and is kept)"}},
+      {"59 songs indexed", "", "--index" + fiftyNine, 0, {}, {"S59.FIL"}, {"59 added"}},
+      {"60 songs indexed", "", "--index" + sixty, 0, {}, {"S60.FIL"}, {"60 added"}},
+      {"61 songs: the index is full",
+       "",
+       "--index" + sixtyOne,
+       1,
+       {"S61.FIL"},
+       {"S60.FIL"},
+       {"The Index is full", "1 song left out: S61.FIL", "60 added"}},
+  };
+  std::string out;
+  for (const bool image : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(image ? "image: " : "folder: ") + c.what);
+      std::system(("rm -rf '" + path("P") + "' '" + path("D.IMG") + "'").c_str());
+      if (image)
+        ASSERT_EQ(eseq("image new D.IMG --size 720K", out), 0) << out;
+      else
+        ASSERT_EQ(tool("mkdir P", out), 0) << out;
+      const std::string place = image ? "D.IMG" : "P";
+      const std::string shown = image ? "D.IMG::" : "P/";
+      if (!c.before.empty()) {
+        ASSERT_EQ(eseq("encode -o " + place + " " + c.before, out), 0) << out;
+      }
+      EXPECT_EQ(eseq("encode -o " + place + " " + c.args, out), c.exit) << out;
+      for (std::string told : c.told) {
+        if (const size_t at = told.find('@'); at != std::string::npos) told.replace(at, 1, shown);
+        EXPECT_NE(out.find(told), std::string::npos) << told << " in\n" << out;
+      }
+      if (!c.toldInImage.empty()) {
+        EXPECT_EQ(out.find(c.toldInImage) != std::string::npos, image) << out;
+      }
+      // The songs there (only those named, when the case names some).
+      std::string names;
+      if (image) {
+        ASSERT_EQ(eseq("image list D.IMG", names), 0) << names;
+        expectFsckClean("D.IMG");
+        for (const auto& [name, bytes] : contents("D.IMG"))
+          EXPECT_TRUE(bytes == eseqRead("D.IMG", name)) << name << " differs";
+      } else {
+        ASSERT_EQ(tool("ls P", names), 0);
+      }
+      for (std::string name : c.files) {
+        const bool folderOnly = name.back() == '|';
+        if (folderOnly) name.pop_back();
+        EXPECT_EQ(names.find(name) != std::string::npos, !(folderOnly && image)) << name << " in\n"
+                                                                                 << names;
+      }
+      // The play order.
+      std::string rows;
+      ASSERT_EQ(eseq("index " + place, rows), 0) << rows;
+      EXPECT_EQ(rows.find("IndexPresent") != std::string::npos, !c.indexed.empty()) << rows;
+      size_t at = 0;
+      for (const std::string& name : c.indexed) {
+        at = rows.find("SongPresent\t" + name + "\t", at);
+        EXPECT_NE(at, std::string::npos) << name << " in play order in\n" << rows;
+      }
+      EXPECT_EQ(rows.find("SongPresent\tS61.FIL"), std::string::npos) << rows;
+    }
+  }
+}
+
+// A batch that does not fit an image is refused before anything is
+// written: a song that does not fit, or, with --index, the index itself.
+TEST_F(ImageTools, EncodeIntoAnImageThatCannotHoldTheBatchLeavesItAsItWas) {
+  const auto midi = demo::midiFiles();
+  write("a.mid", midi[0].bytes);
+  write("b.mid", midi[1].bytes);
+  const struct {
+    const char* what;
+    const char* args;
+    unsigned freeClusters;  // left beside the filler file
+    const char* told;
+  } cases[] = {
+      {"a song", "a.mid b.mid", 3, "D.IMG is full: B.FIL needs 2048 bytes, 1024 are free"},
+      {"the index", "--index a.mid b.mid", 9,
+       "D.IMG is full: PIANODIR.FIL needs 6144 bytes, 5120 are free"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out;
+    std::remove(path("D.IMG").c_str());
+    ASSERT_EQ(eseq("image new D.IMG --size 720K", out), 0) << out;
+    ASSERT_EQ(eseq("image list D.IMG", out), 0) << out;
+    const unsigned long long free = std::stoull(out.substr(out.rfind('\n', out.size() - 2) + 1));
+    write("FILLER.BIN", pattern(size_t(free) - c.freeClusters * 1024, 7));
+    ASSERT_EQ(eseq("image put D.IMG FILLER.BIN", out), 0) << out;
+    const Bytes before = read("D.IMG");
+    EXPECT_EQ(eseq(std::string("encode -o D.IMG ") + c.args, out), 1) << out;
+    EXPECT_NE(out.find(c.told), std::string::npos) << out;
+    EXPECT_NE(out.find("not converted: a.mid b.mid"), std::string::npos) << out;
+    EXPECT_TRUE(read("D.IMG") == before);
+  }
+}
+
 }  // namespace
