@@ -155,12 +155,9 @@ Answer copyDropped(FlopdexState& s, const std::string& path, bool more) {
   return Answer::Replace;
 }
 
-}  // namespace
-
-void openImageCommand(HWND main) {
-  FlopdexState* s = stateOf(main);
-  if (!s) return;
-  char path[MAX_PATH] = {};
+// The Open dialog (an image that exists) or the Save dialog (a new one)
+// over image files; false when cancelled.
+bool chooseImageFile(HWND main, const char* title, bool forNew, char (&path)[MAX_PATH]) {
   OPENFILENAMEA ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = main;
@@ -168,27 +165,30 @@ void openImageCommand(HWND main) {
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = path;
   ofn.nMaxFile = sizeof path;
-  ofn.lpstrTitle = "Open Disk Image";
-  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-  if (GetOpenFileNameA(&ofn)) openFolder(main, path);
+  ofn.lpstrTitle = title;
+  if (!forNew) {
+    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+    return GetOpenFileNameA(&ofn);
+  }
+  ofn.lpstrDefExt = "img";
+  // The question before replacing is this program's own, No by default.
+  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+  return GetSaveFileNameA(&ofn);
+}
+
+}  // namespace
+
+void openImageCommand(HWND main) {
+  if (!stateOf(main)) return;
+  char path[MAX_PATH] = {};
+  if (chooseImageFile(main, "Open Disk Image", false, path)) openFolder(main, path);
 }
 
 void newImageCommand(HWND main) {
   FlopdexState* s = stateOf(main);
   if (!s) return;
   char path[MAX_PATH] = {};
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = main;
-  ofn.lpstrFilter = kImageFilter;
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = sizeof path;
-  ofn.lpstrTitle = kNewImageCaption;
-  ofn.lpstrDefExt = "img";
-  // The question before replacing is this program's own, No by default.
-  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  if (!GetSaveFileNameA(&ofn)) return;
+  if (!chooseImageFile(main, kNewImageCaption, true, path)) return;
   files::FileInfo info;
   files::Error error = 0;
   const bool there =
